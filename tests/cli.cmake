@@ -1,0 +1,20 @@
+# tarvex_cli_cases(<folder>): one CTest test per case folder below <folder>.
+# A case folder holds `cmd` (a shell line run in a fresh temporary folder with
+# the built programs first on PATH), optional `in/` (files copied in first),
+# `setup` (shell run before `cmd`), `stdout`, `stderr`, `status` (missing means
+# empty, empty and 0), `out/` (files that must exist afterwards, byte for byte)
+# and `requires` (commands that must be on PATH, else the case is skipped).
+set(TARVEX_CLI_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_case.sh)
+
+function(tarvex_cli_cases folder)
+  get_filename_component(group ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB cases LIST_DIRECTORIES true CONFIGURE_DEPENDS ${folder}/*)
+  foreach(case ${cases})
+    if(IS_DIRECTORY ${case} AND EXISTS ${case}/cmd)
+      get_filename_component(name ${case} NAME)
+      add_test(NAME cli/${group}/${name}
+               COMMAND bash ${TARVEX_CLI_RUNNER} ${case} ${CMAKE_BINARY_DIR}/bin)
+      set_tests_properties(cli/${group}/${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,83 @@
+#!/bin/bash
+# Runs one CLI case folder (see cli.cmake) and compares every result byte for
+# byte: standard output, standard error, exit status, the expected output files,
+# and that no other file appeared or changed.
+# Usage: run_case.sh <case folder> <folder of the built programs>
+set -u
+case_dir=$(cd "$1" && pwd)
+bin_dir=$(cd "$2" && pwd)
+
+if [ -f "$case_dir/requires" ]; then
+  for tool in $(cat "$case_dir/requires"); do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+fi
+
+scratch=$(mktemp -d)
+trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+work=$scratch/run
+mkdir "$work"
+[ -d "$case_dir/in" ] && cp -R "$case_dir/in/." "$work/"
+cd "$work" || exit 2
+export PATH="$bin_dir:$PATH" CASE="$case_dir" LC_ALL=C
+if [ -f "$case_dir/setup" ]; then
+  bash "$case_dir/setup" || { echo "setup failed"; exit 1; }
+fi
+snapshot() { find . -type f -print0 | sort -z | xargs -0 -r sha256sum; }
+snapshot > "$scratch/before"
+
+timeout 240 bash -c "$(cat "$case_dir/cmd")" > "$scratch/stdout" 2> "$scratch/stderr"
+status=$?
+
+fail=0
+report() { echo "FAIL: $*"; fail=1; }
+compare() { # compare <expected> <actual> <what>
+  if ! cmp -s "$1" "$2"; then
+    report "$3 differs"
+    if LC_ALL=C grep -qP '[^\x09\x0a\x0d\x20-\x7e]' "$1" "$2" 2>/dev/null; then
+      cmp -l "$1" "$2" | head -20
+    else
+      diff -u "$1" "$2" | head -60
+    fi
+  fi
+}
+
+expected_status=0
+[ -f "$case_dir/status" ] && expected_status=$(tr -d ' \n' < "$case_dir/status")
+if [ "$status" -ge 124 ] && [ "$expected_status" -lt 124 ]; then
+  report "ended by timeout or signal (status $status)"
+elif [ "$status" != "$expected_status" ]; then
+  report "exit status $status, expected $expected_status"
+fi
+
+for stream in stdout stderr; do
+  if [ -f "$case_dir/$stream" ]; then
+    compare "$case_dir/$stream" "$scratch/$stream" "$stream"
+  elif [ -s "$scratch/$stream" ]; then
+    report "unexpected $stream:"; head -c 2000 "$scratch/$stream"; echo
+  fi
+done
+
+declare -A expected=()
+if [ -d "$case_dir/out" ]; then
+  while IFS= read -r -d '' f; do
+    expected["$f"]=1
+    if [ ! -f "$work/$f" ]; then
+      report "missing output file $f"
+    else
+      compare "$case_dir/out/$f" "$work/$f" "file $f"
+    fi
+  done < <(cd "$case_dir/out" && find . -type f -print0)
+fi
+
+# Every other file must be an input left exactly as it was.
+while IFS= read -r line; do
+  f=${line#*  }
+  [ -n "${expected[$f]:-}" ] && continue
+  grep -qxF "$line" "$scratch/before" || report "unexpected or changed file $f"
+done < <(snapshot)
+
+exit $fail
