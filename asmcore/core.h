@@ -1,0 +1,175 @@
+// The assembler core shared by Tolvo (program assembler) and Brevik
+// (microcode assembler): the two-pass driver, the source reader and error
+// reports, the scanner and expression evaluator, and the symbol table.
+//
+// An assembler supplies its `ProgramSteps`; the driver owns the run and calls
+// them at fixed points. All state of a run lives in `asmcore::core`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/out_file.h"
+
+namespace asmcore {
+
+// Limits of the core.
+constexpr int kLineMax = 299;             // characters of one source line, line feed included
+constexpr int kSymbolSlots = 2600;        // entries of the symbol table
+constexpr int kSymbolEntryBytes = 24;     // size of one entry on the board's PC
+constexpr unsigned long kSymbolTableBytes = 62400;  // printed by the verbose line
+static_assert(kSymbolSlots * kSymbolEntryBytes == kSymbolTableBytes);
+constexpr int kLabelNameMax = 19;         // characters of a label's name
+constexpr int kEntryNameMax = 15;         // characters of a keyword's or instruction's name
+constexpr int kIncludeMax = 10;           // included files open at once
+constexpr int kNotFound = -1;             // answer of FindSymbol and FindFreeSlot
+
+// The two statement languages differ in character classes, number syntax,
+// error messages and the form of the error report.
+enum class Dialect { Program, Micro };
+
+enum class SymbolKind : int16_t { Empty = -1, Label = 0, Keyword = 1, Instruction = 2 };
+
+struct SymbolEntry {
+  SymbolKind kind;
+  int16_t value;
+  char name[kLabelNameMax + 1];
+  int16_t first;   // Tolvo: operand size; Brevik: reset value of a field
+  int16_t second;  // Tolvo: relative flag; Brevik: named value of a field
+};
+
+// The points at which the driver hands over to the assembler.
+struct ProgramSteps {
+  const char* name;            // "Tolvo" or "Brevik", used in error reports
+  Dialect dialect;
+  const char* version;         // version text of the usage line
+  const char* defaultObject;   // default object file name
+  void (*registerKeywords)();  // once, before pass 1
+  void (*beginPass)();         // start of each pass
+  void (*beforeLine)();        // before each line
+  void (*assembleLine)();      // each line, both passes
+  void (*listLine)();          // pass 2 with listing on, after assembleLine
+  void (*afterPass2)();        // may be null
+  void (*writeListingTables)();  // with listing on, after SortSymbols
+};
+
+struct AssemblerOptions {
+  std::string sourceName;
+  std::string objectName;
+  const char* listingName = "A.LST";
+  bool listing = false;
+  bool verbose = false;
+};
+
+struct IncludeFrame {
+  std::string fileName;
+  std::FILE* file = nullptr;
+  long lineNumber = 0;
+};
+
+struct SourceReader {
+  char lineText[kLineMax + 1] = {};
+  long lineNumber = 0;  // wider than the board's 16 bits, so long sources count right
+  int column = 0;
+  std::string fileName;
+  std::FILE* file = nullptr;
+  int includeDepth = 0;
+  IncludeFrame frames[kIncludeMax];
+};
+
+// Everything one assembler run owns.
+struct Core {
+  const ProgramSteps* program = nullptr;
+  AssemblerOptions options;
+  int pass = 0;
+  SourceReader reader;
+  char token[kLineMax + 1] = {};
+  std::unique_ptr<SymbolEntry[]> symbols;
+  int sortedIndex[kSymbolSlots] = {};
+  bool lastLookupMissed = false;
+  int plusSlot = kNotFound;
+  int minusSlot = kNotFound;
+  common::OutFile object;
+  common::OutFile listing;
+};
+
+extern Core core;
+
+// Closes every file and puts the core back to its state before a run.
+void ResetCore();
+
+// Runs an assembler over its command line; ends the run through
+// common::EndRun with 0 after a complete run and 1 after any error.
+[[noreturn]] void RunAssembler(const ProgramSteps& program, int argc, char** argv);
+
+// Driver pieces, exposed for tests.
+[[noreturn]] void PrintUsage();
+void ParseCommandLine(int argc, char** argv);
+void RunPass(int n);
+
+// ---- Source reader and error reports ------------------------------------
+
+// Delivers the next line into lineText; at the end of an included file goes
+// on with the including file. False only at the end of the main source.
+bool ReadLine();
+// Makes the named file current (include); fails with FatalOpen or error 12.
+void OpenInclude(const char* name);
+// Returns to the including file; false when no included file is open.
+bool CloseInclude();
+
+// Each prints its report on standard output and ends the run with status 1.
+[[noreturn]] void ReportError(int code);
+[[noreturn]] void FatalText(const char* text);
+[[noreturn]] void FatalOpen(const char* name);
+[[noreturn]] void FatalWrite(const char* name);
+[[noreturn]] void FatalRead(const char* name);
+
+// The fixed message of an error code of the current program.
+const char* ErrorMessage(int code);
+
+// ---- Scanner and expressions --------------------------------------------
+
+bool IsBlank(char c);
+bool IsDelimiter(char c);
+bool IsStatementEnd(char c);
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline char CurrentChar() { return core.reader.lineText[core.reader.column]; }
+inline bool AtStatementEnd() { return IsStatementEnd(CurrentChar()); }
+
+void SkipBlanks();
+// Reads the next token into core.token and skips the blanks after it.
+void NextToken();
+// True when the line starts with a label (first character neither blank nor a statement end).
+bool LineHasLabel();
+uint16_t EvaluateTerm();
+// Terms joined by "+" and "-", left to right, modulo 65536.
+uint16_t EvaluateExpression();
+
+// ---- Symbol table -------------------------------------------------------
+
+void Clear();
+int HashName(const char* name);
+int FindSymbol(const char* name);
+int FindFreeSlot(const char* name);
+// 0, or 3 (name too long), 2 (already present), 9 (table full).
+int DefineLabel(const char* name, int value);
+int DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
+// Registers a keyword and returns its slot; FatalText on failure.
+int DefineKeyword(const char* name, int first, int second);
+// 1 when name is absent; otherwise sets its value and answers 0.
+int UpdateValue(const char* name, int value);
+// The value of a name used as a term; 0 and lastLookupMissed when absent.
+int16_t ValueOf(const char* name);
+// Byte order of names: the first differing byte decides by its signed
+// 8-bit difference; a name that begins another is smaller. <0, 0, >0.
+int CompareNames(const char* a, const char* b);
+void SortSymbols();
+// Appends the label section to the listing; FatalWrite on failure.
+void WriteLabelTable();
+
+inline SymbolEntry& Slot(int i) { return core.symbols[i]; }
+inline int16_t ToInt16(unsigned v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+}  // namespace asmcore

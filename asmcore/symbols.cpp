@@ -1,0 +1,150 @@
+// The symbol table: 2600 slots with open addressing, shared by keywords,
+// labels and user-defined instructions.
+#include <cstring>
+
+#include "asmcore/core.h"
+
+namespace asmcore {
+
+void Clear() {
+  for (int i = 0; i < kSymbolSlots; ++i) {
+    SymbolEntry& e = Slot(i);
+    e.kind = SymbolKind::Empty;
+    e.value = 0;
+    e.name[0] = '\0';
+    e.first = 0;
+    e.second = 0;
+  }
+}
+
+int HashName(const char* name) {
+  uint16_t h = 0;
+  for (const char* p = name; *p; ++p) {
+    int c = static_cast<signed char>(*p);
+    h = static_cast<uint16_t>((h >> 7) + static_cast<uint16_t>(h << 9) + c);
+  }
+  return h % kSymbolSlots;
+}
+
+int FindSymbol(const char* name) {
+  const int start = HashName(name);
+  int i = start;
+  do {
+    const SymbolEntry& e = Slot(i);
+    if (e.kind == SymbolKind::Empty) return kNotFound;
+    if (std::strcmp(e.name, name) == 0) return i;
+    i = (i + 1) % kSymbolSlots;
+  } while (i != start);
+  return kNotFound;
+}
+
+int FindFreeSlot(const char* name) {
+  const int start = HashName(name);
+  int i = start;
+  do {
+    if (Slot(i).kind == SymbolKind::Empty) return i;
+    i = (i + 1) % kSymbolSlots;
+  } while (i != start);
+  return kNotFound;
+}
+
+namespace {
+
+int Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
+           int second) {
+  if (std::strlen(name) > maxLength) return 3;
+  if (FindSymbol(name) != kNotFound) return 2;
+  int slot = FindFreeSlot(name);
+  if (slot == kNotFound) return 9;
+  SymbolEntry& e = Slot(slot);
+  std::strcpy(e.name, name);
+  e.kind = kind;
+  e.value = ToInt16(value);
+  e.first = ToInt16(first);
+  e.second = ToInt16(second);
+  return 0;
+}
+
+}  // namespace
+
+int DefineLabel(const char* name, int value) {
+  return Define(name, kLabelNameMax, SymbolKind::Label, value, 0, 0);
+}
+
+int DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
+  return Define(name, kEntryNameMax, kind, value, first, second);
+}
+
+int DefineKeyword(const char* name, int first, int second) {
+  if (DefineEntry(name, SymbolKind::Keyword, 0, first, second) != 0)
+    FatalText("KeyWord Define Error\n");
+  return FindSymbol(name);
+}
+
+int UpdateValue(const char* name, int value) {
+  int slot = FindSymbol(name);
+  if (slot == kNotFound) return 1;
+  Slot(slot).value = ToInt16(value);
+  return 0;
+}
+
+int16_t ValueOf(const char* name) {
+  int slot = FindSymbol(name);
+  if (slot == kNotFound) {
+    core.lastLookupMissed = true;
+    return 0;
+  }
+  core.lastLookupMissed = false;
+  return Slot(slot).value;
+}
+
+int CompareNames(const char* a, const char* b) {
+  std::size_t i = 0;
+  while (a[i] != '\0' && a[i] == b[i]) ++i;
+  if (a[i] == b[i]) return 0;
+  if (a[i] == '\0') return -1;
+  if (b[i] == '\0') return 1;
+  return static_cast<int8_t>(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]));
+}
+
+void SortSymbols() {
+  const bool verbose = core.options.verbose;
+  if (verbose) std::fputs("Sort...", stdout);
+  int* index = core.sortedIndex;
+  for (int i = 0; i < kSymbolSlots; ++i) index[i] = i;
+  int n = 0;
+  for (int i = 0; i < kSymbolSlots; ++i) {
+    if (Slot(index[i]).kind != SymbolKind::Empty) {
+      int t = index[i];
+      index[i] = index[n];
+      index[n] = t;
+      ++n;
+    }
+  }
+  if (verbose) std::fputs("...", stdout);
+  for (int j = 1; j < n; ++j) {
+    int moving = index[j];
+    int k = j;
+    while (k > 0 && CompareNames(Slot(index[k - 1]).name, Slot(moving).name) > 0) {
+      index[k] = index[k - 1];
+      --k;
+    }
+    index[k] = moving;
+  }
+  if (verbose) std::fputs("End.\n", stdout);
+}
+
+void WriteLabelTable() {
+  common::OutFile& out = core.listing;
+  const char* name = core.options.listingName;
+  if (!out.Put("\n\nLabel Table --------------------------------\n")) FatalWrite(name);
+  for (int i = 0; i < kSymbolSlots; ++i) {
+    const SymbolEntry& e = Slot(core.sortedIndex[i]);
+    if (e.kind != SymbolKind::Label) continue;
+    if (!out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name))
+      FatalWrite(name);
+  }
+  if (!out.Put("--------------------------------------------\n")) FatalWrite(name);
+}
+
+}  // namespace asmcore

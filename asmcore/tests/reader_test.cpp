@@ -1,0 +1,127 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "asmcore/tests/fixture.h"
+
+namespace asmcore {
+namespace {
+
+using fixture::CoreTest;
+
+class ReaderTest : public CoreTest {
+ protected:
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  void Open(const std::string& path) {
+    core.reader.fileName = path;
+    core.reader.file = std::fopen(path.c_str(), "r");
+    ASSERT_NE(core.reader.file, nullptr);
+  }
+  std::string Next() { return ReadLine() ? core.reader.lineText : "<end>"; }
+};
+
+TEST_F(ReaderTest, CrLfIsReadAsLfAndLongLinesComeInPieces) {
+  std::string longLine(400, 'x');
+  Open(Write("crlf.src", "a\r\nb\rc\r\n" + longLine + "\r\nlast"));
+  EXPECT_EQ(Next(), "a\n");
+  EXPECT_EQ(Next(), "b\rc\n");
+  EXPECT_EQ(Next(), std::string(299, 'x'));
+  EXPECT_EQ(core.reader.lineNumber, 3);
+  EXPECT_EQ(Next(), std::string(101, 'x') + "\n");
+  EXPECT_EQ(core.reader.lineNumber, 4);
+  EXPECT_EQ(Next(), "last");
+  EXPECT_EQ(Next(), "<end>");
+  EXPECT_EQ(core.reader.lineText[0], '\0');
+}
+
+TEST_F(ReaderTest, CrBeforeLfDoesNotCountTowardsTheLimit) {
+  Open(Write("limit.src", std::string(298, 'y') + "\r\nz\n"));
+  EXPECT_EQ(Next(), std::string(298, 'y') + "\n");
+  EXPECT_EQ(Next(), "z\n");
+}
+
+TEST_F(ReaderTest, IncludedFileIsReadInPlaceWithItsOwnNumbers) {
+  std::string sub = Write("sub.src", "s1\ns2\n");
+  Open(Write("main.src", "m1\nm2\nm3\n"));
+  EXPECT_EQ(Next(), "m1\n");
+  EXPECT_EQ(Next(), "m2\n");
+  OpenInclude(sub.c_str());
+  EXPECT_EQ(Next(), "s1\n");
+  EXPECT_EQ(core.reader.fileName, sub);
+  EXPECT_EQ(Next(), "s2\n");
+  EXPECT_EQ(core.reader.lineNumber, 2);
+  EXPECT_EQ(Next(), "m3\n");
+  EXPECT_EQ(core.reader.lineNumber, 3);
+  EXPECT_EQ(core.reader.includeDepth, 0);
+}
+
+TEST_F(ReaderTest, EleventhIncludeIsErrorTwelveNamingTheFile) {
+  std::string sub = Write("deep.src", "x\n");
+  Open(Write("top.src", "  include \"deep.src\"\n"));
+  ASSERT_TRUE(ReadLine());
+  for (int i = 0; i < kIncludeMax; ++i) OpenInclude(sub.c_str());
+  core.reader.column = 20;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([&] { OpenInclude(sub.c_str()); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Tolvo: Error 12: " + sub +
+                ": Line 0, Column 21: Too deep include nesting, (depth < 10)\n"
+                "  include \"deep.src\"\n" + std::string(19, ' ') + "^\n");
+}
+
+TEST_F(ReaderTest, MissingIncludeIsAnOpenErrorWithTheNameAsWritten) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([] { OpenInclude("no/such.asm"); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: no/such.asm\n");
+}
+
+TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
+  core.reader.fileName = "test.asm";
+  core.reader.lineNumber = 7;
+  Line("        db  nowhere\n");
+  core.reader.column = 20;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([] { ReportError(1); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Tolvo: Error 1: test.asm: Line 7, Column 21: Not defined label\n"
+            "        db  nowhere\n" + std::string(19, ' ') + "^\n");
+
+  Use(fixture::kMicroDialect);
+  core.reader.lineNumber = 7;
+  Line("        db  nowhere\n");
+  core.reader.column = 20;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([] { ReportError(1); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error 1: Brevik: Not defined label: Line 7, Column 21\n"
+            "        db  nowhere\n" + std::string(19, ' ') + "^\n");
+}
+
+TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
+  core.reader.fileName = "a";
+  core.reader.lineNumber = 1;
+  for (int column : {0, 1}) {
+    Line("x");
+    core.reader.column = column;
+    ::testing::internal::CaptureStdout();
+    EndStatus([] { ReportError(7); });
+    std::string expected = "Tolvo: Error 7: a: Line 1, Column " + std::to_string(column + 1) +
+                           ": Syntax Error\nx^\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
+  }
+}
+
+TEST_F(ReaderTest, MessageTablesOfBothPrograms) {
+  EXPECT_STREQ(ErrorMessage(10), "Cannot reach (-128 ... 127)");
+  EXPECT_STREQ(ErrorMessage(13), "Other Error");
+  Use(fixture::kMicroDialect);
+  EXPECT_STREQ(ErrorMessage(10), "Other Error");
+  EXPECT_STREQ(ErrorMessage(8), "No '=' is in front of this constant");
+}
+
+}  // namespace
+}  // namespace asmcore

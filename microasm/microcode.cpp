@@ -1,0 +1,213 @@
+#include "microasm/microcode.h"
+
+#include <cstring>
+
+namespace microasm {
+
+using namespace asmcore;
+
+MicroState micro;
+
+const ProgramSteps kBrevikSteps = {
+    "Brevik",
+    Dialect::Micro,
+    "990418",
+    "A.ZEP",
+    RegisterMicroKeywords,
+    BeginMicroPass,
+    BeforeMicroLine,
+    AssembleMicroLine,
+    ListMicroLine,
+    nullptr,
+    WriteMicroListingTables,
+};
+
+namespace {
+
+SymbolEntry& Field(Keyword k) { return Slot(micro.slots[k]); }
+int FieldValue(Keyword k) { return Field(k).value; }
+void SetField(Keyword k, int v) { Field(k).value = ToInt16(static_cast<unsigned>(v)); }
+
+bool IsControl(int slot) {
+  for (Keyword k : {kRm, kWm, kRr, kWr, kRa, kWi, kWl, kWh})
+    if (slot == micro.slots[k]) return true;
+  return false;
+}
+
+bool IsValueField(int slot) {
+  for (Keyword k : {kFlg, kReg, kFun, kNadr})
+    if (slot == micro.slots[k]) return true;
+  return false;
+}
+
+FieldValues CurrentFields() {
+  FieldValues f;
+  f.inst = FieldValue(kInst);
+  f.adr = FieldValue(kAdr);
+  f.flg = FieldValue(kFlg);
+  f.reg = FieldValue(kReg);
+  f.fun = FieldValue(kFun);
+  f.nadr = FieldValue(kNadr);
+  f.rm = FieldValue(kRm);
+  f.wm = FieldValue(kWm);
+  f.rr = FieldValue(kRr);
+  f.wr = FieldValue(kWr);
+  f.ra = FieldValue(kRa);
+  f.wi = FieldValue(kWi);
+  f.wl = FieldValue(kWl);
+  f.wh = FieldValue(kWh);
+  return f;
+}
+
+void WriteZepRecord(uint16_t address, uint32_t word) {
+  if (!core.object.Print("%04X %06lX\n", static_cast<unsigned>(address),
+                         static_cast<unsigned long>(word)))
+    FatalWrite(core.options.objectName.c_str());
+}
+
+void EmitOne() {
+  FieldValues f = CurrentFields();
+  uint16_t address = ComposeMicroAddress(f.inst, f.adr, f.flg);
+  uint32_t word = ComposeMicroWord(f);
+  WriteZepRecord(address, word);
+  EmitBuffer& b = micro.emitted;
+  if (b.count < kEmitCapacity) {
+    b.address[b.count] = address;
+    b.word[b.count] = word;
+    ++b.count;
+  }
+}
+
+void EmitMicroWord() {
+  if (core.pass == 1) return;
+  if (FieldValue(kFlg) == kBothFlags) {
+    SetField(kFlg, 0);
+    EmitOne();
+    SetField(kFlg, 1);
+  }
+  EmitOne();
+}
+
+void ResetMicroFields() {
+  SetField(kFlg, kBothFlags);
+  SetField(kReg, 0);
+  SetField(kFun, 0);
+  for (Keyword k : {kRm, kWm, kRr, kWr, kRa, kWi}) SetField(k, 1);
+  SetField(kNadr, FieldValue(kAdr) + 1);
+  SetField(kWl, 1);
+  SetField(kWh, 1);
+}
+
+void SetStatement() {
+  SkipBlanks();
+  if (AtStatementEnd()) ReportError(4);
+  NextToken();
+  int slot = FindSymbol(core.token);
+  if (slot == kNotFound) ReportError(6);
+  uint16_t v = EvaluateExpression();
+  Slot(slot).value = ToInt16(v);
+}
+
+void EquStatement(bool hasLabel, int labelSlot) {
+  if (!hasLabel) ReportError(5);
+  uint16_t v = EvaluateExpression();
+  Slot(labelSlot).value = ToInt16(v);
+}
+
+void WordStatement(int advance) {
+  ResetMicroFields();
+  for (;;) {
+    SkipBlanks();
+    if (AtStatementEnd()) break;
+    NextToken();
+    int slot = FindSymbol(core.token);
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(6);
+    if (IsValueField(slot)) {
+      NextToken();
+      if (FindSymbol(core.token) != micro.slots[kAssign]) ReportError(8);
+      Slot(slot).value = ToInt16(EvaluateExpression());
+    } else if (IsControl(slot)) {
+      Slot(slot).value = Slot(slot).second;
+    }
+  }
+  EmitMicroWord();
+  SetField(kAdr, FieldValue(kAdr) + advance);
+}
+
+}  // namespace
+
+uint16_t ComposeMicroAddress(int inst, int adr, int flg) {
+  unsigned a = (static_cast<unsigned>(inst) & 0xFFu) | ((static_cast<unsigned>(adr) & 0x3Fu) << 8) |
+               ((static_cast<unsigned>(flg) & 1u) << 14);
+  return static_cast<uint16_t>(a);
+}
+
+uint32_t ComposeMicroWord(const FieldValues& f) {
+  auto bit = [](int v, int pos) { return (static_cast<uint32_t>(v) & 1u) << pos; };
+  return (static_cast<uint32_t>(f.reg) & 0x1Fu) | ((static_cast<uint32_t>(f.fun) & 0x1Fu) << 5) |
+         bit(f.rm, 10) | bit(f.wm, 11) | bit(f.rr, 12) | bit(f.wr, 13) | bit(f.ra, 14) |
+         bit(f.wi, 15) | ((static_cast<uint32_t>(f.nadr) & 0x3Fu) << 16) | bit(f.wl, 22) |
+         bit(f.wh, 23);
+}
+
+void RegisterMicroKeywords() {
+  micro = MicroState();
+  for (int k = 0; k < kKeywordCount; ++k)
+    micro.slots[k] = DefineKeyword(kKeywords[k].name, kKeywords[k].first, kKeywords[k].second);
+}
+
+void BeginMicroPass() {
+  SetField(kInst, 0);
+  SetField(kAdr, 0);
+}
+
+void BeforeMicroLine() { micro.emitted.count = 0; }
+
+void AssembleMicroLine() {
+  bool hasLabel = LineHasLabel();
+  int labelSlot = kNotFound;
+  if (hasLabel) {
+    NextToken();
+    int adr = FieldValue(kAdr);
+    if (core.pass == 1) {
+      int r = DefineLabel(core.token, adr);
+      if (r != 0) ReportError(r);
+    } else if (UpdateValue(core.token, adr) != 0) {
+      ReportError(1);
+    }
+    labelSlot = FindSymbol(core.token);
+  }
+  SkipBlanks();
+  if (AtStatementEnd()) return;
+  NextToken();
+  int slot = FindSymbol(core.token);
+  if (slot == kNotFound) ReportError(7);
+  if (slot == micro.slots[kSet]) {
+    SetStatement();
+  } else if (slot == micro.slots[kCode] || slot == micro.slots[kElse]) {
+    WordStatement(1);
+  } else if (slot == micro.slots[kIf]) {
+    WordStatement(0);
+  } else if (slot == micro.slots[kEqu]) {
+    EquStatement(hasLabel, labelSlot);
+  } else {
+    ReportError(7);
+  }
+}
+
+void ListMicroLine() {
+  common::OutFile& out = core.listing;
+  const EmitBuffer& b = micro.emitted;
+  bool ok = b.count > 0 ? out.Print("%04X %06lX", static_cast<unsigned>(b.address[0]),
+                                    static_cast<unsigned long>(b.word[0]))
+                        : out.Put("           ");
+  ok = ok && out.Print(" %5ld %s", core.reader.lineNumber, core.reader.lineText);
+  for (int i = 1; ok && i < b.count; ++i)
+    ok = out.Print("%04X %06lX\n", static_cast<unsigned>(b.address[i]),
+                   static_cast<unsigned long>(b.word[i]));
+  if (!ok) FatalWrite(core.options.listingName);
+}
+
+void WriteMicroListingTables() { WriteLabelTable(); }
+
+}  // namespace microasm

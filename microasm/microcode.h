@@ -1,0 +1,71 @@
+// Brevik, the microcode assembler: the microword fields, the statements
+// set, equ, code, if and else, the object file "A.ZEP" and the listing.
+#pragma once
+
+#include <cstdint>
+
+#include "asmcore/core.h"
+
+namespace microasm {
+
+// Registration order of the keywords; the order is part of the language.
+enum Keyword {
+  kInst, kAdr, kFlg, kReg, kFun, kRm, kWm, kRr, kWr, kRa, kWi, kNadr, kWl, kWh,
+  kSet, kCode, kIf, kElse, kEqu, kPlus, kMinus, kAssign,
+  kKeywordCount
+};
+
+constexpr int kBothFlags = 888;   // flg value that emits a word under both flags
+constexpr int kEmitCapacity = 10;
+
+struct KeywordSpec {
+  const char* name;
+  int16_t first;   // reset value
+  int16_t second;  // named value
+};
+
+constexpr KeywordSpec kKeywords[] = {
+    {"inst", 0, 0}, {"adr", 0, 0}, {"flg", kBothFlags, kBothFlags}, {"reg", 0, 0},
+    {"fun", 0, 0},  {"rm", 1, 0},  {"wm", 1, 0},   {"rr", 1, 0},   {"wr", 1, 0},
+    {"ra", 1, 0},   {"wi", 1, 0},  {"nadr", 0, 0}, {"wl", 1, 0},   {"wh", 1, 0},
+    {"set", 0, 0},  {"code", 0, 0}, {"if", 0, 0},  {"else", 0, 0}, {"equ", 0, 0},
+    {"+", 0, 0},    {"-", 0, 0},   {"=", 0, 0},
+};
+static_assert(std::size(kKeywords) == kKeywordCount, "22 keywords in their order");
+
+// The words the current line emitted, for the listing.
+struct EmitBuffer {
+  int count = 0;
+  uint16_t address[kEmitCapacity] = {};
+  uint32_t word[kEmitCapacity] = {};
+};
+
+// Brevik's own state beside the core's.
+struct MicroState {
+  int slots[kKeywordCount] = {};
+  EmitBuffer emitted;
+};
+
+extern MicroState micro;
+
+// The current field values, as plain numbers to compose from.
+struct FieldValues {
+  int inst = 0, adr = 0, flg = 0, reg = 0, fun = 0, nadr = 0;
+  int rm = 1, wm = 1, rr = 1, wr = 1, ra = 1, wi = 1, wl = 1, wh = 1;
+};
+
+// Composition with the field masks; values wider than a field are cut.
+uint16_t ComposeMicroAddress(int inst, int adr, int flg);
+uint32_t ComposeMicroWord(const FieldValues& f);
+
+// The steps the core's driver calls.
+void RegisterMicroKeywords();
+void BeginMicroPass();
+void BeforeMicroLine();
+void AssembleMicroLine();
+void ListMicroLine();
+void WriteMicroListingTables();
+
+extern const asmcore::ProgramSteps kBrevikSteps;
+
+}  // namespace microasm
