@@ -1,0 +1,130 @@
+#include "romimage/splitro.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/end_run.h"
+#include "common/out_file.h"
+#include "romimage/zep_reader.h"
+
+namespace romimage {
+
+SplitroState splitro;
+
+namespace {
+
+constexpr const char* kDefaultZepName = "A.ZEP";
+constexpr int kMaxArguments = 1;
+
+// Fatal messages, printed through "%s\n" and followed by exit status 1.
+enum Fatal { kMemoryOver, kFileReadError, kFileWriteError, kFielWriteError, kFatalCount };
+constexpr const char* kFatalText[] = {
+    "Memory Over\n",
+    "File Read Error\n",
+    "File Write Error\n",
+    "Fiel Write Error\n",
+};
+static_assert(sizeof kFatalText / sizeof kFatalText[0] == kFatalCount);
+
+constexpr const char* kImageName[kImageCount] = {"ROM1.BIN", "ROM2.BIN", "ROM3.BIN"};
+
+[[noreturn]] void EndFatal(Fatal fatal) {
+  std::printf("%s\n", kFatalText[fatal]);
+  common::EndRun(1);
+}
+
+void PrintUsage() {
+  std::fputs(
+      "Splitro.exe\n"
+      "Microcode Object file to ROM image binary file Converter 990131 Wendry\n"
+      "Useage: Splitro [<zepFilename>]\n"
+      "        zepFilename --> rom1.bin, rom2.bin, rom3.bin\n"
+      "        (Default zepFilename is 'A.ZEP')\n"
+      "\n",
+      stdout);
+}
+
+// Obtains the four blocks in their documented order.
+void ObtainBlocks() {
+  for (auto& block : splitro.image) {
+    block.reset(new (std::nothrow) std::uint8_t[kImageSize]);
+    if (!block) EndFatal(kMemoryOver);
+    std::memset(block.get(), 0xFF, kImageSize);
+  }
+  splitro.occupied.reset(new (std::nothrow) std::uint8_t[kImageSize]);
+  if (!splitro.occupied) EndFatal(kMemoryOver);
+  std::memset(splitro.occupied.get(), 0, kImageSize);
+}
+
+// An address with no place in the images ends the run, naming it as written.
+[[noreturn]] void EndAddressOutOfRange(const ZepReader& reader) {
+  std::string_view text = reader.AddressText();
+  char message[kZepAddressTextMax + 64];
+  std::snprintf(message, sizeof message, "Error: Address %.*s%s out of range 0000-7FFF\n",
+                static_cast<int>(text.size()), text.data(), reader.AddressTextCut() ? "..." : "");
+  std::printf("%s\n", message);
+  common::EndRun(1);
+}
+
+void ReadZepFile() {
+  ZepReader reader;
+  if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
+  ZepRecord record;
+  for (;;) {
+    switch (reader.Next(record)) {
+      case ZepAnswer::kRecord:
+        if (record.address >= kImageSize) EndAddressOutOfRange(reader);
+        StoreRecord(record.address, record.word);
+        break;
+      case ZepAnswer::kAddressTooWide:
+        EndAddressOutOfRange(reader);
+      case ZepAnswer::kBadInput:
+        EndFatal(kFileReadError);
+      case ZepAnswer::kEnd:
+        reader.Close();
+        return;
+    }
+  }
+}
+
+void WriteImage(std::size_t lane) {
+  common::OutFile out;
+  if (!out.Create(kImageName[lane])) EndFatal(kFileWriteError);
+  if (!out.Write(splitro.image[lane].get(), kImageSize)) EndFatal(kFielWriteError);
+  if (!out.Close()) EndFatal(kFileWriteError);
+}
+
+}  // namespace
+
+void ResetSplitro() {
+  for (auto& block : splitro.image) block.reset();
+  splitro.occupied.reset();
+  splitro.zepFilename = nullptr;
+}
+
+void StoreRecord(std::uint16_t a, std::uint32_t w) {
+  if (splitro.occupied[a]) std::printf("Error: Address double %06X\n", static_cast<unsigned>(a));
+  for (std::size_t lane = 0; lane < kImageCount; ++lane) {
+    splitro.image[lane][a] = static_cast<std::uint8_t>(w >> (8 * lane));
+  }
+  splitro.occupied[a] = 1;
+}
+
+void RunSplitro(int argc, char** argv) {
+  ResetSplitro();
+  int arguments = argc > 0 ? argc - 1 : 0;
+  if (arguments == 0) PrintUsage();
+  if (arguments > kMaxArguments) {
+    PrintUsage();
+    common::EndRun(1);
+  }
+  splitro.zepFilename = arguments == 1 ? argv[1] : kDefaultZepName;
+  ObtainBlocks();
+  std::printf("Reading %s\n", splitro.zepFilename);
+  ReadZepFile();
+  std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
+  for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);
+}
+
+}  // namespace romimage

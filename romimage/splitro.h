@@ -1,0 +1,36 @@
+// Splitro: spreads the records of a microcode object file over the three
+// byte-lane images of the control store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace romimage {
+
+// Entries of each image and of the occupancy map: one per microcode address.
+inline constexpr std::size_t kImageSize = 32768;
+// Number of images, one per byte lane of the 24-bit word.
+inline constexpr std::size_t kImageCount = 3;
+
+// The builder's whole state, one per run.
+struct SplitroState {
+  std::unique_ptr<std::uint8_t[]> image[kImageCount];  // lane i holds bits 8i..8i+7
+  std::unique_ptr<std::uint8_t[]> occupied;            // 1 where a word was stored
+  const char* zepFilename = nullptr;
+};
+
+extern SplitroState splitro;
+
+// Frees the blocks and forgets the file name, so a run can start afresh.
+void ResetSplitro();
+
+// Stores word w at address a (below kImageSize) in the three images and
+// reports an address met before with "Error: Address double %06X\n".
+void StoreRecord(std::uint16_t a, std::uint32_t w);
+
+// The whole run on the argument vector. Returns after the three images have
+// been written; every error ends the run through common::EndRun(1).
+void RunSplitro(int argc, char** argv);
+
+}  // namespace romimage

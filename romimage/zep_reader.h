@@ -1,0 +1,85 @@
+// Reader of the microcode object file: one record after the other, each as
+// the formatted-input pattern "%x %lx\n" takes it. Reusable by every program
+// and harness that reads object files; it never ends the run itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace romimage {
+
+// Characters of a record's address text kept for messages.
+inline constexpr std::size_t kZepAddressTextMax = 16;
+// Bytes read from a file at a time.
+inline constexpr std::size_t kZepReadChunk = 1 << 16;
+
+struct ZepRecord {
+  std::uint16_t address = 0;  // 16-bit pattern of the address as written
+  std::uint32_t word = 0;     // the word modulo 2^32; callers use bits 0-23
+};
+
+enum class ZepAnswer {
+  kRecord,          // a record was read into the caller's ZepRecord
+  kEnd,             // the input has run out; a last address without a word is dropped
+  kBadInput,        // input remains that the pattern does not take, or a read failed
+  kAddressTooWide,  // a complete record whose address does not fit in 16 bits
+};
+
+// Scans records the way "%x %lx\n" does: blanks (space, tab, line feed,
+// carriage return, vertical tab, form feed) are skipped before each number and
+// after each record; a number is an optional sign, an optional 0x or 0X and
+// hexadecimal digits of either case (a lone "0x" reads as 0); a minus sign
+// negates modulo 2^16 for the address and 2^32 for the word.
+class ZepReader {
+ public:
+  ZepReader() = default;
+  ZepReader(const ZepReader&) = delete;
+  ZepReader& operator=(const ZepReader&) = delete;
+  ~ZepReader();
+
+  // Opens name for reading; false when it cannot be opened.
+  bool OpenFile(const char* name);
+  // Reads from size bytes at data, which must outlive the reading.
+  void OpenBuffer(const void* data, std::size_t size);
+  // Closes a file opened by OpenFile; harmless otherwise.
+  void Close();
+
+  // Reads the next record. After kEnd or kBadInput every later call answers
+  // the same; after kAddressTooWide reading may go on with the next record.
+  ZepAnswer Next(ZepRecord& record);
+
+  // The address of the last kRecord or kAddressTooWide answer as written in
+  // the input (sign and prefix included), cut to kZepAddressTextMax characters.
+  std::string_view AddressText() const { return {addressText_, addressTextLength_}; }
+  // True when AddressText lost characters to the cut.
+  bool AddressTextCut() const { return addressTextCut_; }
+
+ private:
+  enum class Scan { kNumber, kNoMatch };
+  struct Number {
+    std::uint32_t value = 0;  // magnitude modulo 2^32
+    bool negative = false;
+    bool above16 = false;  // magnitude above 0xFFFF
+  };
+
+  int Peek();  // next byte, or -1 at the end of the input or after a read error
+  void SkipBlanks();
+  Scan ScanNumber(Number& number, bool keepText);
+  void KeepChar(int c);
+  ZepAnswer Stop();  // the answer after a failed conversion
+
+  std::FILE* file_ = nullptr;
+  const unsigned char* pos_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  unsigned char* chunk_ = nullptr;  // file buffer, kZepReadChunk bytes
+  bool readFailed_ = false;
+  bool finished_ = false;
+  ZepAnswer finalAnswer_ = ZepAnswer::kEnd;
+  char addressText_[kZepAddressTextMax] = {};
+  std::size_t addressTextLength_ = 0;
+  bool addressTextCut_ = false;
+};
+
+}  // namespace romimage
