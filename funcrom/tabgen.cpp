@@ -1,0 +1,73 @@
+#include "funcrom/tabgen.h"
+
+#include <cstdio>
+
+#include "common/end_run.h"
+#include "funcrom/byte_function.h"
+
+namespace funcrom {
+
+TabgenState tabgen;
+
+namespace {
+
+constexpr char kHexDigit[] = "0123456789abcdef";
+// "\nFunction 31", the rows ("\nxx:" and " xx" each entry) and the final "\n".
+constexpr std::size_t kPageTextMax =
+    16 + (kPageSize / kDumpRowLength) * 4 + kPageSize * 3 + 1;
+
+[[noreturn]] void EndWithMessage(const char* message) {
+  std::fputs(message, stdout);
+  common::EndRun(1);
+}
+
+char* PutHexByte(char* text, unsigned value) {
+  *text++ = kHexDigit[(value >> 4) & 0x0Fu];
+  *text++ = kHexDigit[value & 0x0Fu];
+  return text;
+}
+
+// Prints page number of the dump: heading, 16 rows of 16 entries, line end.
+void PrintPage(unsigned number, const unsigned char* page) {
+  char text[kPageTextMax];
+  int heading = std::snprintf(text, sizeof text, "\nFunction %u", number);
+  char* end = text + heading;
+  for (unsigned j = 0; j < kPageSize; ++j) {
+    if (j % kDumpRowLength == 0) {
+      *end++ = '\n';
+      end = PutHexByte(end, j);
+      *end++ = ':';
+    }
+    *end++ = ' ';
+    end = PutHexByte(end, page[j]);
+  }
+  *end++ = '\n';
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), stdout);
+}
+
+}  // namespace
+
+void ResetTabgen() {
+  if (tabgen.rom.IsOpen()) tabgen.rom.Close();
+}
+
+void FillPage(unsigned number, unsigned char* page) {
+  for (unsigned j = 0; j < kPageSize; ++j) {
+    page[j] = applyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
+  }
+}
+
+void RunTabgen(int argc, char** argv) {
+  ResetTabgen();
+  if (argc < 2) EndWithMessage("useage: Tabgen <filename>\n");
+  if (!tabgen.rom.Create(argv[1])) EndWithMessage("File open error\n");
+  unsigned char page[kPageSize];
+  for (unsigned number = 0; number < kFunctionCount; ++number) {
+    FillPage(number, page);
+    tabgen.rom.Write(page, kPageSize);  // a failure is remembered and shows at Close
+    PrintPage(number, page);
+  }
+  if (!tabgen.rom.Close()) EndWithMessage("File write error\n");
+}
+
+}  // namespace funcrom

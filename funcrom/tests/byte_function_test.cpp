@@ -1,0 +1,102 @@
+#include "funcrom/byte_function.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+using funcrom::applyByteFunction;
+
+constexpr std::uint8_t kInputs[] = {0x00, 0x01, 0x02, 0x35, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
+
+// Results for the inputs above, one row per function number 0 to 22.
+constexpr std::uint8_t kResults[][9] = {
+    {0x00, 0x01, 0x02, 0x35, 0x7F, 0x80, 0x81, 0xFE, 0xFF},  // Identity
+    {0xFF, 0xFE, 0xFD, 0xCA, 0x80, 0x7F, 0x7E, 0x01, 0x00},  // Complement
+    {0x00, 0xFF, 0xFE, 0xCB, 0x81, 0x80, 0x7F, 0x02, 0x01},  // Negate
+    {0x01, 0x02, 0x03, 0x36, 0x80, 0x81, 0x82, 0xFF, 0x00},  // Increment
+    {0xFF, 0x00, 0x01, 0x34, 0x7E, 0x7F, 0x80, 0xFD, 0xFE},  // Decrement
+    {0x00, 0x02, 0x04, 0x6A, 0xFE, 0x00, 0x02, 0xFC, 0xFE},  // ShiftLeft
+    {0x01, 0x03, 0x05, 0x6B, 0xFF, 0x01, 0x03, 0xFD, 0xFF},  // ShiftLeftOne
+    {0x00, 0x00, 0x01, 0x1A, 0x3F, 0x40, 0x40, 0x7F, 0x7F},  // ShiftRight
+    {0x00, 0x00, 0x01, 0x1A, 0x3F, 0xC0, 0xC0, 0xFF, 0xFF},  // ShiftRightArith
+    {0x00, 0x02, 0x04, 0x6A, 0xFE, 0x01, 0x03, 0xFD, 0xFF},  // RotateLeft
+    {0x00, 0x80, 0x01, 0x9A, 0xBF, 0x40, 0xC0, 0x7F, 0xFF},  // RotateRight
+    {0x00, 0x10, 0x20, 0x53, 0xF7, 0x08, 0x18, 0xEF, 0xFF},  // SwapNibbles
+    {0x00, 0x01, 0x02, 0x05, 0x0F, 0x00, 0x01, 0x0E, 0x0F},  // LowNibble
+    {0x00, 0x00, 0x00, 0x30, 0x70, 0x80, 0x80, 0xF0, 0xF0},  // HighNibble
+    {0xF0, 0xF1, 0xF2, 0xF5, 0xFF, 0xF0, 0xF1, 0xFE, 0xFF},  // SetHighNibble
+    {0x0F, 0x0F, 0x0F, 0x3F, 0x7F, 0x8F, 0x8F, 0xFF, 0xFF},  // SetLowNibble
+    {0x00, 0x01, 0x02, 0x08, 0x16, 0x08, 0x09, 0x1D, 0x1E},  // NibbleSum
+    {0x00, 0x00, 0x00, 0x0F, 0x69, 0x00, 0x08, 0xD2, 0xE1},  // NibbleProduct
+    {0x00, 0x00, 0x01, 0x05, 0x06, 0x07, 0x07, 0x07, 0x07},  // HighestBit
+    {0x01, 0x02, 0x04, 0x20, 0x80, 0x01, 0x02, 0x40, 0x80},  // BitDecode
+    {0x00, 0x80, 0x40, 0xAC, 0xFE, 0x01, 0x81, 0x7F, 0xFF},  // BitReverse
+    {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // IsZero
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},  // IsAllOnes
+};
+
+// Results of the functions that ignore their input, numbers 23 to 31.
+constexpr std::uint8_t kConstants[] = {0x00, 0x0F, 0xF0, 0xFF, 0x01, 0xFE, 0x80, 0x7F, 0xFF};
+
+TEST(ByteFunction, SelectedInputs) {
+  for (unsigned number = 0; number < std::size(kResults); ++number) {
+    for (unsigned k = 0; k < std::size(kInputs); ++k) {
+      EXPECT_EQ(applyByteFunction(number, kInputs[k]), kResults[number][k])
+          << "function " << number << " of 0x" << std::hex << unsigned{kInputs[k]};
+    }
+  }
+}
+
+TEST(ByteFunction, ConstantsIgnoreTheirInputAndNumbersAbove30GiveFF) {
+  constexpr unsigned kFirstConstant = static_cast<unsigned>(funcrom::ByteFunction::Const00);
+  for (unsigned x = 0; x < 256; ++x) {
+    for (unsigned k = 0; k < std::size(kConstants); ++k) {
+      EXPECT_EQ(applyByteFunction(kFirstConstant + k, static_cast<std::uint8_t>(x)), kConstants[k])
+          << "function " << kFirstConstant + k << " of " << x;
+    }
+    for (unsigned number : {32u, 33u, 255u, 256u, 0x10000u, UINT_MAX}) {
+      EXPECT_EQ(applyByteFunction(number, static_cast<std::uint8_t>(x)), 0xFF) << number;
+    }
+  }
+}
+
+TEST(ByteFunction, EdgesOverAllInputs) {
+  using funcrom::ByteFunction;
+  auto f = [](ByteFunction function, unsigned x) {
+    return unsigned{applyByteFunction(static_cast<unsigned>(function), static_cast<std::uint8_t>(x))};
+  };
+  for (unsigned x = 0; x < 256; ++x) {
+    SCOPED_TRACE(x);
+    // Negate is Increment of Complement.
+    EXPECT_EQ(f(ByteFunction::Negate, x), f(ByteFunction::Increment, f(ByteFunction::Complement, x)));
+    // The largest nibble sum and product only at 0xFF; a zero nibble gives product 0.
+    if (x != 0xFF) {
+      EXPECT_LT(f(ByteFunction::NibbleSum, x), 0x1Eu);
+      EXPECT_LT(f(ByteFunction::NibbleProduct, x), 0xE1u);
+    }
+    if ((x & 0x0F) == 0 || (x & 0xF0) == 0) {
+      EXPECT_EQ(f(ByteFunction::NibbleProduct, x), 0u);
+    }
+    // BitDecode looks only at bits 0 to 2.
+    EXPECT_EQ(f(ByteFunction::BitDecode, x), f(ByteFunction::BitDecode, x & 0x07));
+    // BitReverse undoes itself; rotations undo each other.
+    EXPECT_EQ(f(ByteFunction::BitReverse, f(ByteFunction::BitReverse, x)), x);
+    EXPECT_EQ(f(ByteFunction::RotateRight, f(ByteFunction::RotateLeft, x)), x);
+    // HighestBit names a set bit above bit 0 and no higher one is set.
+    unsigned high = f(ByteFunction::HighestBit, x);
+    if (x > 1) {
+      EXPECT_TRUE(x & (1u << high));
+      EXPECT_LT(x >> high, 2u);
+    } else {
+      EXPECT_EQ(high, 0u);
+    }
+  }
+  EXPECT_EQ(f(ByteFunction::HighestBit, 0x03), 1u);
+  EXPECT_EQ(f(ByteFunction::BitDecode, 0x07), 0x80u);
+  EXPECT_EQ(f(ByteFunction::BitDecode, 0x0F), 0x80u);
+}
+
+}  // namespace
