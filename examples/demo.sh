@@ -8,3 +8,9 @@ out=$(pwd)/build/demo
 rm -rf "$out" && mkdir -p "$out" && cd "$out"
 export PATH="$bin:$PATH"
 echo "Demo results go to $out"
+
+echo
+echo "== Brevik: microcode source to A.ZEP and A.LST"
+Brevik -L -V "$examples/micro.mic"
+echo "   object file:  $out/A.ZEP ($(wc -l < A.ZEP) records)"
+echo "   listing:      $out/A.LST"
