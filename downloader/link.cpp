@@ -1,0 +1,71 @@
+#include "downloader/link.h"
+
+namespace fetlar {
+namespace {
+
+// Busy countdown; the counter is volatile so the loop is kept as written.
+void settleDelay() {
+  volatile std::uint16_t count = kSettleCount;
+  while (count != 0) count = static_cast<std::uint16_t>(count - 1);
+}
+
+// Polls the status port until the acknowledge bit is away from (wantIdle
+// false) or back at (wantIdle true) its rest value.
+void waitForBoard(Link& link, bool wantIdle) {
+  const PortSet& set = link.portSet;
+  unsigned count = 0;
+  for (;;) {
+    const std::uint8_t ack = static_cast<std::uint8_t>(link.port->Read(set.statusPort) & set.ackMask);
+    if ((ack == set.ackIdle) == wantIdle) return;
+    if (count < kQuietPolls) {
+      ++count;
+    } else {
+      checkConsoleBreak(link);
+    }
+  }
+}
+
+void writeData(Link& link, std::uint8_t value, int times) {
+  for (int i = 0; i < times; ++i) link.port->Write(link.portSet.dataPort, value);
+}
+
+}  // namespace
+
+bool selectPortSet(const char* option, PortSet& set) {
+  if (option == nullptr || option[0] != '-') return false;
+  switch (option[1]) {
+    case '2': set = kIbmLpt2; break;
+    case '3': set = kIbmLpt3; break;
+    case 'N':
+    case 'n': set = kNecPc; break;
+    default: set = kIbmLpt1; break;
+  }
+  return true;
+}
+
+void setLinkIdle(Link& link) { link.port->Write(link.portSet.dataPort, kLinkIdleValue); }
+
+void sendByte(Link& link, unsigned value) {
+  const std::uint8_t low = static_cast<std::uint8_t>(value & kNibbleMask);
+  const std::uint8_t high = static_cast<std::uint8_t>((value >> 4) & kNibbleMask);
+  writeData(link, low | kStrobe, 2);
+  writeData(link, low, 1);  // strobe falls: low nibble valid
+  settleDelay();
+  waitForBoard(link, false);
+  writeData(link, high, 2);
+  writeData(link, high | kStrobe, 4);  // strobe rises: high nibble valid
+  settleDelay();
+  waitForBoard(link, true);
+  link.transferSum = static_cast<std::uint16_t>(link.transferSum + (value & 0xFFu));
+}
+
+void sendWord(Link& link, std::uint16_t value) {
+  sendByte(link, value & 0xFFu);
+  sendByte(link, (value >> 8) & 0xFFu);
+}
+
+void checkConsoleBreak(Link& link) {
+  if (link.consoleBreak != nullptr) link.consoleBreak();
+}
+
+}  // namespace fetlar

@@ -1,0 +1,50 @@
+// The load image: a 6-byte header (size, load address, execution address,
+// each a little-endian 16-bit word) followed by size program bytes. This file
+// is the one place that knows the layout; readers and writers use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace fetlar {
+
+inline constexpr std::size_t kHeaderSize = 6;
+// The value readByte gives at the end of the image or on a read error; its
+// low 8 bits are 0xFF, so a missing byte is sent and summed as 0xFF.
+inline constexpr int kEndOfImage = EOF;
+
+struct LoadImageHeader {
+  std::uint16_t size;     // program bytes that follow the header
+  std::uint16_t address;  // load address on the board, passed on unchanged
+  std::uint16_t exec;     // execution address on the board, passed on unchanged
+};
+
+// Header from its 6 bytes, words little-endian.
+LoadImageHeader decodeHeader(const std::uint8_t bytes[kHeaderSize]);
+// The 6 header bytes of header, words little-endian.
+void encodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kHeaderSize]);
+
+// Reads a load image as raw bytes, front to back. Nothing is validated.
+class LoadImageReader {
+ public:
+  LoadImageReader() = default;
+  LoadImageReader(const LoadImageReader&) = delete;
+  LoadImageReader& operator=(const LoadImageReader&) = delete;
+  ~LoadImageReader() { close(); }
+
+  // Opens name for reading; false when it cannot be opened or is a folder.
+  bool open(const char* name);
+  void close();
+
+  // The next byte, 0 to 255, or kEndOfImage.
+  int readByte();
+  // readByte for the low byte, then for the high byte; (high << 8) | low in
+  // 16 bits, so a missing low byte gives 0xFFFF and a missing high byte 0xFF.
+  std::uint16_t readWord();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace fetlar

@@ -1,0 +1,232 @@
+#include "downloader/sim_board.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/out_file.h"
+#include "downloader/load_image.h"
+
+namespace fetlar {
+
+SimState simState;
+
+namespace {
+
+// Bits of a data byte that stay 0 throughout a transfer.
+constexpr std::uint8_t kUnusedBits = 0xD0;
+// Longest text of one protocol violation.
+constexpr std::size_t kProblemMax = 200;
+// Multiplier that makes the status bits other than the acknowledge bit
+// change from read to read, as unconnected inputs may.
+constexpr unsigned kNoiseStep = 0x5B;
+
+}  // namespace
+
+void SimBoard::reset(const PortSet& set, bool silent) {
+  *this = SimBoard{};
+  set_ = set;
+  silent_ = silent;
+}
+
+void SimBoard::stop(bool isViolation, const std::string& text) {
+  violated_ = isViolation;
+  problem_ = text;
+  common::EndRun(1);
+}
+
+void SimBoard::violation(const char* format, ...) {
+  char text[kProblemMax];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  stop(true, text);
+}
+
+void SimBoard::startByte(std::uint8_t value) {
+  const unsigned byte = static_cast<unsigned>(received_.size()) + 1;
+  if ((value & kUnusedBits) != 0) violation("byte %u write 1: 0x%02X sets bit 4, 6 or 7", byte, value);
+  if ((value & kStrobe) == 0) violation("byte %u write 1: 0x%02X, expected the strobe at 1", byte, value);
+  low_ = value & kNibbleMask;
+  writeIndex_ = 1;
+  phase_ = Phase::LowSetup;
+}
+
+void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
+  touched_ = true;
+  if (port != set_.dataPort) {
+    violation("write of 0x%02X to port %04x, not the data port %04x", value, port, set_.dataPort);
+  }
+  lastData_ = value;
+  readsInARow_ = 0;
+  const unsigned byte = static_cast<unsigned>(received_.size()) + 1;
+  const unsigned write = writeIndex_ + 1;
+  switch (phase_) {
+    case Phase::BeforeRest:
+      if (value != kLinkIdleValue) violation("first write 0x%02X is not the rest value 0xFF", value);
+      phase_ = Phase::Idle;
+      return;
+    case Phase::ReleaseWait:
+      if (!answered_) {
+        violation("byte %u: 0x%02X written before the board released", byte - 1, value);
+      }
+      phase_ = Phase::Idle;
+      [[fallthrough]];
+    case Phase::Idle:
+      if (value != kLinkIdleValue) startByte(value);
+      return;
+    case Phase::AckWait:
+      if (!answered_) {
+        violation("byte %u write 4: 0x%02X before the board acknowledged", byte, value);
+      }
+      if ((value & kUnusedBits) != 0) violation("byte %u write 4: 0x%02X sets bit 4, 6 or 7", byte, value);
+      if ((value & kStrobe) != 0) violation("byte %u write 4: 0x%02X, expected the strobe at 0", byte, value);
+      high_ = value & kNibbleMask;
+      writeIndex_ = 4;
+      phase_ = Phase::HighSetup;
+      return;
+    case Phase::LowSetup:
+    case Phase::HighSetup:
+      break;
+  }
+
+  if ((value & kUnusedBits) != 0) {
+    violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, write, value);
+  }
+  const bool lowHalf = phase_ == Phase::LowSetup;
+  const std::uint8_t nibble = lowHalf ? low_ : high_;
+  // Writes 3 and 6 move the strobe; the nibble must stay as it was.
+  const bool strobeMoves = write == 3 || write == 6;
+  const std::uint8_t expected =
+      static_cast<std::uint8_t>(nibble | ((write <= 2 || write >= 6) ? kStrobe : 0));
+  if (strobeMoves && (value & kStrobe) == (expected & kStrobe) && (value & kNibbleMask) != nibble) {
+    violation("byte %u write %u: nibble changed as the strobe %s (0x%02X after 0x%X)", byte, write,
+              lowHalf ? "fell" : "rose", value, nibble);
+  }
+  if (value != expected) {
+    violation("byte %u write %u: 0x%02X, expected 0x%02X", byte, write, value, expected);
+  }
+  writeIndex_ = write;
+  if (write == 6) received_.push_back(static_cast<std::uint8_t>((high_ << 4) | low_));
+  if (write == 3 || write == 9) {
+    phase_ = write == 3 ? Phase::AckWait : Phase::ReleaseWait;
+    waitReads_ = 0;
+    answered_ = false;
+  }
+}
+
+std::uint8_t SimBoard::Read(std::uint16_t port) {
+  touched_ = true;
+  if (port != set_.statusPort) {
+    violation("read of port %04x, not the status port %04x", port, set_.statusPort);
+  }
+  const unsigned byte = static_cast<unsigned>(received_.size()) + 1;
+  const bool acking = phase_ == Phase::AckWait;
+  if (!acking && phase_ != Phase::ReleaseWait) violation("status read with no wait due (byte %u)", byte);
+  if (answered_) violation("status read after the board's answer was seen (byte %u)", byte);
+  ++totalReads_;
+  if (++readsInARow_ >= kPollLimit) {
+    char text[kProblemMax];
+    std::snprintf(text, sizeof text, "%s: run stopped after %u status polls",
+                  silent_ ? "board silent" : "board left waiting", readsInARow_);
+    stop(false, text);
+  }
+  if (!silent_ && ++waitReads_ >= kAnswerAfterReads) answered_ = true;
+  // The acknowledge bit leaves its rest value when the board takes the low
+  // nibble and returns to it when the board has taken the high nibble.
+  const bool away = acking == answered_;
+  const std::uint8_t ack = away ? static_cast<std::uint8_t>(set_.ackIdle ^ set_.ackMask) : set_.ackIdle;
+  const std::uint8_t noise = static_cast<std::uint8_t>((totalReads_ * kNoiseStep) & ~set_.ackMask);
+  return static_cast<std::uint8_t>(noise | ack);
+}
+
+std::string SimBoard::report(int status, bool& faulty) const {
+  faulty = violated_;
+  char line[kProblemMax * 2];
+  if (!touched_) {
+    std::snprintf(line, sizeof line, "FetlarSim: board received 0 bytes, no sum, data port untouched");
+    return line;
+  }
+  const std::size_t count = received_.size();
+  char sum[kProblemMax] = "no sum";
+  bool early = false;
+  if (count >= kHeaderSize) {
+    const std::size_t total = kHeaderSize + decodeHeader(received_.data()).size + 2;
+    if (count == total) {
+      unsigned expected = 0;
+      for (std::size_t i = 0; i + 2 < count; ++i) expected += received_[i];
+      expected &= 0xFFFFu;
+      const unsigned got = received_[count - 2] | (received_[count - 1] << 8);
+      if (got == expected) {
+        std::snprintf(sum, sizeof sum, "sum 0x%04X matched", got);
+      } else {
+        std::snprintf(sum, sizeof sum, "sum 0x%04X received, 0x%04X expected", got, expected);
+        faulty = true;
+      }
+    } else if (count > total) {
+      std::snprintf(sum, sizeof sum, "%zu bytes after the sum", count - total);
+      faulty = true;
+    } else {
+      early = true;
+    }
+  } else {
+    early = count != 0;
+  }
+  std::snprintf(line, sizeof line, "FetlarSim: board received %zu bytes, %s, data port %04x left at 0x%02X",
+                count, sum, set_.dataPort, lastData_);
+  std::string text = line;
+  if (early && status == 0 && problem_.empty()) {
+    text += "; stream ended early";
+    faulty = true;
+  }
+  if (!problem_.empty()) text += (violated_ ? "; protocol violation: " : "; ") + problem_;
+  return text;
+}
+
+void resetSimState() {
+  simState.board.reset(PortSet{}, false);
+  simState.silent = false;
+  simState.previousHook = nullptr;
+}
+
+bool readBoardMode() {
+  const char* mode = std::getenv(kBoardModeVariable);
+  if (mode == nullptr || mode[0] == '\0' || std::strcmp(mode, "answering") == 0) {
+    simState.silent = false;
+    return true;
+  }
+  if (std::strcmp(mode, "silent") == 0) {
+    simState.silent = true;
+    return true;
+  }
+  std::fprintf(stderr, "FetlarSim: %s must be \"answering\" or \"silent\", not \"%s\"\n",
+               kBoardModeVariable, mode);
+  return false;
+}
+
+PortIo* openSimBoard(const PortSet& set) {
+  simState.board.reset(set, simState.silent);
+  return &simState.board;
+}
+
+void finishSimRun(int status) {
+  bool faulty = false;
+  const std::string line = simState.board.report(status, faulty);
+  const std::vector<std::uint8_t>& bytes = simState.board.received();
+  common::OutFile out;
+  const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();
+  if (!written) std::fprintf(stderr, "FetlarSim: cannot write %s\n", kBoardFileName);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  const int finalStatus = (faulty || !written) ? 1 : status;
+  common::EndRunHook next = simState.previousHook;
+  if (next == nullptr) {
+    common::SetEndRunHook(nullptr);
+    common::EndRun(finalStatus);
+  }
+  next(finalStatus);
+  std::abort();  // a hook never returns
+}
+
+}  // namespace fetlar

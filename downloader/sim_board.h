@@ -1,0 +1,91 @@
+// A model of the board's receiver at the far end of the nibble link. It
+// watches the data-port writes, answers on status reads as the board does,
+// checks the protocol strictly and collects the bytes it receives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/end_run.h"
+#include "downloader/link.h"
+#include "downloader/port_io.h"
+
+namespace fetlar {
+
+// Status reads of a wait before the board answers (the answering read included).
+inline constexpr unsigned kAnswerAfterReads = 3;
+// Status reads in a row without a data write after which the board ends the
+// run, so a wait that is never answered cannot last for ever.
+inline constexpr unsigned kPollLimit = 5000;
+inline constexpr const char* kBoardFileName = "BOARD.BIN";
+// Environment variable that chooses the board: "silent" never answers.
+inline constexpr const char* kBoardModeVariable = "FETLARSIM_BOARD";
+
+class SimBoard final : public PortIo {
+ public:
+  // Starts over for set; a silent board never moves the acknowledge bit.
+  void reset(const PortSet& set, bool silent);
+
+  void Write(std::uint16_t port, std::uint8_t value) override;
+  std::uint8_t Read(std::uint16_t port) override;
+
+  const std::vector<std::uint8_t>& received() const { return received_; }
+  // The first protocol violation or the reason the board ended the run.
+  const std::string& problem() const { return problem_; }
+  bool violated() const { return violated_; }
+
+  // One line (no line end) on what the board saw, for a run that ended with
+  // status; sets faulty when the stream or the protocol was wrong.
+  std::string report(int status, bool& faulty) const;
+
+ private:
+  enum class Phase { BeforeRest, Idle, LowSetup, AckWait, HighSetup, ReleaseWait };
+
+  [[noreturn]] void stop(bool violation, const std::string& text);
+  [[noreturn]] void violation(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void startByte(std::uint8_t value);
+
+  PortSet set_{};
+  bool silent_ = false;
+  bool touched_ = false;
+  bool violated_ = false;
+  Phase phase_ = Phase::BeforeRest;
+  unsigned writeIndex_ = 0;  // writes of the current byte so far
+  std::uint8_t low_ = 0;
+  std::uint8_t high_ = 0;
+  std::uint8_t lastData_ = 0;
+  unsigned waitReads_ = 0;     // status reads in the current wait
+  bool answered_ = false;      // the current wait's answer has been shown
+  unsigned readsInARow_ = 0;   // status reads since the last data write
+  unsigned totalReads_ = 0;
+  std::vector<std::uint8_t> received_;
+  std::string problem_;
+};
+
+// Program-wide state of FetlarSim.
+struct SimState {
+  SimBoard board;
+  bool silent = false;
+  common::EndRunHook previousHook = nullptr;
+};
+
+extern SimState simState;
+
+// Starts over: an answering board, no hook recorded.
+void resetSimState();
+
+// Reads the board mode from the environment; false (with a message on
+// standard error) for a value it does not know.
+bool readBoardMode();
+
+// Gives the simulated board for set. Fits OpenPortFn.
+PortIo* openSimBoard(const PortSet& set);
+
+// The EndRun hook of FetlarSim: writes what the board received to BOARD.BIN,
+// prints the report line on standard error and ends through the previous
+// hook, with status 1 when the board saw a fault.
+[[noreturn]] void finishSimRun(int status);
+
+}  // namespace fetlar
