@@ -137,17 +137,20 @@ void WordStatement(int advance) {
 }  // namespace
 
 uint16_t ComposeMicroAddress(int inst, int adr, int flg) {
-  unsigned a = (static_cast<unsigned>(inst) & 0xFFu) | ((static_cast<unsigned>(adr) & 0x3Fu) << 8) |
-               ((static_cast<unsigned>(flg) & 1u) << 14);
+  unsigned a = (static_cast<unsigned>(inst) & kInstMask) |
+               ((static_cast<unsigned>(adr) & kAdrMask) << kAdrShift) |
+               ((static_cast<unsigned>(flg) & 1u) << kFlgShift);
   return static_cast<uint16_t>(a);
 }
 
 uint32_t ComposeMicroWord(const FieldValues& f) {
-  auto bit = [](int v, int pos) { return (static_cast<uint32_t>(v) & 1u) << pos; };
-  return (static_cast<uint32_t>(f.reg) & 0x1Fu) | ((static_cast<uint32_t>(f.fun) & 0x1Fu) << 5) |
-         bit(f.rm, 10) | bit(f.wm, 11) | bit(f.rr, 12) | bit(f.wr, 13) | bit(f.ra, 14) |
-         bit(f.wi, 15) | ((static_cast<uint32_t>(f.nadr) & 0x3Fu) << 16) | bit(f.wl, 22) |
-         bit(f.wh, 23);
+  // In the bit order of kWordFields.
+  const int values[kWordFieldCount] = {f.reg, f.fun, f.rm, f.wm, f.rr, f.wr,
+                                       f.ra,  f.wi,  f.nadr, f.wl, f.wh};
+  uint32_t word = 0;
+  for (int i = 0; i < kWordFieldCount; ++i)
+    word |= (static_cast<uint32_t>(values[i]) & kWordFields[i].mask) << kWordFields[i].shift;
+  return word;
 }
 
 void RegisterMicroKeywords() {
