@@ -14,3 +14,13 @@ echo "== Brevik: microcode source to A.ZEP and A.LST"
 Brevik -L -V "$examples/micro.mic"
 echo "   object file:  $out/A.ZEP ($(wc -l < A.ZEP) records)"
 echo "   listing:      $out/A.LST"
+
+echo
+echo "== Splitro: A.ZEP to the three control-store ROM images"
+Splitro A.ZEP
+echo "   images:       $out/ROM1.BIN, ROM2.BIN, ROM3.BIN ($(wc -c < ROM1.BIN) bytes each)"
+
+echo
+echo "== Tabgen: the function unit's ROM and its dump"
+Tabgen FUNC.BIN > FUNC.TXT
+echo "   function ROM: $out/FUNC.BIN ($(wc -c < FUNC.BIN) bytes), dump in $out/FUNC.TXT"

@@ -7,6 +7,13 @@ set -u
 case_dir=$(cd "$1" && pwd)
 bin_dir=$(cd "$2" && pwd)
 
+scratch=$(mktemp -d)
+trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+work=$scratch/run
+mkdir "$work"
+[ -d "$case_dir/in" ] && cp -R "$case_dir/in/." "$work/"
+cd "$work" || exit 2
+export PATH="$bin_dir:$PATH" CASE="$case_dir" LC_ALL=C
 if [ -f "$case_dir/requires" ]; then
   for tool in $(cat "$case_dir/requires"); do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -16,13 +23,6 @@ if [ -f "$case_dir/requires" ]; then
   done
 fi
 
-scratch=$(mktemp -d)
-trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
-work=$scratch/run
-mkdir "$work"
-[ -d "$case_dir/in" ] && cp -R "$case_dir/in/." "$work/"
-cd "$work" || exit 2
-export PATH="$bin_dir:$PATH" CASE="$case_dir" LC_ALL=C
 if [ -f "$case_dir/setup" ]; then
   bash "$case_dir/setup" || { echo "setup failed"; exit 1; }
 fi
