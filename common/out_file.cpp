@@ -42,6 +42,12 @@ bool OutFile::Print(const char* format, ...) {
   return !failed_;
 }
 
+bool OutFile::Flush() {
+  if (!file_ || failed_) return false;
+  if (std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
 bool OutFile::Close() {
   if (!file_) return false;
   if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;

@@ -25,6 +25,9 @@ class OutFile {
   bool Put(const char* text);
   bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Hands everything written so far to the operating system.
+  bool Flush();
+
   // Flushes and closes; false if this or any earlier operation failed.
   bool Close();
 

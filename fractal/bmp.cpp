@@ -1,0 +1,78 @@
+#include "fractal/bmp.h"
+
+#include <algorithm>
+
+namespace fractal {
+namespace {
+
+constexpr std::uint8_t kColourLow = 0x40;
+constexpr std::uint8_t kColourHigh = 0xC0;
+constexpr unsigned kPaletteCycle = 8;
+
+void put16(BmpHeaderBlock& block, std::size_t offset, std::uint32_t value) {
+  block[offset] = static_cast<std::uint8_t>(value);
+  block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(BmpHeaderBlock& block, std::size_t offset, std::uint32_t value) {
+  put16(block, offset, value & 0xFFFFu);
+  put16(block, offset + 2, value >> 16);
+}
+
+std::uint32_t nonNegative(std::int16_t count) {
+  return count > 0 ? static_cast<std::uint32_t>(count) : 0u;
+}
+
+}  // namespace
+
+std::uint32_t bmpRowStride(std::int16_t width) {
+  return (nonNegative(width) + kBmpRowAlign - 1) / kBmpRowAlign * kBmpRowAlign;
+}
+
+PaletteEntry paletteEntry(unsigned index) {
+  const unsigned k = (kPaletteCycle - index % kPaletteCycle) % kPaletteCycle;
+  auto level = [k](unsigned bit) { return (k >> bit) & 1u ? kColourHigh : kColourLow; };
+  return {level(0), level(2), level(1), 0};
+}
+
+BmpHeaderBlock buildBmpHeader(std::int16_t width, std::int16_t height) {
+  BmpHeaderBlock block{};
+  const std::uint32_t imageSize = bmpRowStride(width) * nonNegative(height);
+  block[0] = 'B';
+  block[1] = 'M';
+  put32(block, 2, kBmpHeaderSize + imageSize);
+  put32(block, 10, kBmpHeaderSize);
+  put32(block, 14, kBmpInfoHeaderSize);
+  put32(block, 18, static_cast<std::uint32_t>(static_cast<std::int32_t>(width)));
+  put32(block, 22, static_cast<std::uint32_t>(static_cast<std::int32_t>(height)));
+  put16(block, 26, 1);
+  put16(block, 28, 8);
+  put32(block, 34, imageSize);
+  put32(block, 38, kBmpXPelsPerMeter);
+  put32(block, 42, kBmpYPelsPerMeter);
+  const std::size_t paletteStart = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+  for (unsigned i = 0; i < kPaletteEntries; ++i) {
+    const PaletteEntry entry = paletteEntry(i);
+    std::copy(entry.begin(), entry.end(), block.begin() + paletteStart + i * kPaletteEntrySize);
+  }
+  return block;
+}
+
+bool writeBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t height) {
+  const BmpHeaderBlock block = buildBmpHeader(width, height);
+  return file.Write(block.data(), block.size());
+}
+
+void startBmpRows(BmpRow& row, std::int16_t width) {
+  row.bytes.assign(bmpRowStride(width), 0);
+  row.width = nonNegative(width);
+  row.used = 0;
+}
+
+bool endPixelRow(common::OutFile& file, BmpRow& row) {
+  std::fill(row.bytes.begin() + row.used, row.bytes.begin() + row.width, 0);
+  row.used = 0;
+  return file.Write(row.bytes.data(), row.bytes.size());
+}
+
+}  // namespace fractal

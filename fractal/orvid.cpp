@@ -1,0 +1,137 @@
+#include "fractal/orvid.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/end_run.h"
+#include "fractal/escape.h"
+
+namespace fractal {
+
+OrvidState orvid;
+
+namespace {
+
+constexpr const char* kUsage = "Useage: Orvid x1 y1 wx wy th n vx vy col\n";
+constexpr const char* kOpenFailed = "File open err\n";
+constexpr const char* kWriteFailed = "File write err\n";
+constexpr long kInt16Low = -32768;
+constexpr long kInt16High = 32767;
+
+// What each argument must be, in command-line order.
+struct ArgumentRule {
+  const char* name;
+  bool whole;       // a 16-bit whole number, else a double
+  long low, high;   // range of a whole number
+};
+
+constexpr ArgumentRule kArgumentRules[] = {
+    {"x1", false, 0, 0},  {"y1", false, 0, 0},
+    {"wx", false, 0, 0},  {"wy", false, 0, 0},
+    {"th", false, 0, 0},  {"n", true, kInt16Low, kInt16High},
+    {"vx", true, 1, kInt16High}, {"vy", true, 1, kInt16High},
+    {"col", true, 2, kInt16High},
+};
+static_assert(sizeof kArgumentRules / sizeof kArgumentRules[0] == kOrvidArguments);
+
+[[noreturn]] void fail(const char* message) {
+  std::fputs(message, stdout);
+  common::EndRun(1);
+}
+
+// A double that fills the whole argument, as "%lf" reads it (leading white
+// space, "inf" and "nan" included).
+double readReal(const char* text, const ArgumentRule& rule) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0') {
+    std::printf("Orvid: %s is not a number\n", rule.name);
+    common::EndRun(1);
+  }
+  return value;
+}
+
+// A decimal whole number that fills the whole argument and lies in the
+// rule's range.
+std::int16_t readWhole(const char* text, const ArgumentRule& rule) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || value < rule.low || value > rule.high) {
+    std::printf("Orvid: %s must be a whole number from %ld to %ld\n", rule.name, rule.low,
+                rule.high);
+    common::EndRun(1);
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+void readArguments(char** argv) {
+  double* reals[] = {&orvid.x1, &orvid.y1, &orvid.wx, &orvid.wy, &orvid.th};
+  std::int16_t* wholes[] = {&orvid.n, &orvid.vx, &orvid.vy, &orvid.col};
+  int real = 0;
+  int whole = 0;
+  for (int i = 0; i < kOrvidArguments; ++i) {
+    const ArgumentRule& rule = kArgumentRules[i];
+    if (rule.whole) {
+      *wholes[whole++] = readWhole(argv[i + 1], rule);
+    } else {
+      *reals[real++] = readReal(argv[i + 1], rule);
+    }
+  }
+}
+
+// Everything that depends only on the arguments, computed once per run.
+void prepareRun() {
+  orvid.stepX = orvid.wx / orvid.vx;
+  orvid.stepY = orvid.wy / orvid.vy;
+  orvid.columnX.resize(static_cast<std::size_t>(orvid.vx));
+  for (int i = 0; i < orvid.vx; ++i) orvid.columnX[i] = i * orvid.stepX + orvid.x1;
+  orvid.counts.assign(static_cast<std::size_t>(orvid.vx), 0);
+  const std::int32_t n = orvid.n;
+  const std::int32_t lastCount = n > 0 ? n + 1 : 1;
+  orvid.colourOf.assign(static_cast<std::size_t>(lastCount) + 1, 0);
+  for (std::int32_t count = 1; count <= lastCount; ++count) {
+    orvid.colourOf[count] = static_cast<std::uint8_t>(colourIndex(count, n, orvid.col));
+  }
+  startBmpRows(orvid.row, orvid.vx);
+}
+
+}  // namespace
+
+void ResetOrvid() {
+  if (orvid.picture.IsOpen()) orvid.picture.Close();
+  orvid.x1 = orvid.y1 = orvid.wx = orvid.wy = orvid.th = 0;
+  orvid.n = orvid.vx = orvid.vy = orvid.col = 0;
+  orvid.stepX = orvid.stepY = 0;
+  orvid.path = bestRenderPath();
+  orvid.columnX.clear();
+  orvid.counts.clear();
+  orvid.colourOf.clear();
+  orvid.row = BmpRow{};
+}
+
+void RunOrvid(int argc, char** argv) {
+  if (argc != kOrvidArguments + 1) fail(kUsage);
+  readArguments(argv);
+  prepareRun();
+  if (!orvid.picture.Create(kPictureName)) fail(kOpenFailed);
+  if (!writeBmpHeader(orvid.picture, orvid.vx, orvid.vy)) fail(kWriteFailed);
+
+  RowJob job;
+  job.cx = orvid.columnX.data();
+  job.width = orvid.vx;
+  job.th = orvid.th;
+  job.n = orvid.n;
+  for (int r = 0; r < orvid.vy; ++r) {
+    job.cy = r * orvid.stepY + orvid.y1;
+    renderRow(job, orvid.counts.data(), orvid.path);
+    for (const std::int32_t count : orvid.counts) writePixel(orvid.row, orvid.colourOf[count]);
+    if (!endPixelRow(orvid.picture, orvid.row) || !orvid.picture.Flush()) fail(kWriteFailed);
+    std::printf("y=%d\n", r);
+    std::fflush(stdout);
+  }
+  if (!orvid.picture.Close()) fail(kWriteFailed);
+}
+
+}  // namespace fractal

@@ -1,0 +1,42 @@
+// Orvid: renders a view of the Mandelbrot set by the escape-time method into
+// "a.bmp", one progress line per finished row.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/out_file.h"
+#include "fractal/bmp.h"
+#include "fractal/render.h"
+
+namespace fractal {
+
+inline constexpr int kOrvidArguments = 9;
+inline constexpr const char* kPictureName = "a.bmp";
+
+// The renderer's whole state, one per run.
+struct OrvidState {
+  double x1 = 0, y1 = 0, wx = 0, wy = 0, th = 0;
+  std::int16_t n = 0, vx = 0, vy = 0, col = 0;
+  double stepX = 0, stepY = 0;
+  // The code path of the rows; ResetOrvid picks the fastest, a test may
+  // choose another supported one before RunOrvid.
+  RenderPath path = RenderPath::Scalar;
+  common::OutFile picture;
+  std::vector<double> columnX;          // real part of c for each column
+  std::vector<std::int32_t> counts;     // escape counts of the current row
+  std::vector<std::uint8_t> colourOf;   // pixel byte for each count 0 to n + 1
+  BmpRow row;
+};
+
+extern OrvidState orvid;
+
+// Closes a picture left open by an earlier run and clears the state.
+void ResetOrvid();
+
+// The whole run on the argument vector (argv[0] is the program). Returns after
+// the picture is complete and closed; every error prints its message and ends
+// the run through common::EndRun(1).
+void RunOrvid(int argc, char** argv);
+
+}  // namespace fractal

@@ -1,0 +1,42 @@
+// Escape counts of a whole picture row at once, by the scalar definition or
+// by a vector renderer chosen for the CPU. Every path gives the counts of
+// escapeCount exactly, for every input.
+#pragma once
+
+#include <cstdint>
+
+namespace fractal {
+
+enum class RenderPath { Scalar, Avx2, Avx512 };
+
+inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::Scalar, RenderPath::Avx2,
+                                                 RenderPath::Avx512};
+
+// One row of the picture: the points (cx[i], cy) for i from 0 to width - 1.
+struct RowJob {
+  const double* cx = nullptr;
+  std::int32_t width = 0;
+  double cy = 0;
+  double th = 0;
+  std::int32_t n = 0;
+};
+
+// Short lower-case name of path, for test and benchmark labels.
+const char* renderPathName(RenderPath path);
+
+// True when this CPU (and its operating system) can run path.
+bool renderPathSupported(RenderPath path);
+
+// The fastest path this CPU can run.
+RenderPath bestRenderPath();
+
+// Stores escapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
+// path, which must be supported.
+void renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
+
+// The vector renderers, each built for its own instruction set; callers go
+// through renderRow.
+void renderRowAvx2(const RowJob& job, std::int32_t* counts);
+void renderRowAvx512(const RowJob& job, std::int32_t* counts);
+
+}  // namespace fractal

@@ -1,0 +1,104 @@
+#include "fractal/bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fractal {
+namespace {
+
+std::uint32_t field(const BmpHeaderBlock& block, std::size_t offset, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | block[offset + i];
+  return value;
+}
+
+struct HeaderCase {
+  std::int16_t width, height;
+  std::uint32_t fileSize, imageSize;
+};
+
+TEST(BmpHeader, FieldsForPictureSizes) {
+  const HeaderCase cases[] = {{640, 480, 308278, 307200}, {50, 2, 1182, 104}, {1, 1, 1082, 4}};
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const BmpHeaderBlock block = buildBmpHeader(c.width, c.height);
+    const struct {
+      std::size_t offset, size;
+      std::uint32_t value;
+    } fields[] = {{0, 2, 0x4D42},     {2, 4, c.fileSize},  {6, 2, 0},      {8, 2, 0},
+                  {10, 4, 1078},      {14, 4, 40},         {18, 4, std::uint32_t(c.width)},
+                  {22, 4, std::uint32_t(c.height)},        {26, 2, 1},     {28, 2, 8},
+                  {30, 4, 0},         {34, 4, c.imageSize}, {38, 4, 3790}, {42, 4, 3800},
+                  {46, 4, 0},         {50, 4, 0}};
+    for (const auto& f : fields) EXPECT_EQ(field(block, f.offset, f.size), f.value) << "offset " << f.offset;
+  }
+}
+
+TEST(BmpHeader, RowStrideRoundsUpToFour) {
+  const std::pair<std::int16_t, std::uint32_t> cases[] = {{1, 4}, {3, 4}, {4, 4}, {5, 8},
+                                                          {50, 52}, {640, 640}, {32767, 32768}};
+  for (const auto& [width, stride] : cases) EXPECT_EQ(bmpRowStride(width), stride) << width;
+}
+
+TEST(BmpPalette, EntriesFollowTheFixedTable) {
+  const std::pair<unsigned, PaletteEntry> cases[] = {
+      {0, {0x40, 0x40, 0x40, 0}}, {1, {0xC0, 0xC0, 0xC0, 0}}, {2, {0x40, 0xC0, 0xC0, 0}},
+      {3, {0xC0, 0xC0, 0x40, 0}}, {4, {0x40, 0xC0, 0x40, 0}}, {5, {0xC0, 0x40, 0xC0, 0}},
+      {6, {0x40, 0x40, 0xC0, 0}}, {7, {0xC0, 0x40, 0x40, 0}}, {8, {0x40, 0x40, 0x40, 0}},
+      {248, {0x40, 0x40, 0x40, 0}}, {255, {0xC0, 0x40, 0x40, 0}}};
+  for (const auto& [index, entry] : cases) EXPECT_EQ(paletteEntry(index), entry) << index;
+}
+
+TEST(BmpPalette, HeaderHoldsEveryEntryInOrder) {
+  const BmpHeaderBlock block = buildBmpHeader(8, 8);
+  for (unsigned i = 0; i < kPaletteEntries; ++i) {
+    const PaletteEntry expected = paletteEntry(i % 8);
+    for (unsigned b = 0; b < 4; ++b) ASSERT_EQ(block[54 + 4 * i + b], expected[b]) << i;
+  }
+}
+
+class BmpRows : public testing::Test {
+ protected:
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() / ("bmp_rows_" + std::to_string(::getpid()) + ".bmp");
+  void TearDown() override { std::filesystem::remove(path_); }
+  std::vector<unsigned char> contents() {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+TEST_F(BmpRows, PixelsTakeLowByteAndRowsGetFillBytes) {
+  common::OutFile file;
+  ASSERT_TRUE(file.Create(path_.c_str()));
+  BmpRow row;
+  startBmpRows(row, 5);
+  const std::int32_t pixels[] = {0, 255, 256, 300, -1};
+  for (std::int32_t p : pixels) writePixel(row, p);
+  ASSERT_TRUE(endPixelRow(file, row));
+  for (int i = 0; i < 5; ++i) writePixel(row, 7);
+  writePixel(row, 9);  // beyond the width: ignored
+  ASSERT_TRUE(endPixelRow(file, row));
+  ASSERT_TRUE(file.Close());
+  const std::vector<unsigned char> expected = {0, 255, 0, 44, 255, 0, 0, 0,
+                                               7, 7,   7, 7,  7,   0, 0, 0};
+  EXPECT_EQ(contents(), expected);
+}
+
+TEST_F(BmpRows, HeaderIsWrittenWhole) {
+  common::OutFile file;
+  ASSERT_TRUE(file.Create(path_.c_str()));
+  ASSERT_TRUE(writeBmpHeader(file, 50, 2));
+  ASSERT_TRUE(file.Close());
+  const BmpHeaderBlock block = buildBmpHeader(50, 2);
+  EXPECT_EQ(contents(), std::vector<unsigned char>(block.begin(), block.end()));
+}
+
+}  // namespace
+}  // namespace fractal

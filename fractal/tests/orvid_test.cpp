@@ -1,0 +1,120 @@
+#include "fractal/orvid.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/end_run.h"
+
+namespace fractal {
+namespace {
+
+struct RunEnded {
+  int status;
+};
+
+[[noreturn]] void throwEnd(int status) { throw RunEnded{status}; }
+
+// Runs Orvid in-process inside a fresh temporary folder.
+class OrvidRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvid_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    previousHook_ = common::SetEndRunHook(throwEnd);
+  }
+  void TearDown() override {
+    ResetOrvid();
+    common::SetEndRunHook(previousHook_);
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Runs with args and returns the exit status (0 when RunOrvid returned).
+  int run(std::vector<std::string> args, std::string* out = nullptr) {
+    args.insert(args.begin(), "Orvid");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int status = 0;
+    try {
+      RunOrvid(static_cast<int>(args.size()), argv.data());
+    } catch (const RunEnded& end) {
+      status = end.status;
+    }
+    std::fflush(stdout);
+    const std::string text = testing::internal::GetCapturedStdout();
+    if (out) *out = text;
+    return status;
+  }
+
+  static std::vector<char> picture() {
+    std::ifstream in("a.bmp", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path folder_, previous_;
+  common::EndRunHook previousHook_ = nullptr;
+};
+
+TEST_F(OrvidRun, EveryPathWritesTheSamePicture) {
+  const std::vector<std::string> args = {"-2", "-1.5", "3", "3", "4", "400", "83", "31", "16"};
+  std::vector<char> first;
+  for (RenderPath path : kAllRenderPaths) {
+    if (!renderPathSupported(path)) continue;
+    SCOPED_TRACE(renderPathName(path));
+    ResetOrvid();
+    orvid.path = path;
+    std::string out;
+    ASSERT_EQ(run(args, &out), 0);
+    std::string lines;
+    for (int r = 0; r < 31; ++r) lines += "y=" + std::to_string(r) + "\n";
+    EXPECT_EQ(out, lines);
+    const std::vector<char> bytes = picture();
+    ASSERT_EQ(bytes.size(), 1078u + 84u * 31u);
+    if (first.empty()) first = bytes;
+    EXPECT_EQ(bytes, first);
+  }
+}
+
+TEST_F(OrvidRun, ColumnsStepFromTheLeftEdge) {
+  ResetOrvid();
+  ASSERT_EQ(run({"-2", "0", "4", "1", "4", "5", "256", "1", "16"}), 0);
+  EXPECT_EQ(orvid.stepX, 0.015625);
+  EXPECT_EQ(orvid.columnX[0], -2.0);
+  EXPECT_EQ(orvid.columnX[128], 0.0);
+  EXPECT_EQ(orvid.columnX[255], 1.984375);
+}
+
+TEST_F(OrvidRun, StateResetsAfterAnAbortedRun) {
+  ResetOrvid();
+  std::filesystem::create_symlink("/dev/full", "a.bmp");
+  std::string out;
+  EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "50", "20", "10", "16"}, &out), 1);
+  EXPECT_EQ(out, "File write err\n");
+  EXPECT_TRUE(orvid.picture.IsOpen());
+
+  ResetOrvid();
+  EXPECT_FALSE(orvid.picture.IsOpen());
+  std::filesystem::remove("a.bmp");
+  EXPECT_EQ(run({"1", "2", "3"}, &out), 1);
+  EXPECT_EQ(out, "Useage: Orvid x1 y1 wx wy th n vx vy col\n");
+  EXPECT_FALSE(std::filesystem::exists("a.bmp"));
+
+  ResetOrvid();
+  EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "50", "4", "2", "16"}, &out), 0);
+  EXPECT_EQ(out, "y=0\ny=1\n");
+  EXPECT_EQ(picture().size(), 1078u + 8u);
+}
+
+}  // namespace
+}  // namespace fractal
