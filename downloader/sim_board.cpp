@@ -46,7 +46,7 @@ void SimBoard::violation(const char* format, ...) {
 }
 
 void SimBoard::startByte(std::uint8_t value) {
-  const unsigned byte = static_cast<unsigned>(received_.size()) + 1;
+  const unsigned byte = ++byteNumber_;
   if ((value & kUnusedBits) != 0) violation("byte %u write 1: 0x%02X sets bit 4, 6 or 7", byte, value);
   if ((value & kStrobe) == 0) violation("byte %u write 1: 0x%02X, expected the strobe at 1", byte, value);
   low_ = value & kNibbleMask;
@@ -61,7 +61,7 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   }
   lastData_ = value;
   readsInARow_ = 0;
-  const unsigned byte = static_cast<unsigned>(received_.size()) + 1;
+  const unsigned byte = byteNumber_;
   const unsigned write = writeIndex_ + 1;
   switch (phase_) {
     case Phase::BeforeRest:
@@ -70,7 +70,7 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
       return;
     case Phase::ReleaseWait:
       if (!answered_) {
-        violation("byte %u: 0x%02X written before the board released", byte - 1, value);
+        violation("byte %u: 0x%02X written before the board released", byte, value);
       }
       phase_ = Phase::Idle;
       [[fallthrough]];
@@ -122,15 +122,19 @@ std::uint8_t SimBoard::Read(std::uint16_t port) {
   if (port != set_.statusPort) {
     violation("read of port %04x, not the status port %04x", port, set_.statusPort);
   }
-  const unsigned byte = static_cast<unsigned>(received_.size()) + 1;
+  const unsigned byte = byteNumber_;
   const bool acking = phase_ == Phase::AckWait;
+  if (phase_ == Phase::BeforeRest || (phase_ == Phase::Idle && byte == 0)) {
+    violation("status read before the first byte");
+  }
+  if (phase_ == Phase::Idle) violation("status read with no wait due (after byte %u)", byte);
   if (!acking && phase_ != Phase::ReleaseWait) violation("status read with no wait due (byte %u)", byte);
   if (answered_) violation("status read after the board's answer was seen (byte %u)", byte);
   ++totalReads_;
+  // Only a silent board leaves a wait unanswered; end it in bounded time.
   if (++readsInARow_ >= kPollLimit) {
     char text[kProblemMax];
-    std::snprintf(text, sizeof text, "%s: run stopped after %u status polls",
-                  silent_ ? "board silent" : "board left waiting", readsInARow_);
+    std::snprintf(text, sizeof text, "board silent: run stopped after %u status polls", readsInARow_);
     stop(false, text);
   }
   if (!silent_ && ++waitReads_ >= kAnswerAfterReads) answered_ = true;

@@ -16,8 +16,8 @@ namespace fetlar {
 
 // Status reads of a wait before the board answers (the answering read included).
 inline constexpr unsigned kAnswerAfterReads = 3;
-// Status reads in a row without a data write after which the board ends the
-// run, so a wait that is never answered cannot last for ever.
+// Status reads in a row after which a silent board ends the run, so a wait
+// that is never answered cannot last for ever.
 inline constexpr unsigned kPollLimit = 5000;
 inline constexpr const char* kBoardFileName = "BOARD.BIN";
 // Environment variable that chooses the board: "silent" never answers.
@@ -52,6 +52,7 @@ class SimBoard final : public PortIo {
   bool touched_ = false;
   bool violated_ = false;
   Phase phase_ = Phase::BeforeRest;
+  unsigned byteNumber_ = 0;  // the byte in progress or last sent, from 1
   unsigned writeIndex_ = 0;  // writes of the current byte so far
   std::uint8_t low_ = 0;
   std::uint8_t high_ = 0;

@@ -1,1 +1,241 @@
+#include "downloader/host_port.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "downloader/tests/fakes.h"
+
+namespace fetlar {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EndRunCatcher;
+using testing::RunEnded;
+
+// Every system call the backends make, in order; nothing reaches the machine.
+std::vector<std::string> calls;
+int openResult = 7;
+int openErrno = 0;
+int claimErrno = 0;
+int dataErrno = 0;
+int iopermErrno = 0;
+
+std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string text(const char* format, ...) {
+  char buffer[200];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+int fakeOpen(const char* path, int flags) {
+  calls.push_back(text("open %s %s", path, (flags & O_ACCMODE) == O_RDWR ? "rdwr" : "other"));
+  if (openErrno != 0) {
+    errno = openErrno;
+    return -1;
+  }
+  return openResult;
+}
+int fakeClose(int fd) {
+  calls.push_back(text("close %d", fd));
+  return 0;
+}
+int fakeIoctl(int fd, unsigned long request, void* arg) {
+  auto* byte = static_cast<unsigned char*>(arg);
+  int error = 0;
+  if (request == PPCLAIM) {
+    calls.push_back(text("claim %d", fd));
+    error = claimErrno;
+  } else if (request == PPRELEASE) {
+    calls.push_back(text("release %d", fd));
+  } else if (request == PPWDATA) {
+    calls.push_back(text("wdata %d %02X", fd, *byte));
+    error = dataErrno;
+  } else if (request == PPRSTATUS) {
+    calls.push_back(text("rstatus %d", fd));
+    *byte = 0x5A;
+  } else {
+    calls.push_back(text("ioctl %d %lx", fd, request));
+  }
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+int fakeIoperm(unsigned long from, unsigned long count, int on) {
+  calls.push_back(text("ioperm %lx %lu %d", from, count, on));
+  if (iopermErrno != 0) {
+    errno = iopermErrno;
+    return -1;
+  }
+  return 0;
+}
+std::uint8_t fakeInb(std::uint16_t port) {
+  calls.push_back(text("inb %x", port));
+  return 0xA7;
+}
+void fakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(text("outb %02X %x", value, port)); }
+
+// A fake /proc/sys/dev/parport with two ports, a "default" entry and a
+// misnamed one whose base addresses must be ignored.
+class HostPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) / "fake-parport";
+    fs::remove_all(root_);
+    entry("parport0", "888\t1912\n");   // 0x378
+    entry("parport1", "632\t1656\n");   // 0x278
+    entry("default", "956\n");          // 0x3BC, not a port
+    entry("parportx", "956\n");
+    HostConfig& config = hostConfig();
+    saved_ = config;
+    config.parportDir = root_.string();
+    config.deviceDir = "/fake-dev";
+    config.calls = HostCalls{fakeOpen, fakeClose, fakeIoctl, fakeIoperm, fakeInb, fakeOutb};
+    calls.clear();
+    openResult = 7;
+    openErrno = claimErrno = dataErrno = iopermErrno = 0;
+  }
+  void TearDown() override {
+    closeHostPort();
+    hostConfig() = saved_;
+    fs::remove_all(root_);
+  }
+  void entry(const char* name, const char* baseAddr) {
+    fs::create_directories(root_ / name);
+    std::ofstream(root_ / name / "base-addr") << baseAddr;
+  }
+  // Runs openHostPort, which must end the run; gives its status and output.
+  int refused(const PortSet& set, std::string& output) {
+    EndRunCatcher catcher;
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+      openHostPort(set);
+    } catch (const RunEnded& ended) {
+      status = ended.status;
+    }
+    output = ::testing::internal::GetCapturedStdout();
+    return status;
+  }
+
+  fs::path root_;
+  HostConfig saved_;
+};
+
+TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
+  struct Case {
+    PortSet set;
+    Backend backend;
+    const char* device;
+  } cases[] = {
+      {kIbmLpt2, Backend::Ppdev, "/fake-dev/parport0"},
+      {kIbmLpt3, Backend::Ppdev, "/fake-dev/parport1"},
+      {kIbmLpt1, Backend::Raw, ""},
+      {kNecPc, Backend::Refused, ""},
+  };
+  for (const Case& c : cases) {
+    const BackendChoice choice = choosePortBackend(c.set, hostConfig());
+    EXPECT_EQ(choice.backend, c.backend) << c.set.dataPort;
+    EXPECT_EQ(choice.device, c.device) << c.set.dataPort;
+  }
+  entry("parport12", "956\t1980\n");
+  EXPECT_EQ(choosePortBackend(kIbmLpt1, hostConfig()).device, "/fake-dev/parport12");
+  HostConfig none = hostConfig();
+  none.parportDir = (root_ / "missing").string();
+  EXPECT_EQ(choosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(HostPortTest, PpdevClaimsWritesDataReadsStatusAndReleases) {
+  PortIo* port = openHostPort(kIbmLpt2);
+  port->Write(kIbmLpt2.dataPort, 0xFF);
+  port->Write(kIbmLpt2.dataPort, 0x25);
+  EXPECT_EQ(port->Read(kIbmLpt2.statusPort), 0x5A);  // the raw register, as read
+  closeHostPort();
+  closeHostPort();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open /fake-dev/parport0 rdwr", "claim 7", "wdata 7 FF",
+                                             "wdata 7 25", "rstatus 7", "release 7", "close 7"}));
+}
+
+TEST_F(HostPortTest, RawIoOnTheThreePortWindow) {
+  PortIo* port = openHostPort(kIbmLpt1);
+  port->Write(0x3BC, 0xFF);
+  EXPECT_EQ(port->Read(0x3BD), 0xA7);
+  closeHostPort();
+  EXPECT_EQ(calls, (std::vector<std::string>{"ioperm 3bc 3 1", "outb FF 3bc", "inb 3bd"}));
+}
+
+TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
+  struct Case {
+    const char* name;
+    PortSet set;
+    int* errnoToSet;
+    int error;
+    const char* output;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"nec", kNecPc, nullptr, 0,
+       "Port set -N (NEC PC, ports 40h and 42h) is refused: on this PC those ports belong to the "
+       "system timer.\nUse -1, -2 or -3 for a printer port.\n",
+       {}},
+      {"no permission", kIbmLpt2, &openErrno, EACCES,
+       "Cannot open /fake-dev/parport0 for port 0378: Permission denied.\n"
+       "Join the group lp (and log in again) to use the printer port.\n",
+       {"open /fake-dev/parport0 rdwr"}},
+      {"no device", kIbmLpt3, &openErrno, ENOENT,
+       "Cannot open /fake-dev/parport1 for port 0278: No such file or directory.\n"
+       "Load the ppdev module (modprobe ppdev) to use the printer port.\n",
+       {"open /fake-dev/parport1 rdwr"}},
+      {"claim", kIbmLpt2, &claimErrno, EBUSY,
+       "Cannot claim /fake-dev/parport0 for port 0378: Device or resource busy.\n"
+       "Another program may hold the printer port; stop it and try again.\n",
+       {"open /fake-dev/parport0 rdwr", "claim 7", "close 7"}},
+      {"raw refused", kIbmLpt1, &iopermErrno, EPERM,
+       "No parport device has base address 0x03bc, and raw access to port 03bc was refused: "
+       "Operation not permitted.\nLoad the ppdev module (modprobe ppdev) and join the group lp, "
+       "or run with the rights for raw port access.\n",
+       {"ioperm 3bc 3 1"}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    openErrno = claimErrno = iopermErrno = 0;
+    if (c.errnoToSet != nullptr) *c.errnoToSet = c.error;
+    std::string output;
+    EXPECT_EQ(refused(c.set, output), 1) << c.name;
+    EXPECT_EQ(output, c.output) << c.name;
+    closeHostPort();
+    EXPECT_EQ(calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(HostPortTest, FailedPortAccessEndsTheRun) {
+  PortIo* port = openHostPort(kIbmLpt2);
+  dataErrno = EIO;
+  EndRunCatcher catcher;
+  ::testing::internal::CaptureStdout();
+  int status = -1;
+  try {
+    port->Write(kIbmLpt2.dataPort, 0xFF);
+  } catch (const RunEnded& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port 0378 access failed: Input/output error.\n");
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+}  // namespace fetlar
