@@ -24,3 +24,7 @@ echo
 echo "== Tabgen: the function unit's ROM and its dump"
 Tabgen FUNC.BIN > FUNC.TXT
 echo "   function ROM: $out/FUNC.BIN ($(wc -c < FUNC.BIN) bytes), dump in $out/FUNC.TXT"
+
+echo
+echo "== romcheck: the control store opcode by opcode, read back from the images"
+romcheck map ROM1.BIN ROM2.BIN ROM3.BIN

@@ -1,0 +1,5 @@
+// romcheck: shows, maps and compares the control store, from the ROM images
+// or the microcode object file.
+#include "romcheck/romcheck.h"
+
+int main(int argc, char** argv) { romcheck::Run(argc, argv); }

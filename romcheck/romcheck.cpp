@@ -1,0 +1,319 @@
+#include "romcheck/romcheck.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "common/end_run.h"
+#include "romimage/zep_reader.h"
+
+namespace romcheck {
+
+namespace {
+
+using microasm::FieldOf;
+using microasm::kWordFields;
+
+[[noreturn]] void Trouble(const char* format, const char* name, const char* detail = "") {
+  std::fflush(stdout);
+  std::fputs("romcheck: ", stderr);
+  std::fprintf(stderr, format, name, detail);
+  std::fputc('\n', stderr);
+  common::EndRun(kTrouble);
+}
+
+[[noreturn]] void Usage() {
+  std::fflush(stdout);
+  std::fputs(
+      "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+      "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+      "       romcheck diff SIDE SIDE   (each side an object file or three images)\n",
+      stderr);
+  common::EndRun(kTrouble);
+}
+
+void RefuseDirectory(const char* name) {
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
+}
+
+void PrintLocation(int address) {
+  std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
+}
+
+// Locations in the order people read them: by opcode, step, then flag.
+template <typename F>
+void ForEachLocation(F f) {
+  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode)
+    for (int step = 0; step < microasm::kStepsPerOpcode; ++step)
+      for (int flag = 0; flag < 2; ++flag) f(AddressOf(opcode, step, flag));
+}
+
+}  // namespace
+
+void LoadObject(const char* name, Store& store) {
+  store.label = name;
+  RefuseDirectory(name);
+  romimage::ZepReader reader;
+  if (!reader.OpenFile(name)) Trouble("cannot open %s: %s", name, std::strerror(errno));
+  std::vector<uint16_t> count(kStoreWords, 0);
+  romimage::ZepRecord record;
+  int records = 0;
+  for (;;) {
+    romimage::ZepAnswer answer = reader.Next(record);
+    if (answer == romimage::ZepAnswer::kEnd) break;
+    if (answer == romimage::ZepAnswer::kBadInput) {
+      char after[32];
+      std::snprintf(after, sizeof after, "%d", records);
+      Trouble("%s: not a microcode object file (unreadable input after %s records)", name, after);
+    }
+    std::string text(reader.AddressText());
+    if (answer == romimage::ZepAnswer::kAddressTooWide || record.address >= kStoreWords)
+      Trouble("%s: address %s is outside the control store (0000-7FFF)", name, text.c_str());
+    ++records;
+    store.word[record.address] = record.word & microasm::kWordMask;
+    store.programmed[record.address] = 1;
+    if (count[record.address] < UINT16_MAX) ++count[record.address];
+  }
+  ForEachLocation([&](int a) {
+    if (count[a] > 1) store.repeated.emplace_back(a, count[a]);
+  });
+}
+
+void LoadImages(const char* const names[kImageCount], Store& store) {
+  store.label.clear();
+  std::vector<uint8_t> lane(kImageBytes);
+  for (int i = 0; i < kImageCount; ++i) {
+    const char* name = names[i];
+    if (i) store.label += ' ';
+    store.label += name;
+    RefuseDirectory(name);
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) Trouble("cannot open %s: %s", name, std::strerror(errno));
+    std::size_t got = std::fread(lane.data(), 1, lane.size(), f);
+    bool more = std::fgetc(f) != EOF;
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) Trouble("%s: read error", name);
+    if (got != lane.size() || more) {
+      char size[32];
+      if (more) {
+        std::snprintf(size, sizeof size, "more");
+      } else {
+        std::snprintf(size, sizeof size, "%zu bytes", got);
+      }
+      Trouble("%s: a ROM image has exactly 32768 bytes, this file has %s", name, size);
+    }
+    for (int a = 0; a < kStoreWords; ++a) {
+      uint32_t shift = 8u * static_cast<uint32_t>(i);
+      store.word[a] = (store.word[a] & ~(0xFFu << shift)) | (uint32_t{lane[a]} << shift);
+    }
+  }
+  for (int a = 0; a < kStoreWords; ++a) store.programmed[a] = store.word[a] != kUnprogrammed;
+}
+
+std::string DescribeWord(uint32_t word) {
+  std::string out;
+  char part[24];
+  for (const auto& f : kWordFields) {
+    if (f.control) continue;
+    std::snprintf(part, sizeof part, "%s%s=%u", out.empty() ? "" : " ", f.name, FieldOf(word, f));
+    out += part;
+  }
+  for (const auto& f : kWordFields) {
+    if (f.control && FieldOf(word, f) == 0) {
+      out += ' ';
+      out += f.name;
+    }
+  }
+  return out;
+}
+
+std::string DescribeDifference(uint32_t a, uint32_t b) {
+  std::string out;
+  char part[32];
+  for (const auto& f : kWordFields) {
+    unsigned x = FieldOf(a, f), y = FieldOf(b, f);
+    if (x == y) continue;
+    std::snprintf(part, sizeof part, "%s%s=%u/%u", out.empty() ? "" : " ", f.name, x, y);
+    out += part;
+  }
+  return out;
+}
+
+namespace {
+
+void PrintRepeated(const Store& store) {
+  for (const auto& [address, times] : store.repeated) {
+    std::printf("note: %s gives location %04X (inst %02X step %d flg %d) %d times; the last word counts\n",
+                store.label.c_str(), address, OpcodeOf(address), StepOf(address), FlagOf(address),
+                times);
+  }
+}
+
+}  // namespace
+
+int Show(const Store& store, int opcode) {
+  PrintRepeated(store);
+  std::printf("inst step flg word    fields\n");
+  int lastOpcode = -1;
+  ForEachLocation([&](int a) {
+    if (!store.programmed[a] || (opcode >= 0 && OpcodeOf(a) != opcode)) return;
+    if (lastOpcode >= 0 && OpcodeOf(a) != lastOpcode) std::putchar('\n');
+    lastOpcode = OpcodeOf(a);
+    PrintLocation(a);
+    std::printf("%06X  %s\n", store.word[a], DescribeWord(store.word[a]).c_str());
+  });
+  return kSame;
+}
+
+int Map(const Store& store) {
+  PrintRepeated(store);
+  struct Row {
+    int opcode, count[2];
+    std::string oneFlag, dangling;
+  };
+  std::vector<Row> rows;
+  int locations = 0;
+  const microasm::WordField& nadr = kWordFields[8];
+  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode) {
+    Row row{opcode, {0, 0}, "", ""};
+    auto programmed = [&](int step, int flag) { return store.programmed[AddressOf(opcode, step, flag)] != 0; };
+    char part[32];
+    for (int step = 0; step < microasm::kStepsPerOpcode; ++step) {
+      for (int flag = 0; flag < 2; ++flag) {
+        if (!programmed(step, flag)) continue;
+        ++row.count[flag];
+        int next = static_cast<int>(FieldOf(store.word[AddressOf(opcode, step, flag)], nadr));
+        if (!programmed(next, 0) && !programmed(next, 1)) {
+          std::snprintf(part, sizeof part, "%s%d:%d->%d", row.dangling.empty() ? "" : ",", step, flag, next);
+          row.dangling += part;
+        }
+      }
+      if (programmed(step, 0) != programmed(step, 1)) {
+        std::snprintf(part, sizeof part, "%s%d:%d", row.oneFlag.empty() ? "" : ",", step,
+                      programmed(step, 0) ? 0 : 1);
+        row.oneFlag += part;
+      }
+    }
+    if (row.count[0] + row.count[1] == 0) continue;
+    locations += row.count[0] + row.count[1];
+    if (row.oneFlag.empty()) row.oneFlag.assign(1, '-');
+    if (row.dangling.empty()) row.dangling.assign(1, '-');
+    rows.push_back(row);
+  }
+  int width = 13;  // "one-flag-only"
+  for (const Row& r : rows) width = std::max(width, static_cast<int>(r.oneFlag.size()));
+  std::printf("inst flg0 flg1 %-*s nadr-to-unprogrammed\n", width, "one-flag-only");
+  for (const Row& r : rows)
+    std::printf("%02X   %4d %4d %-*s %s\n", r.opcode, r.count[0], r.count[1], width, r.oneFlag.c_str(),
+                r.dangling.c_str());
+  std::printf("opcodes used: %zu, locations programmed: %d of %d\n", rows.size(), locations, kStoreWords);
+  return kSame;
+}
+
+int Diff(const Store& a, const Store& b) {
+  PrintRepeated(a);
+  PrintRepeated(b);
+  std::printf("a: %s\nb: %s\n", a.label.c_str(), b.label.c_str());
+  int differ = 0;
+  ForEachLocation([&](int address) {
+    uint32_t x = a.word[address], y = b.word[address];
+    if (x == y) return;
+    if (differ++ == 0) std::printf("inst step flg a       b       fields a/b\n");
+    PrintLocation(address);
+    std::printf("%06X  %06X  %s\n", x, y, DescribeDifference(x, y).c_str());
+  });
+  if (differ == 0) {
+    std::printf("no difference in %d locations\n", kStoreWords);
+    return kSame;
+  }
+  std::printf("%d location%s\n", differ, differ == 1 ? " differs" : "s differ");
+  return kDiffer;
+}
+
+namespace {
+
+int ParseOpcode(const char* text) {
+  std::string_view s(text);
+  int base = 10;
+  if (s.starts_with('#')) {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.starts_with("0x") || s.starts_with("0X")) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty() || s.size() > 4) Usage();
+  int v = 0;
+  for (char c : s) {
+    int d = (c >= '0' && c <= '9') ? c - '0'
+            : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+    if (d < 0) Usage();
+    v = v * base + d;
+  }
+  if (v > static_cast<int>(microasm::kInstMask)) Usage();
+  return v;
+}
+
+// Reads one side from names: one object file or three images.
+void LoadSide(char** names, int count, Store& store) {
+  if (count == 1) {
+    LoadObject(names[0], store);
+  } else if (count == kImageCount) {
+    const char* images[kImageCount] = {names[0], names[1], names[2]};
+    LoadImages(images, store);
+  } else {
+    Usage();
+  }
+}
+
+}  // namespace
+
+void Run(int argc, char** argv) {
+  if (argc < 2) Usage();
+  std::string_view command(argv[1]);
+  char** files = argv + 2;
+  int count = argc - 2;
+  int status = kTrouble;
+  if (command == "show") {
+    int opcode = -1;
+    if (count >= 2 && std::strcmp(files[0], "-i") == 0) {
+      opcode = ParseOpcode(files[1]);
+      files += 2;
+      count -= 2;
+    }
+    Store store;
+    LoadSide(files, count, store);
+    status = Show(store, opcode);
+  } else if (command == "map") {
+    Store store;
+    LoadSide(files, count, store);
+    status = Map(store);
+  } else if (command == "diff") {
+    Store a, b;
+    if (count == 2) {
+      LoadSide(files, 1, a);
+      LoadSide(files + 1, 1, b);
+    } else if (count == 4) {
+      LoadSide(files, 1, a);
+      LoadSide(files + 1, 3, b);
+    } else if (count == 6) {
+      LoadSide(files, 3, a);
+      LoadSide(files + 3, 3, b);
+    } else {
+      Usage();
+    }
+    status = Diff(a, b);
+  } else {
+    Usage();
+  }
+  common::EndRun(status);
+}
+
+}  // namespace romcheck

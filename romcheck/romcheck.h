@@ -1,0 +1,63 @@
+// romcheck: shows and verifies the control store as the board will run it,
+// from the three ROM images or from a microcode object file. It only reads
+// files and reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "microasm/fields.h"
+
+namespace romcheck {
+
+constexpr int kStoreWords = microasm::kControlStoreWords;
+constexpr int kImageBytes = kStoreWords;  // one byte lane of every word
+constexpr int kImageCount = 3;
+constexpr uint32_t kUnprogrammed = 0xFFFFFF;  // what an erased location reads
+
+// Exit statuses, as cmp and diff have them.
+constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
+
+// One control store, read from a source.
+struct Store {
+  std::string label;  // the files it came from, for messages
+  std::vector<uint32_t> word = std::vector<uint32_t>(kStoreWords, kUnprogrammed);
+  std::vector<uint8_t> programmed = std::vector<uint8_t>(kStoreWords, 0);
+  // Object files: locations given more than once, with how often.
+  std::vector<std::pair<int, int>> repeated;
+};
+
+// Reads one object file the way Splitro reads it; the last word of a
+// location given twice counts. A bad file ends the run with status 2.
+void LoadObject(const char* name, Store& store);
+// Reads three images of exactly kImageBytes bytes; a location is programmed
+// when its word is not kUnprogrammed. A bad file ends the run with status 2.
+void LoadImages(const char* const names[kImageCount], Store& store);
+
+// Parts of a location's address.
+inline int OpcodeOf(int address) { return address & static_cast<int>(microasm::kInstMask); }
+inline int StepOf(int address) {
+  return (address >> microasm::kAdrShift) & static_cast<int>(microasm::kAdrMask);
+}
+inline int FlagOf(int address) { return (address >> microasm::kFlgShift) & 1; }
+inline int AddressOf(int opcode, int step, int flag) {
+  return opcode | (step << microasm::kAdrShift) | (flag << microasm::kFlgShift);
+}
+
+// The fields of a word as the source would write them:
+// "reg=5 fun=17 nadr=1 wr" (controls only when driven to 0).
+std::string DescribeWord(uint32_t word);
+// The fields in which two words differ: "nadr=1/3 rm=0/1".
+std::string DescribeDifference(uint32_t a, uint32_t b);
+
+// The three commands; each writes its report on standard output and answers
+// the exit status. opcode < 0 shows every opcode.
+int Show(const Store& store, int opcode);
+int Map(const Store& store);
+int Diff(const Store& a, const Store& b);
+
+// Runs the command line; ends the run through common::EndRun.
+[[noreturn]] void Run(int argc, char** argv);
+
+}  // namespace romcheck
