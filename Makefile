@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure test demo test-sanitize clean
+.PHONY: all configure test demo test-sanitize package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,6 +20,9 @@ test-sanitize:
 
 demo: all
 	bash examples/demo.sh $(BUILD)/bin
+
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build build-sanitize
