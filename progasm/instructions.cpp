@@ -1,0 +1,82 @@
+// Instructions defined by the source: dm, the lines that use them, and their
+// table in the listing.
+#include <cstring>
+
+#include "progasm/program.h"
+
+namespace progasm {
+
+using namespace asmcore;
+
+namespace {
+
+constexpr int kTextRows = 8;
+constexpr const char* kOperandSizeTexts[kTextRows] = {"    ", "xx  ", "xxxx", "????",
+                                                      "????", "????", "????", "????"};
+constexpr const char* kModeTexts[kTextRows] = {"   ", "pcr", "???", "???",
+                                               "???", "???", "???", "???"};
+constexpr int kByteReachMin = -128;
+constexpr int kByteReachMax = 127;
+
+}  // namespace
+
+const char* OperandSizeText(int operandSize) {
+  return operandSize >= 0 && operandSize < kTextRows ? kOperandSizeTexts[operandSize] : "????";
+}
+
+const char* ModeText(int relative) {
+  return relative >= 0 && relative < kTextRows ? kModeTexts[relative] : "???";
+}
+
+void DefineInstruction(bool hasLabel, int labelSlot) {
+  if (!hasLabel) ReportError(5);
+  SymbolEntry& e = Slot(labelSlot);
+  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(3);
+  e.kind = SymbolKind::Instruction;
+  e.first = 0;
+  e.second = 0;
+  e.value = ToInt16(EvaluateExpression());
+  if (AtStatementEnd()) return;
+  const int16_t size = ToInt16(EvaluateExpression());
+  if (size < 0 || size > kOperandSizeMax) ReportError(11);
+  e.first = size;
+  if (AtStatementEnd()) return;
+  const int16_t relative = ToInt16(EvaluateExpression());
+  if (relative < 0 || relative > kRelativeMax) ReportError(11);
+  e.second = relative;
+}
+
+void AssembleInstruction(int slot) {
+  const SymbolEntry& e = Slot(slot);
+  EmitByte(static_cast<uint8_t>(static_cast<uint16_t>(e.value) & 0xFFu));
+  if (e.first == 1) {
+    uint16_t v = EvaluateExpression();
+    if (e.second == 1) {
+      const int16_t distance = ToInt16(v - (prog.locationCounter + 1u));
+      if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
+        ReportError(10);
+      v = static_cast<uint16_t>(distance);
+    }
+    EmitByte(static_cast<uint8_t>(v & 0xFFu));
+  } else if (e.first == 2) {
+    uint16_t v = EvaluateExpression();
+    if (e.second == 1) v = static_cast<uint16_t>(v - (prog.locationCounter + 2u));
+    EmitWord(v);
+  }
+}
+
+void WriteInstructionTable() {
+  common::OutFile& out = core.listing;
+  const char* name = core.options.listingName;
+  if (!out.Put("\n\nUser-defined Instructions ------------------\n")) FatalWrite(name);
+  for (int i = 0; i < kSymbolSlots; ++i) {
+    const SymbolEntry& e = Slot(core.sortedIndex[i]);
+    if (e.kind != SymbolKind::Instruction) continue;
+    const char* size = OperandSizeText(e.first);
+    if (!out.Print("%02X %s %s    %-6s %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)),
+                   size, ModeText(e.second), e.name, size))
+      FatalWrite(name);
+  }
+}
+
+}  // namespace progasm

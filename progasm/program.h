@@ -1,0 +1,105 @@
+// Tolvo, the program assembler: labels and the directives org, ofs, equ, db,
+// dw, ds and include, instructions defined by the source with dm, the Intel
+// HEX file "A.HEX" and the listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "asmcore/core.h"
+
+namespace progasm {
+
+// Registration order of the keywords; the order is part of the language.
+enum Keyword { kOrg, kOfs, kEqu, kDb, kDw, kDs, kDm, kInclude, kPlus, kMinus, kKeywordCount };
+
+constexpr const char* kKeywordNames[] = {"org", "ofs",     "equ", "db", "dw",
+                                         "ds",  "dm", "include", "+",  "-"};
+static_assert(std::size(kKeywordNames) == kKeywordCount, "ten keywords in their order");
+
+constexpr int kLineBytesMax = 300;     // bytes one source line can emit, with room to spare
+constexpr int kRecordBytesMax = 16;    // data bytes of one Intel HEX record
+constexpr std::size_t kRecordTextMax = 1 + 2 + 4 + 2 + 2 * kRecordBytesMax + 2 + 1;
+constexpr int kFieldWidth = 16;        // address-and-bytes field of a listing line
+constexpr int kFieldBytesMax = 4;      // bytes shown on one listing line
+
+// Operand sizes and modes a dm statement admits.
+constexpr int kOperandSizeMax = 2;
+constexpr int kRelativeMax = 1;
+
+// The bytes the current line emitted, for the listing.
+struct LineBytes {
+  int count = 0;
+  uint8_t data[kLineBytesMax] = {};
+};
+
+// The data record being collected.
+struct HexRecord {
+  uint16_t start = 0;  // location counter of the first byte
+  int count = 0;
+  uint8_t data[kRecordBytesMax] = {};
+};
+
+// Tolvo's own state beside the core's; reset when the keywords are registered.
+struct ProgramState {
+  int slots[kKeywordCount] = {};
+  uint16_t locationCounter = 0;
+  uint16_t loadOffset = 0;  // added to record addresses only
+  uint16_t lineStart = 0;
+  LineBytes lineBytes;
+  HexRecord record;
+};
+
+extern ProgramState prog;
+
+// ---- Output pieces, pure ---------------------------------------------------
+
+// Two's complement of the low 8 bits of the sum of count, address bytes,
+// type 0 and data.
+uint8_t RecordChecksum(uint16_t address, const uint8_t* data, int count);
+// Formats one data record with its line end into out (kRecordTextMax
+// characters at most); count is 1 to 16. Answers the length.
+std::size_t FormatDataRecord(uint16_t address, const uint8_t* data, int count, char* out);
+// Writes the 16-character listing field for n bytes (0 to 4) at address.
+void FormatByteField(uint16_t address, const uint8_t* bytes, int n, char* out);
+// The listing table texts of an operand size and a mode.
+const char* OperandSizeText(int operandSize);
+const char* ModeText(int relative);
+
+// ---- Intel HEX output --------------------------------------------------------
+
+// Appends a byte to the pending record and the line's bytes and advances the
+// location counter (both passes).
+void EmitByte(uint8_t b);
+// Low byte, then high byte.
+void EmitWord(uint16_t v);
+// Writes the pending record in pass 2 (FatalWrite on failure) and empties it.
+void FlushRecord();
+// Writes the end record; a failure shows when the object file is closed.
+void WriteEndRecord();
+
+// ---- Statements ------------------------------------------------------------
+
+void AssembleProgramLine();
+// dm: makes the line's label an instruction; errors 5, 3 (name too long for an
+// instruction) and 11.
+void DefineInstruction(bool hasLabel, int labelSlot);
+// A line using a defined mnemonic, the scanner behind it.
+void AssembleInstruction(int slot);
+
+// ---- Listing -----------------------------------------------------------------
+
+void ListProgramLine();
+void WriteInstructionTable();
+
+// ---- Steps the core's driver calls ------------------------------------------
+
+void RegisterProgramKeywords();
+void BeginProgramPass();
+void BeforeProgramLine();
+void EndProgramOutput();
+void WriteProgramListingTables();
+
+extern const asmcore::ProgramSteps kTolvoSteps;
+
+}  // namespace progasm

@@ -1,0 +1,164 @@
+// The statement language: labels, the directives and the dispatch to the
+// user-defined instructions.
+#include <sys/stat.h>
+
+#include "progasm/program.h"
+
+namespace progasm {
+
+using namespace asmcore;
+
+ProgramState prog;
+
+const ProgramSteps kTolvoSteps = {
+    "Tolvo",
+    Dialect::Program,
+    "990419",
+    "A.HEX",
+    RegisterProgramKeywords,
+    BeginProgramPass,
+    BeforeProgramLine,
+    AssembleProgramLine,
+    ListProgramLine,
+    EndProgramOutput,
+    WriteProgramListingTables,
+};
+
+namespace {
+
+// On the board's PC a directory cannot be opened as a file; here fopen would
+// succeed and the first read fail, so a directory is refused before opening.
+bool IsDirectory(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void DbStatement() {
+  SourceReader& r = core.reader;
+  for (;;) {
+    SkipBlanks();
+    if (AtStatementEnd()) return;
+    if (CurrentChar() != '"') {
+      EmitByte(static_cast<uint8_t>(EvaluateExpression() & 0xFFu));
+      continue;
+    }
+    ++r.column;
+    for (;;) {
+      const char c = CurrentChar();
+      if (IsStatementEnd(c)) return;  // also ends the statement
+      ++r.column;
+      if (c == '"') break;
+      EmitByte(static_cast<uint8_t>(c));
+    }
+  }
+}
+
+void DwStatement() {
+  for (;;) {
+    SkipBlanks();
+    if (AtStatementEnd()) return;
+    EmitWord(EvaluateExpression());
+  }
+}
+
+void EquStatement(bool hasLabel, int labelSlot) {
+  if (!hasLabel) ReportError(5);
+  Slot(labelSlot).value = ToInt16(EvaluateExpression());
+}
+
+void IncludeStatement() {
+  SourceReader& r = core.reader;
+  SkipBlanks();
+  if (CurrentChar() != '"') ReportError(7);
+  ++r.column;
+  char name[kLineMax + 1];
+  int n = 0;
+  for (char c = CurrentChar(); c != '"' && c != '\n' && c != '\0'; c = CurrentChar()) {
+    name[n++] = c;
+    ++r.column;
+  }
+  name[n] = '\0';
+  if (IsDirectory(name)) FatalOpen(name);
+  OpenInclude(name);
+}
+
+void RunKeyword(int slot, bool hasLabel, int labelSlot) {
+  const int* s = prog.slots;
+  if (slot == s[kOrg]) {
+    FlushRecord();
+    prog.locationCounter = EvaluateExpression();
+  } else if (slot == s[kOfs]) {
+    FlushRecord();
+    prog.loadOffset = EvaluateExpression();
+  } else if (slot == s[kDs]) {
+    FlushRecord();
+    prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + EvaluateExpression());
+  } else if (slot == s[kEqu]) {
+    EquStatement(hasLabel, labelSlot);
+  } else if (slot == s[kDb]) {
+    DbStatement();
+  } else if (slot == s[kDw]) {
+    DwStatement();
+  } else if (slot == s[kDm]) {
+    DefineInstruction(hasLabel, labelSlot);
+  } else if (slot == s[kInclude]) {
+    IncludeStatement();
+  } else {
+    ReportError(7);  // "+" and "-" are operators, not statements
+  }
+}
+
+}  // namespace
+
+void RegisterProgramKeywords() {
+  prog = ProgramState();
+  for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);
+}
+
+void BeginProgramPass() {
+  prog.locationCounter = 0;
+  prog.loadOffset = 0;
+  prog.record.start = 0;
+  prog.record.count = 0;
+}
+
+void BeforeProgramLine() {
+  prog.lineStart = prog.locationCounter;
+  prog.lineBytes.count = 0;
+}
+
+void AssembleProgramLine() {
+  const bool hasLabel = LineHasLabel();
+  int labelSlot = kNotFound;
+  if (hasLabel) {
+    NextToken();
+    if (core.pass == 1) {
+      int r = DefineLabel(core.token, prog.locationCounter);
+      if (r != 0) ReportError(r);
+    }
+    labelSlot = FindSymbol(core.token);
+    if (labelSlot == kNotFound) ReportError(1);
+  }
+  SkipBlanks();
+  if (AtStatementEnd()) return;
+  NextToken();
+  const int slot = FindSymbol(core.token);
+  if (slot == kNotFound) ReportError(7);
+  switch (Slot(slot).kind) {
+    case SymbolKind::Keyword: RunKeyword(slot, hasLabel, labelSlot); break;
+    case SymbolKind::Instruction: AssembleInstruction(slot); break;
+    default: ReportError(7);
+  }
+}
+
+void EndProgramOutput() {
+  FlushRecord();
+  WriteEndRecord();
+}
+
+void WriteProgramListingTables() {
+  WriteInstructionTable();
+  WriteLabelTable();
+}
+
+}  // namespace progasm
