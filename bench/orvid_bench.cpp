@@ -1,0 +1,144 @@
+// Speed of Orvid's row renderers side by side on one view of the whole set
+// at three test limits, and of the whole program against its kernel.
+// Prints z-updates per second (updates the scalar definition makes) and the
+// ratios in a summary after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fractal/render.h"
+
+namespace {
+
+using fractal::RenderPath;
+
+constexpr int kSide = 2000;
+constexpr double kX1 = -2, kY1 = -1.5, kWidth = 3, kHeight = 3, kThreshold = 4;
+constexpr int kLimits[] = {1000, 50, 5000};
+constexpr int kProgramLimit = 1000;
+
+struct Picture {
+  std::vector<double> cx;
+  std::vector<double> cy;
+};
+
+const Picture& picture() {
+  static const Picture p = [] {
+    Picture q;
+    const double stepX = kWidth / kSide, stepY = kHeight / kSide;
+    for (int i = 0; i < kSide; ++i) q.cx.push_back(i * stepX + kX1);
+    for (int r = 0; r < kSide; ++r) q.cy.push_back(r * stepY + kY1);
+    return q;
+  }();
+  return p;
+}
+
+// Renders the whole picture; returns the sum of the counts.
+long long renderPicture(int n, RenderPath path, std::vector<std::int32_t>& counts) {
+  const Picture& p = picture();
+  fractal::RowJob job;
+  job.cx = p.cx.data();
+  job.width = kSide;
+  job.th = kThreshold;
+  job.n = n;
+  long long sum = 0;
+  for (int r = 0; r < kSide; ++r) {
+    job.cy = p.cy[r];
+    fractal::renderRow(job, counts.data(), path);
+    for (std::int32_t c : counts) sum += c;
+  }
+  return sum;
+}
+
+// z-updates of the scalar definition: count - 1 for every pixel.
+std::map<int, long long> updatesOf;
+std::map<int, long long> countSumOf;
+
+void benchRender(benchmark::State& state, int n, RenderPath path) {
+  std::vector<std::int32_t> counts(kSide);
+  long long sum = 0;
+  for (auto _ : state) sum = renderPicture(n, path, counts);
+  if (sum != countSumOf[n]) state.SkipWithError("counts differ from the definition");
+  state.counters["zups"] = benchmark::Counter(static_cast<double>(updatesOf[n]) * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+}
+
+void benchProgram(benchmark::State& state) {
+  char folder[] = "/tmp/orvid_bench_XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  char command[512];
+  std::snprintf(command, sizeof command, "cd %s && %s %g %g %g %g %g %d %d %d 16 > /dev/null",
+                folder, ORVID_PROGRAM, kX1, kY1, kWidth, kHeight, kThreshold, kProgramLimit, kSide,
+                kSide);
+  for (auto _ : state) {
+    if (std::system(command) != 0) state.SkipWithError("Orvid failed");
+  }
+  std::snprintf(command, sizeof command, "rm -rf %s", folder);
+  if (std::system(command) != 0) std::fputs("could not remove the temporary folder\n", stderr);
+}
+
+std::string renderName(int n, RenderPath path) {
+  return "render/n=" + std::to_string(n) + "/" + fractal::renderPathName(path);
+}
+
+// Keeps the real time per iteration of every run for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void printSummary(const Reporter& reporter) {
+  std::printf("\n%-8s %-8s %12s %14s\n", "n", "path", "G z-upd/s", "x scalar");
+  for (int n : kLimits) {
+    const auto scalar = reporter.seconds.find(renderName(n, RenderPath::Scalar));
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      const auto it = reporter.seconds.find(renderName(n, path));
+      if (it == reporter.seconds.end()) continue;
+      const double rate = static_cast<double>(updatesOf[n]) / it->second / 1e9;
+      const double ratio = scalar == reporter.seconds.end() ? 0 : scalar->second / it->second;
+      std::printf("%-8d %-8s %12.3f %14.2f\n", n, fractal::renderPathName(path), rate, ratio);
+    }
+  }
+  const auto program = reporter.seconds.find("program/n=1000");
+  const auto kernel = reporter.seconds.find(renderName(kProgramLimit, fractal::bestRenderPath()));
+  if (program != reporter.seconds.end() && kernel != reporter.seconds.end()) {
+    std::printf("\nwhole program %.3f s, its kernel (%s) %.3f s: %.2f times\n", program->second,
+                fractal::renderPathName(fractal::bestRenderPath()), kernel->second,
+                program->second / kernel->second);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::int32_t> counts(kSide);
+  for (int n : kLimits) {
+    countSumOf[n] = renderPicture(n, fractal::bestRenderPath(), counts);
+    updatesOf[n] = countSumOf[n] - static_cast<long long>(kSide) * kSide;
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      if (!fractal::renderPathSupported(path)) continue;
+      benchmark::RegisterBenchmark(renderName(n, path).c_str(), benchRender, n, path)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  benchmark::RegisterBenchmark("program/n=1000", benchProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printSummary(reporter);
+  benchmark::Shutdown();
+}
