@@ -1,0 +1,2 @@
+     org 0FFFFh
+     db 1,2
