@@ -1,0 +1,3 @@
+ db 1
+ include "a;b.inc
+ db 3

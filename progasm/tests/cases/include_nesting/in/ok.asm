@@ -1,0 +1,2 @@
+ include "n1.inc"
+ db 0FFh

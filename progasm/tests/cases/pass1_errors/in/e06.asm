@@ -1,0 +1,2 @@
+lab: db 1
+ lab 5

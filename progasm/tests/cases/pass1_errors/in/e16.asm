@@ -1,0 +1,1 @@
+abcdefghijklmnop dm 1

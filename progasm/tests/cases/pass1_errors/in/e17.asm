@@ -1,0 +1,1 @@
+abcdefghijklmnopqrst db 1

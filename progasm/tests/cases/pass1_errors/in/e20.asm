@@ -1,0 +1,2 @@
+ db 1 ; fine
+	db	12ab

@@ -1,0 +1,3 @@
+     db "0123456789ABCDEFG"
+     db 1
+     db missing

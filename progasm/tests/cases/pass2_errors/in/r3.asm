@@ -1,0 +1,2 @@
+ld dm 3Eh,1
+ ld
