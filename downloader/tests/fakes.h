@@ -12,6 +12,9 @@
 
 namespace fetlar::testing {
 
+// Status reads of one wait after which a scripted board gives up.
+inline constexpr unsigned kReadLimit = 100000;
+
 // Thrown by the test hook in place of ending the process.
 struct RunEnded {
   int status;
@@ -46,6 +49,8 @@ class ScriptedBoard final : public PortIo {
   }
   std::uint8_t Read(std::uint16_t port) override {
     log.push_back(port == set_.statusPort ? "R" : "R?");
+    // A wait that misreads the answer would poll for ever; stop it here.
+    if (reads_ > kReadLimit) throw RunEnded{-2};
     if (++reads_ == answerAfter_) away_ = !away_;
     const std::uint8_t ack = away_ ? static_cast<std::uint8_t>(set_.ackIdle ^ set_.ackMask) : set_.ackIdle;
     return static_cast<std::uint8_t>((0xFFu & ~set_.ackMask) | ack);
