@@ -1,0 +1,3 @@
+ db 1
+ db later
+ dm 5
