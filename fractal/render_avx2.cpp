@@ -11,7 +11,7 @@ namespace fractal {
 namespace {
 
 constexpr int kLanes = 4;
-constexpr int kVectors = 3;
+constexpr int kVectors = 2;
 constexpr unsigned kAllLanes = (1u << kLanes) - 1;
 // Every kCheckpointPeriod steps each lane keeps its position. A lane whose
 // position later equals the kept one bit for bit runs in a cycle and can

@@ -47,6 +47,9 @@ std::vector<View> testViews() {
       {"view of infinities", -1e308, -1e308, kInf, 1e308, 1e300, 40, 9, 3},
       {"subnormal squares", 0, 0, 4e-160, 4e-160, 0, 10, 11, 4},
       {"subnormal products", -1e-162, 1e-155, 2e-162, 1e-160, 0, 12, 13, 3},
+      // Subnormal imaginary parts grow along a chaotic real orbit: the count
+      // depends on every rounding of the subnormal products.
+      {"subnormal orbits", -1.95, 0, 1e-9, 5e-322, 4, 3000, 23, 5},
       {"single test", -2, -1.5, 3, 3, 4, 1, 19, 3},
       {"two tests", -2, -1.5, 3, 3, 4, 2, 19, 3},
       {"no test", -2, -1.5, 3, 3, 4, 0, 7, 2},

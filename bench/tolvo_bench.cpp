@@ -1,0 +1,166 @@
+// Speed of Tolvo (both passes, A.HEX written) on a generated program of one
+// million lines, side by side with what a user would otherwise reach for:
+// the same bytes written for GNU as (.byte, .word, .ascii), then objcopy to
+// Intel HEX. Prints lines per second of both, the ratio, and Tolvo's peak
+// memory on a short and the long source.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kLines = 1000000;
+constexpr long kShortLines = 100000;
+constexpr int kLabels = 200;
+
+std::string folder;
+
+// Runs a program in the benchmark folder with its output thrown away;
+// answers its peak resident size in KiB, or -1 when it failed.
+long RunChild(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// Writes name.asm for Tolvo and name.s for as: five dm definitions, then
+// instructions, db strings and dw words with kLabels labels, lines in all.
+// Both sources give the same bytes in the same order; Tolvo's addresses wrap
+// at 64 KiB, so as gets the absolute values Tolvo computes.
+void Generate(const std::string& name, long lines) {
+  std::FILE* tolvo = std::fopen((folder + "/" + name + ".asm").c_str(), "w");
+  std::FILE* gas = std::fopen((folder + "/" + name + ".s").c_str(), "w");
+  if (!tolvo || !gas) std::abort();
+  std::fputs("nop  dm 0\nld   dm 3Eh,1\njp   dm 0C3h,2\njr   dm 18h,1,1\ncall dm 0CDh,2,1\n", tolvo);
+  std::fputs("\t.text\n# nop ld jp jr\n# call\n#\n#\n", gas);
+  const long perLabel = (lines - 5) / kLabels;
+  unsigned lc = 0, label = 0;
+  int k = 0;
+  for (long i = 0; i < lines - 5; ++i) {
+    if (i % perLabel == 0 && static_cast<long>(k) < kLabels) {
+      label = lc;
+      std::fprintf(tolvo, "L%d: nop\n", k);
+      std::fprintf(gas, "L%d: .byte 0\n", k);
+      ++k;
+      lc += 1;
+      continue;
+    }
+    const unsigned target = label;
+    switch (i % 6) {
+      case 0:
+        std::fputs(" ld 12\n", tolvo);
+        std::fputs(" .byte 0x3E, 12\n", gas);
+        lc += 2;
+        break;
+      case 1:
+        std::fprintf(tolvo, " jp L%d\n", k - 1);
+        std::fprintf(gas, " .byte 0xC3; .word 0x%04X\n", target & 0xFFFF);
+        lc += 3;
+        break;
+      case 2:
+        std::fprintf(tolvo, " call L%d\n", k - 1);
+        std::fprintf(gas, " .byte 0xCD; .word 0x%04X\n", (target - (lc + 3)) & 0xFFFF);
+        lc += 3;
+        break;
+      case 3:
+        std::fputs(" db \"Hello, board\", 0\n", tolvo);
+        std::fputs(" .ascii \"Hello, board\"; .byte 0\n", gas);
+        lc += 13;
+        break;
+      case 4:
+        std::fprintf(tolvo, " dw 1234h, L%d, 0FFFFh\n", k - 1);
+        std::fprintf(gas, " .word 0x1234, 0x%04X, 0xFFFF\n", target & 0xFFFF);
+        lc += 6;
+        break;
+      default:
+        std::fputs(" nop\n", tolvo);
+        std::fputs(" .byte 0\n", gas);
+        lc += 1;
+    }
+  }
+  if (std::fclose(tolvo) != 0 || std::fclose(gas) != 0) std::abort();
+}
+
+std::map<std::string, long> peakKiB;
+
+void BenchTolvo(benchmark::State& state, const std::string& name) {
+  long peak = 0;
+  for (auto _ : state) {
+    peak = RunChild({TOLVO_PROGRAM, "-O" + name + ".hex", name + ".asm"});
+    if (peak < 0) state.SkipWithError("Tolvo failed");
+  }
+  peakKiB[name] = peak;
+}
+
+void BenchAsObjcopy(benchmark::State& state) {
+  for (auto _ : state) {
+    if (RunChild({"as", "-o", "big.o", "big.s"}) < 0 ||
+        RunChild({"objcopy", "-O", "ihex", "-j", ".text", "big.o", "big_as.hex"}) < 0)
+      state.SkipWithError("as or objcopy failed");
+  }
+}
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find('/'));
+      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/tolvo_bench_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  folder = dir;
+  Generate("big", kLines);
+  Generate("short", kShortLines);
+  benchmark::RegisterBenchmark("tolvo", BenchTolvo, std::string("big"))
+      ->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("tolvo_short", BenchTolvo, std::string("short"))
+      ->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("as_objcopy", BenchAsObjcopy)
+      ->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto tolvo = reporter.seconds.find("tolvo");
+  const auto gas = reporter.seconds.find("as_objcopy");
+  if (tolvo != reporter.seconds.end() && gas != reporter.seconds.end()) {
+    std::printf("\nTolvo, two passes:   %10.0f lines/s\n", kLines / tolvo->second);
+    std::printf("as + objcopy:        %10.0f lines/s\n", kLines / gas->second);
+    std::printf("Tolvo is %.2f times as fast\n", gas->second / tolvo->second);
+  }
+  std::printf("Tolvo peak memory: %ld KiB for %ld lines, %ld KiB for %ld lines\n",
+              peakKiB["short"], kShortLines, peakKiB["big"], kLines);
+  benchmark::Shutdown();
+  std::string remove = "rm -rf " + folder;
+  if (std::system(remove.c_str()) != 0) std::fputs("could not remove the benchmark folder\n", stderr);
+}
