@@ -150,10 +150,11 @@ void WriteOutput() {
     std::printf("hex2load: cannot write %s\n", hex2load.outputName);
     common::EndRun(1);
   }
-  std::printf("%s: size 0x%04x, address 0x%04x, exec 0x%04x, %lu bytes given, %lu gap bytes filled with 0x%02x\n",
-              hex2load.outputName, header.size, header.address, header.exec,
-              static_cast<unsigned long>(image.given), static_cast<unsigned long>(header.size - image.given),
-              hex2load.fill);
+  const unsigned long given = image.given;
+  const unsigned long gap = header.size - image.given;
+  std::printf("%s: size 0x%04x, address 0x%04x, exec 0x%04x, %lu byte%s given, %lu gap byte%s filled with 0x%02x\n",
+              hex2load.outputName, header.size, header.address, header.exec, given, given == 1 ? "" : "s", gap,
+              gap == 1 ? "" : "s", hex2load.fill);
 }
 
 bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, std::string& why) {
