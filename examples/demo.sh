@@ -1,30 +1,67 @@
 #!/bin/bash
-# The example pipeline: runs the built programs on the sources of this folder
-# in a scratch folder and tells where the results are.
-set -eu
+# The example pipeline, from the sources of this folder to the board: runs the
+# built programs in build/demo/, showing each command before it runs, and ends
+# with the files made and their sizes.
+# Usage: demo.sh [folder of the built programs, default build/bin]
+set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
 examples=$(cd "$(dirname "$0")" && pwd)
 out=$(pwd)/build/demo
 rm -rf "$out" && mkdir -p "$out" && cd "$out"
 export PATH="$bin:$PATH"
+
+# Shows a command as a shell prompt line, then runs it.
+run() {
+  printf '$ %s\n' "$*"
+  "$@"
+}
+step() {
+  printf '\n== %s\n' "$1"
+}
+
 echo "Demo results go to $out"
 
-echo
-echo "== Brevik: microcode source to A.ZEP and A.LST"
-Brevik -L -V "$examples/micro.mic"
-echo "   object file:  $out/A.ZEP ($(wc -l < A.ZEP) records)"
-echo "   listing:      $out/A.LST"
+step "The sources: the microprogram, the program and its instruction definitions"
+run cp "$examples/micro.mic" "$examples/count.asm" "$examples/tarvex.inc" .
 
-echo
-echo "== Splitro: A.ZEP to the three control-store ROM images"
-Splitro A.ZEP
-echo "   images:       $out/ROM1.BIN, ROM2.BIN, ROM3.BIN ($(wc -c < ROM1.BIN) bytes each)"
+step "Brevik: the microprogram to the object file A.ZEP and the listing A.LST"
+run Brevik -L micro.mic
+mv A.LST MICRO.LST
+echo "   (listing renamed MICRO.LST, so that Tolvo's A.LST does not replace it)"
 
-echo
-echo "== Tabgen: the function unit's ROM and its dump"
+step "Splitro: A.ZEP to the three control-store ROM images"
+run Splitro A.ZEP
+
+step "romcheck: the control store opcode by opcode, read back from the images"
+run romcheck map ROM1.BIN ROM2.BIN ROM3.BIN
+
+step "Tabgen: the function unit's ROM; its dump goes to FUNC.TXT"
+printf '$ Tabgen FUNC.BIN > FUNC.TXT\n'
 Tabgen FUNC.BIN > FUNC.TXT
-echo "   function ROM: $out/FUNC.BIN ($(wc -c < FUNC.BIN) bytes), dump in $out/FUNC.TXT"
+head -n 4 FUNC.TXT
 
-echo
-echo "== romcheck: the control store opcode by opcode, read back from the images"
-romcheck map ROM1.BIN ROM2.BIN ROM3.BIN
+step "Tolvo: the program to the Intel HEX file A.HEX and the listing A.LST"
+run Tolvo -L count.asm
+cat A.HEX
+
+step "hex2load: A.HEX to the load image count.bin"
+run hex2load A.HEX count.bin
+
+step "FetlarSim: the download through the simulated board (its verdict on the last line)"
+run FetlarSim count.bin 2>&1
+
+step "Orvid: a view of the Mandelbrot set in a.bmp (the last progress line shown)"
+printf '$ Orvid -2.25 -1.25 3.5 2.5 4 64 448 320 16 | tail -n 1\n'
+Orvid -2.25 -1.25 3.5 2.5 4 64 448 320 16 | tail -n 1
+if command -v magick > /dev/null; then
+  run magick a.bmp a.png
+elif command -v convert > /dev/null; then
+  run convert a.bmp a.png
+else
+  echo "   (ImageMagick is not installed: no PNG beside a.bmp)"
+fi
+
+step "Files made in $out"
+for f in *; do
+  printf '%-12s %8d bytes\n' "$f" "$(wc -c < "$f")"
+done
