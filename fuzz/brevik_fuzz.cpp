@@ -1,0 +1,49 @@
+// Brevik in-process on any source text: the run must end with status 0 or 1
+// and no sanitizer report, and a complete run must leave an object file of
+// well-formed records ("AAAA WWWWWW", addresses below 0x8000) and a listing.
+#include <cstring>
+
+#include "fuzz/harness.h"
+#include "microasm/microcode.h"
+
+namespace {
+
+constexpr const char* kSource = "m.mic";
+
+void CheckObjectFile() {
+  const std::string text = fuzz::ReadFile("A.ZEP");
+  constexpr std::size_t kRecord = 12;  // "%04X %06lX\n"
+  if (text.size() % kRecord != 0) fuzz::Broken("object file is not whole records");
+  for (std::size_t at = 0; at < text.size(); at += kRecord) {
+    const char* r = text.data() + at;
+    for (int i = 0; i < 11; ++i) {
+      if (i == 4 ? r[i] != ' ' : !fuzz::IsUpperHex(r[i])) fuzz::Broken("malformed object record");
+    }
+    if (r[11] != '\n') fuzz::Broken("object record without its line end");
+    if (r[0] > '7') fuzz::Broken("object address above 7FFF");
+  }
+  if (std::FILE* f = std::fopen("A.LST", "rb")) {
+    std::fclose(f);
+  } else {
+    fuzz::Broken("complete run without its listing");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::remove("A.ZEP");
+  std::remove("A.LST");
+  fuzz::WriteFile(kSource, data, size);
+  char program[] = "Brevik", listing[] = "-L", verbose[] = "-V", source[] = "m.mic";
+  char* argv[] = {program, listing, verbose, source, nullptr};
+  const int status = fuzz::Run([&] { asmcore::RunAssembler(microasm::kBrevikSteps, 4, argv); });
+  asmcore::ResetCore();
+  if (status == 0) CheckObjectFile();
+  return 0;
+}
