@@ -121,6 +121,24 @@ void BenchAsObjcopy(benchmark::State& state) {
   }
 }
 
+// The data bytes of an Intel HEX file in record order.
+std::string HexData(const std::string& name) {
+  std::FILE* f = std::fopen((folder + "/" + name).c_str(), "r");
+  std::string bytes;
+  if (!f) return bytes;
+  char line[600];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned count = 0, address = 0, type = 0;
+    if (std::sscanf(line, ":%2x%4x%2x", &count, &address, &type) != 3 || type != 0) continue;
+    for (unsigned i = 0; i < count; ++i) {
+      unsigned b = 0;
+      if (std::sscanf(line + 9 + 2 * i, "%2x", &b) == 1) bytes.push_back(static_cast<char>(b));
+    }
+  }
+  std::fclose(f);
+  return bytes;
+}
+
 class Reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -157,6 +175,9 @@ int main(int argc, char** argv) {
     std::printf("\nTolvo, two passes:   %10.0f lines/s\n", kLines / tolvo->second);
     std::printf("as + objcopy:        %10.0f lines/s\n", kLines / gas->second);
     std::printf("Tolvo is %.2f times as fast\n", gas->second / tolvo->second);
+    const std::string ours = HexData("big.hex"), theirs = HexData("big_as.hex");
+    std::printf("same bytes in both files: %s (%zu bytes)\n",
+                !ours.empty() && ours == theirs ? "yes" : "NO", ours.size());
   }
   std::printf("Tolvo peak memory: %ld KiB for %ld lines, %ld KiB for %ld lines\n",
               peakKiB["short"], kShortLines, peakKiB["big"], kLines);
