@@ -3,8 +3,9 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all configure test demo test-sanitize package clean
+.PHONY: all configure test demo test-sanitize fuzz package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,6 +19,10 @@ test: all
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="$(CMAKE_FLAGS) -DTARVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# Every libFuzzer harness for FUZZ_SECONDS each (skipped without clang++).
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+
 demo: all
 	bash examples/demo.sh $(BUILD)/bin
 
@@ -25,4 +30,4 @@ package: all
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
