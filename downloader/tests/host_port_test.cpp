@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ void fakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(text("ou
 class HostPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / "fake-parport";
+    // One folder per process: CTest runs the tests of this file in parallel.
+    root_ = fs::path(::testing::TempDir()) / ("fake-parport-" + std::to_string(getpid()));
     fs::remove_all(root_);
     entry("parport0", "888\t1912\n");   // 0x378
     entry("parport1", "632\t1656\n");   // 0x278
