@@ -1,0 +1,2 @@
+ include "empty"
+ db 1
