@@ -16,8 +16,8 @@ const char* renderPathName(RenderPath path) {
 bool renderPathSupported(RenderPath path) {
   switch (path) {
     case RenderPath::Scalar: return true;
-    case RenderPath::Avx2: return __builtin_cpu_supports("avx2");
-    case RenderPath::Avx512: return __builtin_cpu_supports("avx512f");
+    case RenderPath::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    case RenderPath::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
   }
   return false;
 }

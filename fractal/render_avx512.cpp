@@ -1,10 +1,12 @@
 // Vector renderer for CPUs with AVX-512F: eight pixels of a row per vector,
 // several independent vectors in flight to hide the latency of one step.
-// A lane that finishes hands its count to the row and takes the next pixel
-// at once, all with mask operations, so short orbits cost little.
-// Built with -mavx512f and reached only through renderRow after the CPU
-// check, so it uses intrinsics and plain code only: no inline library code
-// that the linker could share with the rest of the program.
+// Each lane keeps its own count, which stops at the lane's escaping test, so
+// finished lanes need to be looked at only every few steps; then they hand
+// their counts to a log and take the next pixels with mask operations, with
+// no branch per lane.
+// Built with -mavx512f -mpopcnt and reached only through renderRow after the
+// CPU check, so it uses intrinsics and plain code only: no inline library
+// code that the linker could share with the rest of the program.
 #include <immintrin.h>
 
 // GCC 12 takes the deliberately undefined start values inside some
@@ -18,13 +20,29 @@ namespace {
 
 constexpr int kLanes = 8;
 constexpr int kVectors = 4;
+// Steps between two looks at the lanes. A finished lane idles until then;
+// its count is already fixed, so the period changes only the speed.
+constexpr long long kLookPeriod = 4;
 // Every kCheckpointPeriod steps each lane keeps its position. A lane whose
-// position later equals the kept one bit for bit runs in a cycle and can
-// never escape: it ends at once with count n + 1.
+// position at a later look equals the kept one bit for bit runs in a cycle
+// and can never escape: it ends with count n + 1. A multiple of kLookPeriod.
 constexpr long long kCheckpointPeriod = 32;
-constexpr long long kNoDeadline = 0x7FFFFFFFFFFFFFFFLL;
+static_assert(kCheckpointPeriod % kLookPeriod == 0);
+// Cycle detection pays only when orbits are long.
+constexpr int kCycleDetectionFrom = 256;
+
+// A lane's tally: its count in the upper 32 bits, its pixel's column in the
+// lower 32. A step that does not escape adds kOneTest.
+constexpr long long kOneTest = 1LL << 32;
+// Added to the tally of a lane caught in a cycle: its count is then above any
+// n and ends as n + 1.
+constexpr long long kCycled = 1LL << 61;
+// Tally of a lane past the end of the row. Its point is NaN, which never
+// escapes, and its tally stays negative, so it never finishes.
+constexpr long long kIdle = -(1LL << 62);
+
 // The log of finished pixels is written out once it holds more than
-// kLogFlush entries; one round of refills adds at most kVectors * kLanes.
+// kLogFlush tallies; one look adds at most kVectors * kLanes.
 constexpr int kLogFlush = 512;
 constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 
@@ -34,122 +52,121 @@ void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
   const int width = job.width;
   const int n = job.n;
   if (width <= 0) return;
-  if (n < 1) {
+  // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
+  // is 1. Idle lanes rely on th >= 0 or NaN: their first test never escapes.
+  if (n < 1 || job.th < 0) {
     for (int i = 0; i < width; ++i) counts[i] = 1;
     return;
   }
+  const bool detectCycles = n >= kCycleDetectionFrom;
   const __m512d th = _mm512_set1_pd(job.th);
   const __m512d cy = _mm512_set1_pd(job.cy);
   const __m512d two = _mm512_set1_pd(2.0);
   const __m512d zero = _mm512_setzero_pd();
-  // Lanes past the end of the row hold NaN, which never escapes.
-  const __m512d idle = _mm512_set1_pd(__builtin_nan(""));
+  const __m512d idlePoint = _mm512_set1_pd(__builtin_nan(""));
   const __m512i laneNumber = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i widthV = _mm512_set1_epi64(width);
-  const __m512i notEscaped = _mm512_set1_epi64(n + 1);
+  const __m512i oneTest = _mm512_set1_epi64(kOneTest);
+  const __m512i cycled = _mm512_set1_epi64(kCycled);
+  const __m512i idleTally = _mm512_set1_epi64(kIdle);
+  // A tally above this has a count above n.
+  const __m512i lastTally = _mm512_set1_epi64((static_cast<long long>(n) << 32) | 0xFFFFFFFFLL);
 
   __m512d x[kVectors], y[kVectors], cx[kVectors], sx[kVectors], sy[kVectors];
-  __mmask8 live[kVectors];  // lanes that hold a pixel of the row
-  // Column of each lane's pixel and the step at which it began at z = 0;
-  // read only when lanes finish.
-  __m512i pixel[kVectors], start[kVectors];
-  int next = 0;
-  long long step = 0;
-  // Finished pixels wait here, (count << 32) | column, until written out.
+  __m512i tally[kVectors];
+  __mmask8 active[kVectors];  // lanes that have not escaped
+  int next = 0;               // first column not yet in a lane
+  int done = 0;               // columns whose count is known
+  // Finished pixels wait here as tallies until written out.
   long long log[kLogCapacity];
   int logged = 0;
   auto flushLog = [&]() __attribute__((always_inline)) {
-    for (int i = 0; i < logged; ++i) counts[log[i] & 0xFFFFFFFF] = static_cast<std::int32_t>(log[i] >> 32);
+    for (int i = 0; i < logged; ++i) {
+      const int count = static_cast<int>(log[i] >> 32);
+      counts[log[i] & 0xFFFFFFFF] = count > n ? n + 1 : count;
+    }
     logged = 0;
   };
 
   // Lanes in fin of vector v take the next pixels of the row at z = 0; those
   // past the end of the row fall idle.
-  auto refill = [&](int v, __mmask8 fin) __attribute__((always_inline)) {
+  auto refill = [&](int v, __mmask8 fin, int next) __attribute__((always_inline)) {
     const int left = width - next;
     const __mmask8 inRow = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
-    const __m512d fresh = _mm512_mask_loadu_pd(idle, inRow, job.cx + (left > 0 ? next : 0));
+    const int from = left > 0 ? next : 0;
+    const __m512d fresh = _mm512_mask_loadu_pd(idlePoint, inRow, job.cx + from);
+    const __m512i freshTally = _mm512_mask_add_epi64(idleTally, inRow, laneNumber,
+                                                     _mm512_set1_epi64(kOneTest + from));
     cx[v] = _mm512_mask_expand_pd(cx[v], fin, fresh);
+    tally[v] = _mm512_mask_expand_epi64(tally[v], fin, freshTally);
     x[v] = _mm512_mask_mov_pd(x[v], fin, zero);
     y[v] = _mm512_mask_mov_pd(y[v], fin, zero);
-    sx[v] = _mm512_mask_mov_pd(sx[v], fin, zero);
-    sy[v] = _mm512_mask_mov_pd(sy[v], fin, zero);
-    pixel[v] = _mm512_mask_expand_epi64(pixel[v], fin, _mm512_add_epi64(_mm512_set1_epi64(next), laneNumber));
-    start[v] = _mm512_mask_mov_epi64(start[v], fin, _mm512_set1_epi64(step));
-    live[v] = _mm512_cmplt_epi64_mask(pixel[v], widthV);
-    next += __builtin_popcount(fin);
+    if (detectCycles) {
+      sx[v] = _mm512_mask_mov_pd(sx[v], fin, zero);
+      sy[v] = _mm512_mask_mov_pd(sy[v], fin, zero);
+    }
+    active[v] = static_cast<__mmask8>(active[v] | fin);
   };
 
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
-    x[v] = y[v] = cx[v] = idle;
-    sx[v] = sy[v] = zero;
-    pixel[v] = start[v] = _mm512_setzero_si512();
-    refill(v, 0xFF);
+    x[v] = y[v] = cx[v] = sx[v] = sy[v] = zero;
+    tally[v] = idleTally;
+    active[v] = 0;
+    refill(v, 0xFF, next);
+    next += kLanes;
   }
-  long long deadline = n;  // smallest start + n of the live lanes, or later
 
-  for (;;) {
-    __mmask8 escaped[kVectors];
+  long long step = 0;
+  while (done < width) {
+#pragma GCC unroll 8
+    for (int s = 0; s < kLookPeriod; ++s) {
+#pragma GCC unroll 8
+      for (int v = 0; v < kVectors; ++v) {
+        const __m512d xx = _mm512_mul_pd(x[v], x[v]);
+        const __m512d yy = _mm512_mul_pd(y[v], y[v]);
+        active[v] = _mm512_mask_cmp_pd_mask(active[v], _mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
+        const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), cx[v]);
+        y[v] = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
+        x[v] = newX;
+        tally[v] = _mm512_mask_add_epi64(tally[v], active[v], tally[v], oneTest);
+      }
+    }
+    step += kLookPeriod;
+    if (detectCycles) {
+      const bool checkpoint = step % kCheckpointPeriod == 0;
+#pragma GCC unroll 8
+      for (int v = 0; v < kVectors; ++v) {
+        const __mmask8 same = _mm512_mask_cmpeq_epi64_mask(
+            _mm512_mask_cmpeq_epi64_mask(active[v], _mm512_castpd_si512(x[v]), _mm512_castpd_si512(sx[v])),
+            _mm512_castpd_si512(y[v]), _mm512_castpd_si512(sy[v]));
+        tally[v] = _mm512_mask_or_epi64(tally[v], same, tally[v], cycled);
+        if (checkpoint) {
+          sx[v] = x[v];
+          sy[v] = y[v];
+        }
+      }
+    }
     __mmask8 finished[kVectors];
     unsigned any = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
-      const __m512d xx = _mm512_mul_pd(x[v], x[v]);
-      const __m512d yy = _mm512_mul_pd(y[v], y[v]);
-      const __mmask8 goOn = _mm512_cmp_pd_mask(_mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
-      const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), cx[v]);
-      const __m512d newY = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
-      const __mmask8 same = _mm512_mask_cmpeq_epi64_mask(
-          _mm512_mask_cmpeq_epi64_mask(goOn, _mm512_castpd_si512(newX), _mm512_castpd_si512(sx[v])),
-          _mm512_castpd_si512(newY), _mm512_castpd_si512(sy[v]));
-      x[v] = newX;
-      y[v] = newY;
-      escaped[v] = static_cast<__mmask8>(~goOn & live[v]);
-      finished[v] = static_cast<__mmask8>((escaped[v] | same) & live[v]);
+      finished[v] = static_cast<__mmask8>(~active[v] | _mm512_cmpgt_epi64_mask(tally[v], lastTally));
       any |= finished[v];
     }
-    ++step;
-    if (__builtin_expect(step == deadline, 0)) {
-      // Lanes whose n tests are all done end with n + 1. The deadline may
-      // be stale (its lanes finished early); the next one is the oldest
-      // live lane's.
-      const __m512i due = _mm512_set1_epi64(step - n);
-      __m512i oldest = _mm512_set1_epi64(kNoDeadline - n);
+    if (any == 0) continue;
+    int first[kVectors + 1];  // where each vector's new pixels begin
+    first[0] = 0;
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
-        const __mmask8 ends = _mm512_mask_cmpeq_epi64_mask(live[v], start[v], due);
-        finished[v] |= ends;
-        any |= finished[v];
-        oldest = _mm512_mask_min_epi64(oldest, static_cast<__mmask8>(live[v] & ~ends), oldest, start[v]);
-      }
-      // Lanes refilled below start now, so they cannot end sooner.
-      const long long first = _mm512_reduce_min_epi64(oldest);
-      deadline = (first < step ? first : step) + n;
-    }
-    if (any != 0) {
-      const __m512i stepV = _mm512_set1_epi64(step);
-      __mmask8 anyLive = 0;
+    for (int v = 0; v < kVectors; ++v) first[v + 1] = first[v] + __builtin_popcount(finished[v]);
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
-        // (count << 32) | column of each finished lane, packed to the log.
-        const __m512i count = _mm512_mask_sub_epi64(notEscaped, escaped[v], stepV, start[v]);
-        const __m512i entry = _mm512_or_si512(_mm512_slli_epi64(count, 32), pixel[v]);
-        _mm512_storeu_si512(log + logged, _mm512_maskz_compress_epi64(finished[v], entry));
-        logged += __builtin_popcount(finished[v]);
-        refill(v, finished[v]);
-        anyLive |= live[v];
-      }
-      if (logged > kLogFlush) flushLog();
-      if (anyLive == 0) break;
+    for (int v = 0; v < kVectors; ++v) {
+      _mm512_storeu_si512(log + logged + first[v], _mm512_maskz_compress_epi64(finished[v], tally[v]));
+      refill(v, finished[v], next + first[v]);
     }
-    if ((step & (kCheckpointPeriod - 1)) == 0) {
-#pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
-        sx[v] = x[v];
-        sy[v] = y[v];
-      }
-    }
+    logged += first[kVectors];
+    done += first[kVectors];
+    next += first[kVectors];
+    if (logged > kLogFlush) flushLog();
   }
   flushLog();
 }
