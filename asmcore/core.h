@@ -63,9 +63,20 @@ struct AssemblerOptions {
   bool verbose = false;
 };
 
+// An open source file with its own read buffer, so lines are cut from
+// memory rather than taken a character at a time through the stream.
+struct SourceFile {
+  std::FILE* stream = nullptr;
+  std::unique_ptr<char[]> buffer;
+  std::size_t position = 0;
+  std::size_t length = 0;
+  bool failed = false;  // a read failed (not just the end of the file)
+};
+constexpr std::size_t kSourceBufferBytes = 1 << 16;
+
 struct IncludeFrame {
   std::string fileName;
-  std::FILE* file = nullptr;
+  SourceFile file;
   long lineNumber = 0;
 };
 
@@ -74,18 +85,23 @@ struct SourceReader {
   long lineNumber = 0;  // wider than the board's 16 bits, so long sources count right
   int column = 0;
   std::string fileName;
-  std::FILE* file = nullptr;
+  SourceFile file;
   int includeDepth = 0;
   IncludeFrame frames[kIncludeMax];
 };
 
+// Character classes of the scanner, one bit each, per byte value.
+enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndClass = 4 };
+
 // Everything one assembler run owns.
 struct Core {
   const ProgramSteps* program = nullptr;
+  const uint8_t* classes = nullptr;  // the program's dialect, set by ResetCore
   AssemblerOptions options;
   int pass = 0;
   SourceReader reader;
   char token[kLineMax + 1] = {};
+  uint16_t tokenHash = 0;  // HashName's accumulator for token, kept by NextToken
   std::unique_ptr<SymbolEntry[]> symbols;
   int sortedIndex[kSymbolSlots] = {};
   bool lastLookupMissed = false;
@@ -97,8 +113,14 @@ struct Core {
 
 extern Core core;
 
-// Closes every file and puts the core back to its state before a run.
+// Closes every file and puts the core back to its state before a run,
+// keeping the program (and its character classes).
 void ResetCore();
+
+// Opens name as the current source file; false when it cannot be opened.
+bool OpenSourceFile(SourceFile& file, const char* name);
+// Closes it; false when closing reported an error.
+bool CloseSourceFile(SourceFile& file);
 
 // Runs an assembler over its command line; ends the run through
 // common::EndRun with 0 after a complete run and 1 after any error.
@@ -131,9 +153,13 @@ const char* ErrorMessage(int code);
 
 // ---- Scanner and expressions --------------------------------------------
 
-bool IsBlank(char c);
-bool IsDelimiter(char c);
-bool IsStatementEnd(char c);
+inline bool IsBlank(char c) { return core.classes[static_cast<uint8_t>(c)] & kBlankClass; }
+inline bool IsDelimiter(char c) { return core.classes[static_cast<uint8_t>(c)] & kDelimiterClass; }
+inline bool IsStatementEnd(char c) {
+  return core.classes[static_cast<uint8_t>(c)] & kStatementEndClass;
+}
+// The class table of a dialect.
+const uint8_t* ClassesOf(Dialect dialect);
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char CurrentChar() { return core.reader.lineText[core.reader.column]; }
 inline bool AtStatementEnd() { return IsStatementEnd(CurrentChar()); }
@@ -150,6 +176,10 @@ uint16_t EvaluateExpression();
 // ---- Symbol table -------------------------------------------------------
 
 void Clear();
+// One step of the name hash: h := (h >> 7) + (h << 9) + c, c a signed byte.
+inline uint16_t HashStep(uint16_t h, char c) {
+  return static_cast<uint16_t>((h >> 7) + static_cast<uint16_t>(h << 9) + static_cast<signed char>(c));
+}
 int HashName(const char* name);
 int FindSymbol(const char* name);
 int FindFreeSlot(const char* name);

@@ -13,13 +13,14 @@ Core core;
 void ResetCore() {
   SourceReader& r = core.reader;
   while (r.includeDepth > 0) CloseInclude();
-  if (r.file) std::fclose(r.file);
+  CloseSourceFile(r.file);
   core.object.Close();
   core.listing.Close();
   const ProgramSteps* program = core.program;
   core.~Core();
   new (&core) Core();
   core.program = program;
+  core.classes = program ? ClassesOf(program->dialect) : nullptr;
 }
 
 void PrintUsage() {
@@ -77,7 +78,7 @@ void RunPass(int n) {
     p.assembleLine();
     if (n == 2 && core.options.listing) p.listLine();
   }
-  if (core.reader.file && std::ferror(core.reader.file)) FatalRead(core.reader.fileName.c_str());
+  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str());
 }
 
 namespace {
@@ -85,15 +86,12 @@ namespace {
 void OpenSource() {
   SourceReader& r = core.reader;
   r.fileName = core.options.sourceName;
-  r.file = std::fopen(r.fileName.c_str(), "r");
-  if (!r.file) FatalOpen(r.fileName.c_str());
+  if (!OpenSourceFile(r.file, r.fileName.c_str())) FatalOpen(r.fileName.c_str());
 }
 
 void CloseSource() {
   SourceReader& r = core.reader;
-  int failed = std::fclose(r.file);
-  r.file = nullptr;
-  if (failed != 0) FatalRead(core.options.sourceName.c_str());
+  if (!CloseSourceFile(r.file)) FatalRead(core.options.sourceName.c_str());
 }
 
 }  // namespace

@@ -8,15 +8,14 @@ namespace asmcore {
 
 namespace {
 
-enum CharClass : uint8_t { kBlank = 1, kDelimiter = 2, kStatementEnd = 4 };
-
 struct ClassTable {
   uint8_t bits[256] = {};
   constexpr ClassTable(const char* blanks, const char* delimiters) {
-    for (const char* p = blanks; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kBlank;
-    for (const char* p = delimiters; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kDelimiter;
-    for (uint8_t c : {uint8_t{0}, uint8_t{'\n'}, uint8_t{26}, uint8_t{';'}}) bits[c] |= kStatementEnd;
-    bits[0] |= kDelimiter;  // NUL ends every word
+    for (const char* p = blanks; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kBlankClass;
+    for (const char* p = delimiters; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kDelimiterClass;
+    for (uint8_t c : {uint8_t{0}, uint8_t{'\n'}, uint8_t{26}, uint8_t{';'}})
+      bits[c] |= kStatementEndClass;
+    bits[0] |= kDelimiterClass;  // NUL ends every word
   }
 };
 
@@ -24,11 +23,12 @@ struct ClassTable {
 constexpr ClassTable kProgramClasses("\t\n ,:", "\t\n\x1a #+,-:;");
 constexpr ClassTable kMicroClasses("\t\n ", "\t\n\x1a #+-;=");
 
-const ClassTable& Classes() {
-  return core.program->dialect == Dialect::Program ? kProgramClasses : kMicroClasses;
+// The loops work on a local table and column: every store through a char
+// may alias the core, so the compiler would reload both per character.
+int SkipBlanksFrom(const uint8_t* classes, const char* text, int column) {
+  while (classes[static_cast<uint8_t>(text[column])] & kBlankClass) ++column;
+  return column;
 }
-
-bool Has(char c, uint8_t cls) { return (Classes().bits[static_cast<uint8_t>(c)] & cls) != 0; }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -105,28 +105,35 @@ uint16_t MicroTerm() {
 
 }  // namespace
 
-bool IsBlank(char c) { return Has(c, kBlank); }
-bool IsDelimiter(char c) { return Has(c, kDelimiter); }
-bool IsStatementEnd(char c) { return Has(c, kStatementEnd); }
+const uint8_t* ClassesOf(Dialect dialect) {
+  return dialect == Dialect::Program ? kProgramClasses.bits : kMicroClasses.bits;
+}
 
 void SkipBlanks() {
-  SourceReader& r = core.reader;
-  while (IsBlank(r.lineText[r.column])) ++r.column;
+  core.reader.column = SkipBlanksFrom(core.classes, core.reader.lineText, core.reader.column);
 }
 
 void NextToken() {
-  SourceReader& r = core.reader;
-  SkipBlanks();
+  const uint8_t* classes = core.classes;
+  const char* text = core.reader.lineText;
+  char* token = core.token;
+  int column = SkipBlanksFrom(classes, text, core.reader.column);
   int n = 0;
-  if (!IsStatementEnd(r.lineText[r.column])) {
-    char c = r.lineText[r.column++];
-    core.token[n++] = c;
-    if (!IsDelimiter(c)) {
-      while (!IsDelimiter(r.lineText[r.column])) core.token[n++] = r.lineText[r.column++];
+  uint16_t h = 0;
+  if (!(classes[static_cast<uint8_t>(text[column])] & kStatementEndClass)) {
+    char c = text[column++];
+    token[n++] = c;
+    h = HashStep(h, c);
+    if (!(classes[static_cast<uint8_t>(c)] & kDelimiterClass)) {
+      for (c = text[column]; !(classes[static_cast<uint8_t>(c)] & kDelimiterClass); c = text[++column]) {
+        token[n++] = c;
+        h = HashStep(h, c);
+      }
     }
   }
-  core.token[n] = '\0';
-  SkipBlanks();
+  token[n] = '\0';
+  core.tokenHash = h;
+  core.reader.column = SkipBlanksFrom(classes, text, column);
 }
 
 bool LineHasLabel() {
@@ -141,18 +148,18 @@ uint16_t EvaluateTerm() {
 uint16_t EvaluateExpression() {
   uint16_t v = EvaluateTerm();
   for (;;) {
+    // "+" and "-" are delimiters: the next token is one of them exactly when
+    // the next character is, and it then names the operator's keyword. So the
+    // operator is found without reading a token and looking it up.
     SkipBlanks();
-    int mark = core.reader.column;
-    NextToken();
-    int slot = FindSymbol(core.token);
-    if (slot != kNotFound && slot == core.plusSlot) {
-      v = static_cast<uint16_t>(v + EvaluateTerm());
-    } else if (slot != kNotFound && slot == core.minusSlot) {
-      v = static_cast<uint16_t>(v - EvaluateTerm());
-    } else {
-      core.reader.column = mark;
-      return v;
-    }
+    const char c = CurrentChar();
+    const bool plus = c == '+' && core.plusSlot != kNotFound;
+    const bool minus = c == '-' && core.minusSlot != kNotFound;
+    if (!plus && !minus) return v;
+    ++core.reader.column;
+    SkipBlanks();
+    uint16_t term = EvaluateTerm();
+    v = static_cast<uint16_t>(plus ? v + term : v - term);
   }
 }
 

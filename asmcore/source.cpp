@@ -1,6 +1,8 @@
 // The source reader with the include stack, and the error reports: the only
 // ways an assembler run fails.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "asmcore/core.h"
 #include "common/end_run.h"
@@ -44,30 +46,86 @@ static_assert(std::size(kMicroMessages) == 11, "Brevik has codes 0 to 10");
 
 bool IsProgram() { return core.program->dialect == Dialect::Program; }
 
-// Reads one piece of a line: up to kLineMax characters, the line feed
-// included. A CR directly before a line feed is dropped before counting.
-// Answers the number of characters stored.
-int ReadPiece(std::FILE* f, char* text) {
+// Refills the buffer of f; false at the end of the file or after a failed read.
+bool Refill(SourceFile& f) {
+  f.position = 0;
+  f.length = std::fread(f.buffer.get(), 1, kSourceBufferBytes, f.stream);
+  if (f.length == 0 && std::ferror(f.stream)) f.failed = true;
+  return f.length != 0;
+}
+
+// Reads one piece of a line a character at a time: up to kLineMax
+// characters, the line feed included; a CR directly before a line feed is
+// dropped before counting. Serves the pieces that reach the buffer's end.
+int ReadPieceSlowly(SourceFile& f, char* text) {
   int n = 0;
   while (n < kLineMax) {
-    int c = getc_unlocked(f);
-    if (c == EOF) break;
+    if (f.position == f.length && !Refill(f)) break;
+    char c = f.buffer[f.position++];
     if (c == '\r') {
-      int next = getc_unlocked(f);
-      if (next == '\n') {
+      if (f.position == f.length) Refill(f);
+      if (f.position < f.length && f.buffer[f.position] == '\n') {
+        ++f.position;
         c = '\n';
-      } else if (next != EOF) {
-        ungetc(next, f);
       }
     }
-    text[n++] = static_cast<char>(c);
+    text[n++] = c;
     if (c == '\n') break;
   }
   text[n] = '\0';
   return n;
 }
 
+// The same piece, cut from the buffer at once where it lies wholly inside.
+// Answers the number of characters stored.
+int ReadPiece(SourceFile& f, char* text) {
+  if (f.position == f.length && !Refill(f)) {
+    text[0] = '\0';
+    return 0;
+  }
+  const char* start = f.buffer.get() + f.position;
+  const std::size_t window = std::min<std::size_t>(f.length - f.position, kLineMax + 1);
+  const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', window));
+  std::size_t take;  // characters of the piece, line feed included
+  std::size_t used;  // bytes of the buffer consumed
+  if (lineFeed) {
+    std::size_t k = static_cast<std::size_t>(lineFeed - start);
+    std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
+    if (before + 1 <= kLineMax) {
+      std::memcpy(text, start, before);
+      text[before] = '\n';
+      text[before + 1] = '\0';
+      f.position += k + 1;
+      return static_cast<int>(before + 1);
+    }
+    take = used = kLineMax;  // no line end within the limit
+  } else if (window == kLineMax + 1) {
+    take = used = kLineMax;
+  } else {
+    return ReadPieceSlowly(f, text);  // the piece reaches the end of the buffer
+  }
+  std::memcpy(text, start, take);
+  text[take] = '\0';
+  f.position += used;
+  return static_cast<int>(take);
+}
+
 }  // namespace
+
+bool OpenSourceFile(SourceFile& file, const char* name) {
+  file = SourceFile();
+  file.stream = std::fopen(name, "r");
+  if (!file.stream) return false;
+  file.buffer.reset(new char[kSourceBufferBytes]);
+  return true;
+}
+
+bool CloseSourceFile(SourceFile& file) {
+  bool ok = true;
+  if (file.stream) ok = std::fclose(file.stream) == 0;
+  file = SourceFile();
+  return ok;
+}
 
 const char* ErrorMessage(int code) {
   if (IsProgram()) {
@@ -81,7 +139,7 @@ const char* ErrorMessage(int code) {
 bool ReadLine() {
   SourceReader& r = core.reader;
   for (;;) {
-    if (r.file && ReadPiece(r.file, r.lineText) > 0) break;
+    if (r.file.stream && ReadPiece(r.file, r.lineText) > 0) break;
     if (IsProgram() && CloseInclude()) continue;
     r.lineText[0] = '\0';
     return false;
@@ -93,19 +151,19 @@ bool ReadLine() {
 
 void OpenInclude(const char* name) {
   SourceReader& r = core.reader;
-  std::FILE* f = std::fopen(name, "r");
-  if (!f) FatalOpen(name);
+  SourceFile f;
+  if (!OpenSourceFile(f, name)) FatalOpen(name);
   if (r.includeDepth >= kIncludeMax) {
-    std::fclose(f);
+    CloseSourceFile(f);
     r.fileName = name;
     r.lineNumber = 0;
     ReportError(12);
   }
   IncludeFrame& frame = r.frames[r.includeDepth];
   frame.fileName = std::move(r.fileName);
-  frame.file = r.file;
+  frame.file = std::move(r.file);
   frame.lineNumber = r.lineNumber;
-  r.file = f;
+  r.file = std::move(f);
   r.fileName = name;
   r.lineNumber = 0;
   ++r.includeDepth;
@@ -115,12 +173,12 @@ bool CloseInclude() {
   SourceReader& r = core.reader;
   if (r.includeDepth == 0) return false;
   --r.includeDepth;
-  if (r.file) std::fclose(r.file);
+  CloseSourceFile(r.file);
   IncludeFrame& frame = r.frames[r.includeDepth];
   r.fileName = std::move(frame.fileName);
-  r.file = frame.file;
+  r.file = std::move(frame.file);
   r.lineNumber = frame.lineNumber;
-  frame.file = nullptr;
+  frame.file = SourceFile();
   return true;
 }
 

@@ -19,21 +19,32 @@ void Clear() {
 
 int HashName(const char* name) {
   uint16_t h = 0;
-  for (const char* p = name; *p; ++p) {
-    int c = static_cast<signed char>(*p);
-    h = static_cast<uint16_t>((h >> 7) + static_cast<uint16_t>(h << 9) + c);
-  }
+  for (const char* p = name; *p; ++p) h = HashStep(h, *p);
   return h % kSymbolSlots;
 }
 
+namespace {
+
+bool SameName(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
+}  // namespace
+
 int FindSymbol(const char* name) {
-  const int start = HashName(name);
+  // The scanner has hashed the current token while reading it.
+  const int start = name == core.token ? core.tokenHash % kSymbolSlots : HashName(name);
   int i = start;
   do {
     const SymbolEntry& e = Slot(i);
     if (e.kind == SymbolKind::Empty) return kNotFound;
-    if (std::strcmp(e.name, name) == 0) return i;
-    i = (i + 1) % kSymbolSlots;
+    if (SameName(e.name, name)) return i;
+    if (++i == kSymbolSlots) i = 0;
   } while (i != start);
   return kNotFound;
 }

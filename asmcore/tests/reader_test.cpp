@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -18,8 +19,7 @@ class ReaderTest : public CoreTest {
   }
   void Open(const std::string& path) {
     core.reader.fileName = path;
-    core.reader.file = std::fopen(path.c_str(), "r");
-    ASSERT_NE(core.reader.file, nullptr);
+    ASSERT_TRUE(OpenSourceFile(core.reader.file, path.c_str()));
   }
   std::string Next() { return ReadLine() ? core.reader.lineText : "<end>"; }
 };
@@ -39,9 +39,31 @@ TEST_F(ReaderTest, CrLfIsReadAsLfAndLongLinesComeInPieces) {
 }
 
 TEST_F(ReaderTest, CrBeforeLfDoesNotCountTowardsTheLimit) {
-  Open(Write("limit.src", std::string(298, 'y') + "\r\nz\n"));
+  Open(Write("limit.src", std::string(298, 'y') + "\r\nz\r\r\n\r"));
   EXPECT_EQ(Next(), std::string(298, 'y') + "\n");
-  EXPECT_EQ(Next(), "z\n");
+  EXPECT_EQ(Next(), "z\r\n");
+  EXPECT_EQ(Next(), "\r");
+  EXPECT_EQ(Next(), "<end>");
+}
+
+TEST_F(ReaderTest, LinesAcrossTheReadBufferAndCrLfSplitByIt) {
+  // A CR LF pair that straddles the end of the read buffer is still one line end.
+  const char pattern[] = "abcdefghi\r\n";
+  std::string text;
+  for (std::size_t i = 0; i < kSourceBufferBytes - 1; ++i) text.push_back(pattern[i % 11]);
+  for (char c : {'\r', '\n', 'l', 'a', 's', 't', '\n'}) text.push_back(c);
+  Open(Write("straddle.src", text));
+  std::string joined;
+  long lines = 0;
+  while (ReadLine()) {
+    joined.append(core.reader.lineText, std::strlen(core.reader.lineText));
+    ++lines;
+  }
+  std::string expected;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) expected += text[i];
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(core.reader.lineNumber, lines);
 }
 
 TEST_F(ReaderTest, IncludedFileIsReadInPlaceWithItsOwnNumbers) {
