@@ -1,0 +1,117 @@
+// Speed of hex2load on the largest image it takes (65535 bytes in 16-byte
+// records, last record first): the records decoded and placed in-process,
+// then the whole program side by side with objcopy turning the same file
+// into a binary.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "loadimage/hex2load.h"
+
+namespace {
+
+constexpr unsigned kImageBytes = 0xFFFF;
+constexpr unsigned kRecordBytes = 16;
+
+std::string folder;
+std::vector<std::string> lines;
+
+// The records of an image of kImageBytes from address 0, highest first.
+void Generate() {
+  char text[16];
+  for (unsigned start = 0; start < kImageBytes; start += kRecordBytes) {
+    const unsigned count = std::min(kRecordBytes, kImageBytes - start);
+    std::string line = ":";
+    unsigned sum = count + (start >> 8) + (start & 0xFF);
+    std::snprintf(text, sizeof text, "%02X%04X00", count, start);
+    line += text;
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned b = (start + i) * 7 & 0xFF;
+      std::snprintf(text, sizeof text, "%02X", b);
+      line += text;
+      sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    line += text;
+    lines.push_back(line);
+  }
+  std::reverse(lines.begin(), lines.end());
+  lines.push_back(":00000001FF");
+  std::FILE* file = std::fopen((folder + "/big.hex").c_str(), "w");
+  if (!file) std::abort();
+  for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
+  std::fclose(file);
+}
+
+bool RunChild(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_DecodeAndPlace(benchmark::State& state) {
+  loadimage::HexImage image;
+  loadimage::HexRecord record;
+  std::string why;
+  for (auto _ : state) {
+    loadimage::ResetImage(image, 0xFF);
+    std::uint32_t line = 0;
+    for (const std::string& text : lines) {
+      if (!loadimage::DecodeRecord(text, record, why) || !loadimage::ApplyRecord(image, record, ++line, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(image.given);
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_DecodeAndPlace)->Unit(benchmark::kMicrosecond);
+
+void BM_Hex2LoadProgram(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!RunChild({HEX2LOAD_PROGRAM, "big.hex", "big.bin"})) state.SkipWithError("hex2load failed");
+  }
+}
+BENCHMARK(BM_Hex2LoadProgram)->Unit(benchmark::kMillisecond);
+
+void BM_ObjcopyProgram(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!RunChild({"objcopy", "-I", "ihex", "-O", "binary", "big.hex", "objcopy.bin"})) {
+      state.SkipWithError("objcopy failed");
+    }
+  }
+}
+BENCHMARK(BM_ObjcopyProgram)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/hex2load_bench.XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  folder = pattern;
+  Generate();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(folder);
+  return 0;
+}
