@@ -88,6 +88,7 @@ void ParseCommandLine(int argc, char** argv) {
 void ReadInput() {
   std::FILE* file = std::fopen(hex2load.inputName, "rb");
   if (file == nullptr) EndFileError("open", hex2load.inputName, errno);
+  hex2load.input = file;
   HexImage& image = hex2load.image;
   HexRecord record;
   std::string why;
@@ -123,6 +124,7 @@ void ReadInput() {
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
+  hex2load.input = nullptr;
   if (failed) EndFileError("read", hex2load.inputName, error);
   if (image.endLine == 0) {
     if (lineNumber == 0) {
@@ -264,6 +266,8 @@ bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, s
 }
 
 void ResetHex2Load() {
+  if (hex2load.input != nullptr) std::fclose(hex2load.input);
+  hex2load.input = nullptr;
   hex2load.inputName = nullptr;
   hex2load.outputName = nullptr;
   hex2load.execGiven = false;

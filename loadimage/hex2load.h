@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,7 @@ struct Hex2LoadState {
   std::uint16_t exec = 0;
   std::uint8_t fill = kDefaultFill;
   HexImage image;
+  std::FILE* input = nullptr;  // open while the input is read; a refusal leaves it to the reset
 };
 
 extern Hex2LoadState hex2load;
