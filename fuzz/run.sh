@@ -37,7 +37,8 @@ seeds() {
                   \( -path '*/in/*' -o -name '*.asm' -o -name '*.inc' \) ;;
     fuzz_zep_reader) find "$root"/romimage/tests/cases/*/in "$root"/romcheck/tests/cases/*/in \
                        -maxdepth 1 -type f ;;
-    fuzz_hex2load) find "$root"/loadimage/tests/cases/*/in -maxdepth 1 -type f ;;
+    fuzz_hex2load) find "$root"/loadimage/tests/cases/*/in "$root"/progasm/tests/cases/*/out \
+                     -maxdepth 1 -type f -iname "*.hex" ;;
   esac 2>/dev/null
 }
 

@@ -1,0 +1,34 @@
+// hex2load in-process on any input file. The run must end with status 0 or
+// 1 and no sanitizer report; a refused input must leave no output file, and
+// a complete run a load image whose header announces exactly the program
+// bytes that follow it.
+#include "fuzz/harness.h"
+#include "loadimage/hex2load.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::remove("out.bin");
+  fuzz::WriteFile("in.hex", data, size);
+  char program[] = "hex2load", input[] = "in.hex", output[] = "out.bin";
+  char* argv[] = {program, input, output, nullptr};
+  loadimage::ResetHex2Load();
+  const int status = fuzz::Run([&] { loadimage::RunHex2Load(3, argv); });
+  loadimage::ResetHex2Load();
+  const std::string image = fuzz::ReadFile("out.bin");
+  std::FILE* f = std::fopen("out.bin", "rb");
+  const bool exists = f != nullptr;
+  if (f) std::fclose(f);
+  if (status != 0) {
+    if (exists) fuzz::Broken("refused input left an output file");
+    return 0;
+  }
+  if (image.size() < 7) fuzz::Broken("load image without header and program bytes");
+  const std::size_t programBytes =
+      static_cast<unsigned char>(image[0]) | static_cast<std::size_t>(static_cast<unsigned char>(image[1])) << 8;
+  if (programBytes == 0 || image.size() != 6 + programBytes) fuzz::Broken("load image size differs from its header");
+  return 0;
+}
