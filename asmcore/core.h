@@ -101,7 +101,10 @@ struct Core {
   int pass = 0;
   SourceReader reader;
   char token[kLineMax + 1] = {};
-  uint16_t tokenHash = 0;  // HashName's accumulator for token, kept by NextToken
+  // Kept by NextToken beside token: HashName's accumulator and the length.
+  // FindSymbol(core.token) relies on both, so nothing else writes token.
+  uint16_t tokenHash = 0;
+  int tokenLength = 0;
   std::unique_ptr<SymbolEntry[]> symbols;
   int sortedIndex[kSymbolSlots] = {};
   bool lastLookupMissed = false;

@@ -1,6 +1,6 @@
 // The line scanner and the evaluator of "+"/"-" expressions, with the
 // character classes and number syntax of each statement language.
-#include <cstring>
+#include <cstddef>
 
 #include "asmcore/core.h"
 
@@ -30,11 +30,22 @@ int SkipBlanksFrom(const uint8_t* classes, const char* text, int column) {
   return column;
 }
 
+// Value of each byte as a hexadecimal digit; kNoDigit for every other byte.
+constexpr uint8_t kNoDigit = 0xFF;
+struct HexTable {
+  uint8_t value[256] = {};
+  constexpr HexTable() {
+    for (uint8_t& v : value) v = kNoDigit;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+  }
+};
+constexpr HexTable kHex;
+
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  const uint8_t v = kHex.value[static_cast<uint8_t>(c)];
+  return v == kNoDigit ? -1 : v;
 }
 
 // Converts the leading digits of text in base 10 or 16, modulo 65536.
@@ -51,13 +62,31 @@ std::size_t LeadingNumber(const char* text, int base, uint16_t& value) {
   return i;
 }
 
-// Tolvo's hexadecimal text: optional 0x/0X, then digits and nothing else.
-uint16_t StrictHex(const char* text) {
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && HexDigit(text[2]) >= 0) text += 2;
-  uint16_t v;
-  std::size_t n = LeadingNumber(text, 16, v);
-  if (n == 0 || text[n] != '\0') ReportError(7);
-  return v;
+// Tolvo's hexadecimal text of length characters: optional 0x/0X, then at
+// least one digit and nothing else; error 7 otherwise. Modulo 65536.
+uint16_t StrictHex(const char* text, std::size_t length) {
+  if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && HexDigit(text[2]) >= 0) {
+    text += 2;
+    length -= 2;
+  }
+  if (length == 0) ReportError(7);
+  unsigned v = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned d = kHex.value[static_cast<uint8_t>(text[i])];
+    if (d == kNoDigit) ReportError(7);
+    v = (v << 4) | d;
+  }
+  return static_cast<uint16_t>(v);
+}
+
+// Tolvo's decimal text of length characters: digits only, else error 7.
+uint16_t StrictDecimal(const char* text, std::size_t length) {
+  unsigned v = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsDigit(text[i])) ReportError(7);
+    v = (v * 10u + static_cast<unsigned>(text[i] - '0')) & 0xFFFFu;
+  }
+  return static_cast<uint16_t>(v);
 }
 
 uint16_t NameTerm() {
@@ -66,34 +95,29 @@ uint16_t NameTerm() {
   return static_cast<uint16_t>(v);
 }
 
+bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
+
+// A name, "#" and hexadecimal digits, decimal digits, or hexadecimal digits
+// ending in "h"/"H" that begin with a decimal digit.
 uint16_t ProgramTerm() {
   NextToken();
-  char* t = core.token;
-  if (std::strcmp(t, "#") == 0) {
+  if (TokenIsHash()) {
     NextToken();
-    return StrictHex(core.token);
+    return StrictHex(core.token, static_cast<std::size_t>(core.tokenLength));
   }
+  const char* t = core.token;
   if (!IsDigit(t[0])) return NameTerm();
-  std::size_t len = std::strlen(t);
-  char last = t[len - 1];
-  if (IsDigit(last)) {
-    uint16_t v;
-    if (t[LeadingNumber(t, 10, v)] != '\0') ReportError(7);
-    return v;
-  }
-  if (last == 'h' || last == 'H') {
-    t[len - 1] = '\0';
-    uint16_t v = StrictHex(t);
-    t[len - 1] = last;
-    return v;
-  }
+  const std::size_t length = static_cast<std::size_t>(core.tokenLength);
+  const char last = t[length - 1];
+  if (IsDigit(last)) return StrictDecimal(t, length);
+  if (last == 'h' || last == 'H') return StrictHex(t, length - 1);
   ReportError(7);
 }
 
 uint16_t MicroTerm() {
   NextToken();
   uint16_t v = 0;
-  if (std::strcmp(core.token, "#") == 0) {
+  if (TokenIsHash()) {
     NextToken();
     if (LeadingNumber(core.token, 16, v) == 0) ReportError(7);
     return v;
@@ -133,6 +157,7 @@ void NextToken() {
   }
   token[n] = '\0';
   core.tokenHash = h;
+  core.tokenLength = n;
   core.reader.column = SkipBlanksFrom(classes, text, column);
 }
 
@@ -150,14 +175,13 @@ uint16_t EvaluateExpression() {
   for (;;) {
     // "+" and "-" are delimiters: the next token is one of them exactly when
     // the next character is, and it then names the operator's keyword. So the
-    // operator is found without reading a token and looking it up.
-    SkipBlanks();
+    // operator is found without reading a token and looking it up. The term
+    // ended with NextToken, which has skipped the blanks after it.
     const char c = CurrentChar();
     const bool plus = c == '+' && core.plusSlot != kNotFound;
     const bool minus = c == '-' && core.minusSlot != kNotFound;
     if (!plus && !minus) return v;
     ++core.reader.column;
-    SkipBlanks();
     uint16_t term = EvaluateTerm();
     v = static_cast<uint16_t>(plus ? v + term : v - term);
   }

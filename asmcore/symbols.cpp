@@ -11,7 +11,7 @@ void Clear() {
     SymbolEntry& e = Slot(i);
     e.kind = SymbolKind::Empty;
     e.value = 0;
-    e.name[0] = '\0';
+    std::memset(e.name, 0, sizeof e.name);  // SameName reads past the end of a name
     e.first = 0;
     e.second = 0;
   }
@@ -25,28 +25,58 @@ int HashName(const char* name) {
 
 namespace {
 
-bool SameName(const char* a, const char* b) {
-  while (*a == *b) {
-    if (*a == '\0') return true;
-    ++a;
-    ++b;
-  }
-  return false;
+// Whether the name in an entry equals name, compared over size bytes (the
+// name's length with its NUL, at most the entry's name field). The first
+// eight bytes are compared as one word masked to size, so both arrays must
+// hold at least eight bytes, initialised (Clear zeroes the entries' names).
+bool SameName(const char* entryName, const char* name, std::size_t size) {
+  static_assert(sizeof(SymbolEntry::name) >= 8 && sizeof(core.token) >= 8);
+  // kOnes + 8 - k holds k bytes of 0xFF, then zeros: a mask of k bytes in
+  // memory order, whatever the machine's byte order.
+  static constexpr uint8_t kOnes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint64_t a, b, mask;
+  std::memcpy(&a, entryName, 8);
+  std::memcpy(&b, name, 8);
+  std::memcpy(&mask, kOnes + 8 - (size < 8 ? size : 8), 8);
+  if ((a ^ b) & mask) return false;
+  return size <= 8 || std::memcmp(entryName + 8, name + 8, size - 8) == 0;
+}
+
+// The probe of FindSymbol for a name of length characters with the given
+// hash, name readable for at least eight bytes (see SameName).
+int Probe(const char* name, std::size_t length, uint16_t hash) {
+  // No entry holds a longer name, so it would be missed wherever probed.
+  if (length > static_cast<std::size_t>(kLabelNameMax)) return kNotFound;
+  const int start = hash % kSymbolSlots;
+  int i = start;
+  do {
+    const SymbolEntry& e = Slot(i);
+    if (e.kind == SymbolKind::Empty) return kNotFound;
+    if (SameName(e.name, name, length + 1)) return i;
+    if (++i == kSymbolSlots) i = 0;
+  } while (i != start);
+  return kNotFound;
+}
+
+// Any other name than the token: measured, hashed and copied into a buffer
+// that SameName may read whole.
+[[gnu::noinline]] int FindOtherName(const char* name) {
+  uint16_t hash = 0;
+  std::size_t length = 0;
+  for (; name[length] != '\0'; ++length) hash = HashStep(hash, name[length]);
+  if (length > static_cast<std::size_t>(kLabelNameMax)) return kNotFound;
+  char padded[kLabelNameMax + 1] = {};
+  std::memcpy(padded, name, length);
+  return Probe(padded, length, hash);
 }
 
 }  // namespace
 
 int FindSymbol(const char* name) {
-  // The scanner has hashed the current token while reading it.
-  const int start = name == core.token ? core.tokenHash % kSymbolSlots : HashName(name);
-  int i = start;
-  do {
-    const SymbolEntry& e = Slot(i);
-    if (e.kind == SymbolKind::Empty) return kNotFound;
-    if (SameName(e.name, name)) return i;
-    if (++i == kSymbolSlots) i = 0;
-  } while (i != start);
-  return kNotFound;
+  // The scanner has hashed and measured the current token while reading it.
+  if (name == core.token)
+    return Probe(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
+  return FindOtherName(name);
 }
 
 int FindFreeSlot(const char* name) {
