@@ -1,5 +1,8 @@
 // Intel HEX output: bytes gathered into data records of up to 16 bytes, in
 // the order they are produced, and the end record.
+#include <algorithm>
+#include <cstring>
+
 #include "progasm/program.h"
 
 namespace progasm {
@@ -8,12 +11,23 @@ using namespace asmcore;
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kEndRecord[] = ":00000001FF\n";
 
+// The two upper-case hexadecimal digits of every byte value.
+struct HexPairs {
+  char text[256][2] = {};
+  constexpr HexPairs() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int v = 0; v < 256; ++v) {
+      text[v][0] = kDigits[v >> 4];
+      text[v][1] = kDigits[v & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
 char* PutHex2(char* p, unsigned v) {
-  p[0] = kHexDigits[(v >> 4) & 0xF];
-  p[1] = kHexDigits[v & 0xF];
+  std::memcpy(p, kHexPairs.text[v & 0xFFu], 2);
   return p + 2;
 }
 
@@ -46,19 +60,29 @@ void FormatByteField(uint16_t address, const uint8_t* bytes, int n, char* out) {
   for (int i = 0; i < n && i < kFieldBytesMax; ++i) PutHex2(out + 5 + 3 * i, bytes[i]);
 }
 
-void EmitByte(uint8_t b) {
-  HexRecord& r = prog.record;
-  if (r.count >= kRecordBytesMax) FlushRecord();
-  if (r.count == 0) r.start = prog.locationCounter;
-  r.data[r.count++] = b;
-  prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + 1);
-  LineBytes& line = prog.lineBytes;
-  if (line.count < kLineBytesMax) line.data[line.count++] = b;
-}
-
-void EmitWord(uint16_t v) {
-  EmitByte(static_cast<uint8_t>(v & 0xFFu));
-  EmitByte(static_cast<uint8_t>(v >> 8));
+void EmitBytes(const uint8_t* data, int n) {
+  if (prog.writeRecords) {
+    LineBytes& line = prog.lineBytes;
+    if (prog.keepLineBytes) {
+      const int kept = std::min(n, kLineBytesMax - line.count);
+      std::memcpy(line.data + line.count, data, static_cast<std::size_t>(kept));
+      line.count += kept;
+    }
+    // The record is filled a run at a time; a byte that finds it full
+    // flushes it first, and the first byte of a record sets its start.
+    HexRecord& r = prog.record;
+    uint16_t lc = prog.locationCounter;
+    for (int done = 0; done < n;) {
+      if (r.count == kRecordBytesMax) FlushRecord();
+      if (r.count == 0) r.start = lc;
+      const int run = std::min(n - done, kRecordBytesMax - r.count);
+      std::memcpy(r.data + r.count, data + done, static_cast<std::size_t>(run));
+      r.count += run;
+      done += run;
+      lc = static_cast<uint16_t>(lc + run);
+    }
+  }
+  prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + static_cast<unsigned>(n));
 }
 
 void FlushRecord() {

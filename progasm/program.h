@@ -48,6 +48,10 @@ struct ProgramState {
   uint16_t lineStart = 0;
   LineBytes lineBytes;
   HexRecord record;
+  // Set by BeginProgramPass: only pass 2 writes records, and only with the
+  // listing on are a line's bytes shown; otherwise neither is kept.
+  bool writeRecords = false;
+  bool keepLineBytes = false;
 };
 
 extern ProgramState prog;
@@ -68,13 +72,32 @@ const char* ModeText(int relative);
 
 // ---- Intel HEX output --------------------------------------------------------
 
-// Appends a byte to the pending record and the line's bytes and advances the
-// location counter (both passes).
-void EmitByte(uint8_t b);
-// Low byte, then high byte.
-void EmitWord(uint16_t v);
 // Writes the pending record in pass 2 (FatalWrite on failure) and empties it.
 void FlushRecord();
+
+// Appends n bytes to the pending record (flushing it whenever it is full)
+// and to the line's bytes as far as they are kept, and advances the
+// location counter by n (both passes).
+void EmitBytes(const uint8_t* data, int n);
+
+// One byte of EmitBytes, inline: most statements emit one to three.
+inline void EmitByte(uint8_t b) {
+  if (prog.writeRecords) {
+    HexRecord& r = prog.record;
+    if (r.count == kRecordBytesMax) FlushRecord();
+    if (r.count == 0) r.start = prog.locationCounter;
+    r.data[r.count++] = b;
+    LineBytes& line = prog.lineBytes;
+    if (prog.keepLineBytes && line.count < kLineBytesMax) line.data[line.count++] = b;
+  }
+  prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + 1);
+}
+
+// Low byte, then high byte.
+inline void EmitWord(uint16_t v) {
+  EmitByte(static_cast<uint8_t>(v & 0xFFu));
+  EmitByte(static_cast<uint8_t>(v >> 8));
+}
 // Writes the end record; a failure shows when the object file is closed.
 void WriteEndRecord();
 

@@ -42,14 +42,16 @@ void DbStatement() {
       EmitByte(static_cast<uint8_t>(EvaluateExpression() & 0xFFu));
       continue;
     }
+    // The string's bytes up to the closing quote or the statement's end,
+    // which also ends the statement.
+    const char* text = r.lineText;
+    const int first = ++r.column;
+    int end = first;
+    while (text[end] != '"' && !IsStatementEnd(text[end])) ++end;
+    EmitBytes(reinterpret_cast<const uint8_t*>(text + first), end - first);
+    r.column = end;
+    if (text[end] != '"') return;
     ++r.column;
-    for (;;) {
-      const char c = CurrentChar();
-      if (IsStatementEnd(c)) return;  // also ends the statement
-      ++r.column;
-      if (c == '"') break;
-      EmitByte(static_cast<uint8_t>(c));
-    }
   }
 }
 
@@ -116,6 +118,8 @@ void RegisterProgramKeywords() {
 }
 
 void BeginProgramPass() {
+  prog.writeRecords = core.pass == 2;
+  prog.keepLineBytes = core.pass == 2 && core.options.listing;
   prog.locationCounter = 0;
   prog.loadOffset = 0;
   prog.record.start = 0;
