@@ -28,6 +28,33 @@ RenderPath bestRenderPath() {
   return RenderPath::Scalar;
 }
 
+LookPlan lookPlanFor(std::int32_t n) {
+  // Below kCycleDetectionFrom tests detection costs more than it saves; from
+  // there on the span grows by powers of two with n / kTestsPerLook looks,
+  // from kFewestLooks to kMostLooks.
+  constexpr std::int32_t kCycleDetectionFrom = 128;
+  constexpr std::int32_t kTestsPerLook = 160;
+  constexpr int kFewestLooks = 4;
+  constexpr int kMostLooks = 64;
+  constexpr int kPeriods[] = {5, 4, 6};
+  LookPlan plan;
+  int bestIdle = -1;
+  for (const int period : kPeriods) {
+    const int idle = (period - n % period) % period;
+    if (bestIdle < 0 || idle < bestIdle) {
+      plan.period = period;
+      bestIdle = idle;
+    }
+  }
+  if (n >= kCycleDetectionFrom) {
+    plan.looksPerCheckpoint = kFewestLooks;
+    while (plan.looksPerCheckpoint < kMostLooks && plan.looksPerCheckpoint * kTestsPerLook < n) {
+      plan.looksPerCheckpoint *= 2;
+    }
+  }
+  return plan;
+}
+
 void renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
   switch (path) {
     case RenderPath::Avx512: renderRowAvx512(job, counts); return;

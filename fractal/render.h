@@ -34,6 +34,20 @@ RenderPath bestRenderPath();
 // path, which must be supported.
 void renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
 
+// How a vector renderer watches its lanes for n tests (n at least 1).
+struct LookPlan {
+  // Steps between two looks at the lanes: the period from 4 to 6 that lets a
+  // pixel that never escapes end closest to a look, which it reaches at the
+  // first multiple of the period that is not below n. Ties go to 5, then 4.
+  int period = 5;
+  // Looks between two positions kept for cycle detection, or 0 for none when
+  // orbits are too short for it to pay; longer orbits get a longer span, so
+  // that longer cycles are caught.
+  int looksPerCheckpoint = 0;
+};
+
+LookPlan lookPlanFor(std::int32_t n);
+
 // The vector renderers, each built for its own instruction set; callers go
 // through renderRow.
 void renderRowAvx2(const RowJob& job, std::int32_t* counts);

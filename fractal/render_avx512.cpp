@@ -1,9 +1,9 @@
 // Vector renderer for CPUs with AVX-512F: eight pixels of a row per vector,
 // several independent vectors in flight to hide the latency of one step.
 // Each lane keeps its own count, which stops at the lane's escaping test, so
-// finished lanes need to be looked at only every few steps; then they hand
-// their counts to a log and take the next pixels with mask operations, with
-// no branch per lane.
+// the lanes need to be looked at only every few steps; then finished lanes
+// hand their counts to a log and take the next pixels of the row with mask
+// operations, with no branch per lane.
 // Built with -mavx512f -mpopcnt and reached only through renderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
@@ -20,25 +20,15 @@ namespace {
 
 constexpr int kLanes = 8;
 constexpr int kVectors = 4;
-// Steps between two looks at the lanes. A finished lane idles until then;
-// its count is already fixed, so the period changes only the speed.
-constexpr long long kLookPeriod = 4;
-// Every kCheckpointPeriod steps each lane keeps its position. A lane whose
-// position at a later look equals the kept one bit for bit runs in a cycle
-// and can never escape: it ends with count n + 1. A multiple of kLookPeriod.
-constexpr long long kCheckpointPeriod = 32;
-static_assert(kCheckpointPeriod % kLookPeriod == 0);
-// Cycle detection pays only when orbits are long.
-constexpr int kCycleDetectionFrom = 256;
 
 // A lane's tally: its count in the upper 32 bits, its pixel's column in the
 // lower 32. A step that does not escape adds kOneTest.
 constexpr long long kOneTest = 1LL << 32;
-// Added to the tally of a lane caught in a cycle: its count is then above any
-// n and ends as n + 1.
+// Or-ed into the tally of a lane caught in a cycle: its count is then above
+// any n and ends as n + 1.
 constexpr long long kCycled = 1LL << 61;
-// Tally of a lane past the end of the row. Its point is NaN, which never
-// escapes, and its tally stays negative, so it never finishes.
+// Tally of a lane with no pixel. Its point is NaN, which never escapes, and
+// its tally stays negative, so it never finishes.
 constexpr long long kIdle = -(1LL << 62);
 
 // The log of finished pixels is written out once it holds more than
@@ -46,19 +36,16 @@ constexpr long long kIdle = -(1LL << 62);
 constexpr int kLogFlush = 512;
 constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 
-}  // namespace
-
-void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
+// The row with the lanes looked at every lookPeriod steps. Every
+// looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
+// whose position at a later look equals the kept one bit for bit runs in a
+// cycle and can never escape: it ends with count n + 1.
+template <int lookPeriod>
+void renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* counts) {
   const int width = job.width;
   const int n = job.n;
-  if (width <= 0) return;
-  // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
-  // is 1. Idle lanes rely on th >= 0 or NaN: their first test never escapes.
-  if (n < 1 || job.th < 0) {
-    for (int i = 0; i < width; ++i) counts[i] = 1;
-    return;
-  }
-  const bool detectCycles = n >= kCycleDetectionFrom;
+  const double* const columnX = job.cx;
+  const bool detectCycles = looksPerCheckpoint > 0;
   const __m512d th = _mm512_set1_pd(job.th);
   const __m512d cy = _mm512_set1_pd(job.cy);
   const __m512d two = _mm512_set1_pd(2.0);
@@ -68,34 +55,42 @@ void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
   const __m512i oneTest = _mm512_set1_epi64(kOneTest);
   const __m512i cycled = _mm512_set1_epi64(kCycled);
   const __m512i idleTally = _mm512_set1_epi64(kIdle);
-  // A tally above this has a count above n.
+  // A tally above lastTally has a count above n; capCount, in the upper
+  // halves, is the count such a lane reports.
   const __m512i lastTally = _mm512_set1_epi64((static_cast<long long>(n) << 32) | 0xFFFFFFFFLL);
+  const __m512i capCount = _mm512_set1_epi64(static_cast<long long>(n + 1) << 32);
+  constexpr __mmask16 kUpperHalves = 0xAAAA;
 
   __m512d x[kVectors], y[kVectors], cx[kVectors], sx[kVectors], sy[kVectors];
   __m512i tally[kVectors];
   __mmask8 active[kVectors];  // lanes that have not escaped
   int next = 0;               // first column not yet in a lane
   int done = 0;               // columns whose count is known
-  // Finished pixels wait here as tallies until written out.
+  // Finished pixels wait here as tallies, counts capped, until written out.
   long long log[kLogCapacity];
   int logged = 0;
   auto flushLog = [&]() __attribute__((always_inline)) {
     for (int i = 0; i < logged; ++i) {
-      const int count = static_cast<int>(log[i] >> 32);
-      counts[log[i] & 0xFFFFFFFF] = count > n ? n + 1 : count;
+      counts[static_cast<std::uint32_t>(log[i])] = static_cast<std::int32_t>(log[i] >> 32);
     }
     logged = 0;
   };
 
-  // Lanes in fin of vector v take the next pixels of the row at z = 0; those
-  // past the end of the row fall idle.
-  auto refill = [&](int v, __mmask8 fin, int next) __attribute__((always_inline)) {
-    const int left = width - next;
-    const __mmask8 inRow = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
-    const int from = left > 0 ? next : 0;
-    const __m512d fresh = _mm512_mask_loadu_pd(idlePoint, inRow, job.cx + from);
-    const __m512i freshTally = _mm512_mask_add_epi64(idleTally, inRow, laneNumber,
-                                                     _mm512_set1_epi64(kOneTest + from));
+  // Lanes in fin of vector v take the pixels of the row from column at on;
+  // those past the end of the row fall idle.
+  auto refill = [&](int v, __mmask8 fin, int at, bool inRow) __attribute__((always_inline)) {
+    __m512d fresh;
+    __m512i freshTally;
+    if (inRow) {
+      fresh = _mm512_loadu_pd(columnX + at);
+      freshTally = _mm512_add_epi64(laneNumber, _mm512_set1_epi64(kOneTest + at));
+    } else {
+      const int left = width - at;
+      const __mmask8 lanes = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
+      const int from = left > 0 ? at : 0;
+      fresh = _mm512_mask_loadu_pd(idlePoint, lanes, columnX + from);
+      freshTally = _mm512_mask_add_epi64(idleTally, lanes, laneNumber, _mm512_set1_epi64(kOneTest + from));
+    }
     cx[v] = _mm512_mask_expand_pd(cx[v], fin, fresh);
     tally[v] = _mm512_mask_expand_epi64(tally[v], fin, freshTally);
     x[v] = _mm512_mask_mov_pd(x[v], fin, zero);
@@ -112,14 +107,14 @@ void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
     x[v] = y[v] = cx[v] = sx[v] = sy[v] = zero;
     tally[v] = idleTally;
     active[v] = 0;
-    refill(v, 0xFF, next);
+    refill(v, 0xFF, next, false);
     next += kLanes;
   }
 
-  long long step = 0;
+  int looks = 0;
   while (done < width) {
 #pragma GCC unroll 8
-    for (int s = 0; s < kLookPeriod; ++s) {
+    for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
       for (int v = 0; v < kVectors; ++v) {
         const __m512d xx = _mm512_mul_pd(x[v], x[v]);
@@ -131,9 +126,11 @@ void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
         tally[v] = _mm512_mask_add_epi64(tally[v], active[v], tally[v], oneTest);
       }
     }
-    step += kLookPeriod;
     if (detectCycles) {
-      const bool checkpoint = step % kCheckpointPeriod == 0;
+      // Every lane has made at least lookPeriod steps since it kept its
+      // position, so an equal position is a true cycle.
+      const bool checkpoint = ++looks == looksPerCheckpoint;
+      if (checkpoint) looks = 0;
 #pragma GCC unroll 8
       for (int v = 0; v < kVectors; ++v) {
         const __mmask8 same = _mm512_mask_cmpeq_epi64_mask(
@@ -158,10 +155,12 @@ void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
     first[0] = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) first[v + 1] = first[v] + __builtin_popcount(finished[v]);
+    const bool inRow = next + kVectors * kLanes <= width;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
-      _mm512_storeu_si512(log + logged + first[v], _mm512_maskz_compress_epi64(finished[v], tally[v]));
-      refill(v, finished[v], next + first[v]);
+      const __m512i capped = _mm512_mask_min_epi32(tally[v], kUpperHalves, tally[v], capCount);
+      _mm512_storeu_si512(log + logged + first[v], _mm512_maskz_compress_epi64(finished[v], capped));
+      refill(v, finished[v], next + first[v], inRow);
     }
     logged += first[kVectors];
     done += first[kVectors];
@@ -169,6 +168,24 @@ void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
     if (logged > kLogFlush) flushLog();
   }
   flushLog();
+}
+
+}  // namespace
+
+void renderRowAvx512(const RowJob& job, std::int32_t* counts) {
+  if (job.width <= 0) return;
+  // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
+  // is 1. Idle lanes rely on th >= 0 or NaN: their first test never escapes.
+  if (job.n < 1 || job.th < 0) {
+    for (int i = 0; i < job.width; ++i) counts[i] = 1;
+    return;
+  }
+  const LookPlan plan = lookPlanFor(job.n);
+  switch (plan.period) {
+    case 4: renderRowEvery<4>(job, plan.looksPerCheckpoint, counts); return;
+    case 6: renderRowEvery<6>(job, plan.looksPerCheckpoint, counts); return;
+    default: renderRowEvery<5>(job, plan.looksPerCheckpoint, counts); return;
+  }
 }
 
 }  // namespace fractal
