@@ -1,9 +1,10 @@
 // Speed of Orvid's row renderers side by side on one view of the whole set
 // at three test limits, and of the whole program against its kernel.
 // Prints z-updates per second (updates the scalar definition makes) and the
-// ratios in a summary after the runs.
+// ratios in a summary after the runs, from the median of the repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -88,41 +89,51 @@ std::string renderName(int n, RenderPath path) {
   return "render/n=" + std::to_string(n) + "/" + fractal::renderPathName(path);
 }
 
-// Keeps the real time per iteration of every run for the summary.
+// Keeps the real time per iteration of every repetition of every run; the
+// summary uses their median (run with --benchmark_repetitions=N on a busy
+// machine).
 class Reporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, std::vector<double>> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     const std::string suffix = "/real_time";
     for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       std::string name = run.benchmark_name();
       if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
         name.resize(name.size() - suffix.size());
       }
-      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      times[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // Median seconds per iteration of the named run, or 0 when it did not run.
+  double seconds(const std::string& name) const {
+    const auto it = times.find(name);
+    if (it == times.end()) return 0;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t half = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
   }
 };
 
 void printSummary(const Reporter& reporter) {
   std::printf("\n%-8s %-8s %12s %14s\n", "n", "path", "G z-upd/s", "x scalar");
   for (int n : kLimits) {
-    const auto scalar = reporter.seconds.find(renderName(n, RenderPath::Scalar));
+    const double scalar = reporter.seconds(renderName(n, RenderPath::Scalar));
     for (RenderPath path : fractal::kAllRenderPaths) {
-      const auto it = reporter.seconds.find(renderName(n, path));
-      if (it == reporter.seconds.end()) continue;
-      const double rate = static_cast<double>(updatesOf[n]) / it->second / 1e9;
-      const double ratio = scalar == reporter.seconds.end() ? 0 : scalar->second / it->second;
-      std::printf("%-8d %-8s %12.3f %14.2f\n", n, fractal::renderPathName(path), rate, ratio);
+      const double time = reporter.seconds(renderName(n, path));
+      if (time == 0) continue;
+      const double rate = static_cast<double>(updatesOf[n]) / time / 1e9;
+      std::printf("%-8d %-8s %12.3f %14.2f\n", n, fractal::renderPathName(path), rate, scalar / time);
     }
   }
-  const auto program = reporter.seconds.find("program/n=1000");
-  const auto kernel = reporter.seconds.find(renderName(kProgramLimit, fractal::bestRenderPath()));
-  if (program != reporter.seconds.end() && kernel != reporter.seconds.end()) {
-    std::printf("\nwhole program %.3f s, its kernel (%s) %.3f s: %.2f times\n", program->second,
-                fractal::renderPathName(fractal::bestRenderPath()), kernel->second,
-                program->second / kernel->second);
+  const double program = reporter.seconds("program/n=1000");
+  const double kernel = reporter.seconds(renderName(kProgramLimit, fractal::bestRenderPath()));
+  if (program != 0 && kernel != 0) {
+    std::printf("\nwhole program %.3f s, its kernel (%s) %.3f s: %.2f times\n", program,
+                fractal::renderPathName(fractal::bestRenderPath()), kernel, program / kernel);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "common/end_run.h"
 #include "fractal/escape.h"
 
@@ -18,6 +20,11 @@ constexpr const char* kOpenFailed = "File open err\n";
 constexpr const char* kWriteFailed = "File write err\n";
 constexpr long kInt16Low = -32768;
 constexpr long kInt16High = 32767;
+// Elsewhere than on a terminal, rows and then their progress lines go out
+// together at most this long after the rows are complete, so that the rows
+// reach the file in large writes.
+constexpr std::chrono::milliseconds kProgressInterval{50};
+constexpr std::size_t kProgressLineSize = 16;
 
 // What each argument must be, in command-line order.
 struct ArgumentRule {
@@ -88,6 +95,7 @@ void prepareRun() {
   orvid.columnX.resize(static_cast<std::size_t>(orvid.vx));
   for (int i = 0; i < orvid.vx; ++i) orvid.columnX[i] = i * orvid.stepX + orvid.x1;
   orvid.counts.assign(static_cast<std::size_t>(orvid.vx), 0);
+  orvid.rowPixels.assign(static_cast<std::size_t>(orvid.vx), 0);
   const std::int32_t n = orvid.n;
   const std::int32_t lastCount = n > 0 ? n + 1 : 1;
   orvid.colourOf.assign(static_cast<std::size_t>(lastCount) + 1, 0);
@@ -95,6 +103,16 @@ void prepareRun() {
     orvid.colourOf[count] = static_cast<std::uint8_t>(colourIndex(count, n, orvid.col));
   }
   startBmpRows(orvid.row, orvid.vx);
+}
+
+// Hands the rows written so far to the operating system, then their progress
+// lines, so that a line never arrives before its row is in the file.
+void showProgress() {
+  if (!flushPixelRows(orvid.picture, orvid.row) || !orvid.picture.Flush()) fail(kWriteFailed);
+  std::fwrite(orvid.progress.data(), 1, orvid.progress.size(), stdout);
+  std::fflush(stdout);
+  orvid.progress.clear();
+  orvid.progressShown = std::chrono::steady_clock::now();
 }
 
 }  // namespace
@@ -107,8 +125,12 @@ void ResetOrvid() {
   orvid.path = bestRenderPath();
   orvid.columnX.clear();
   orvid.counts.clear();
+  orvid.rowPixels.clear();
   orvid.colourOf.clear();
   orvid.row = BmpRow{};
+  orvid.progress.clear();
+  orvid.progressEachRow = false;
+  orvid.progressShown = {};
 }
 
 void RunOrvid(int argc, char** argv) {
@@ -118,6 +140,8 @@ void RunOrvid(int argc, char** argv) {
   if (!orvid.picture.Create(kPictureName)) fail(kOpenFailed);
   if (!writeBmpHeader(orvid.picture, orvid.vx, orvid.vy)) fail(kWriteFailed);
 
+  orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
+  orvid.progressShown = std::chrono::steady_clock::now();
   RowJob job;
   job.cx = orvid.columnX.data();
   job.width = orvid.vx;
@@ -126,11 +150,20 @@ void RunOrvid(int argc, char** argv) {
   for (int r = 0; r < orvid.vy; ++r) {
     job.cy = r * orvid.stepY + orvid.y1;
     renderRow(job, orvid.counts.data(), orvid.path);
-    for (const std::int32_t count : orvid.counts) writePixel(orvid.row, orvid.colourOf[count]);
-    if (!endPixelRow(orvid.picture, orvid.row) || !orvid.picture.Flush()) fail(kWriteFailed);
-    std::printf("y=%d\n", r);
-    std::fflush(stdout);
+    const std::int32_t* const counts = orvid.counts.data();
+    const std::uint8_t* const colourOf = orvid.colourOf.data();
+    std::uint8_t* const pixels = orvid.rowPixels.data();
+    for (int i = 0; i < orvid.vx; ++i) pixels[i] = colourOf[counts[i]];
+    writePixels(orvid.row, pixels, static_cast<std::uint32_t>(orvid.vx));
+    if (!endPixelRow(orvid.picture, orvid.row)) fail(kWriteFailed);
+    char line[kProgressLineSize];
+    std::snprintf(line, sizeof line, "y=%d\n", r);
+    orvid.progress += line;
+    if (orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval) {
+      showProgress();
+    }
   }
+  showProgress();
   if (!orvid.picture.Close()) fail(kWriteFailed);
 }
 

@@ -2,7 +2,9 @@
 // "a.bmp", one progress line per finished row.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/out_file.h"
@@ -26,7 +28,14 @@ struct OrvidState {
   std::vector<double> columnX;          // real part of c for each column
   std::vector<std::int32_t> counts;     // escape counts of the current row
   std::vector<std::uint8_t> colourOf;   // pixel byte for each count 0 to n + 1
+  std::vector<std::uint8_t> rowPixels;  // pixel bytes of the current row
   BmpRow row;
+  // Progress lines of rows that are complete but not yet handed to the
+  // operating system, and when the last ones were shown. On a terminal
+  // every row is shown at once.
+  std::string progress;
+  bool progressEachRow = false;
+  std::chrono::steady_clock::time_point progressShown;
 };
 
 extern OrvidState orvid;

@@ -85,9 +85,39 @@ TEST_F(BmpRows, PixelsTakeLowByteAndRowsGetFillBytes) {
   for (int i = 0; i < 5; ++i) writePixel(row, 7);
   writePixel(row, 9);  // beyond the width: ignored
   ASSERT_TRUE(endPixelRow(file, row));
+  ASSERT_TRUE(flushPixelRows(file, row));
   ASSERT_TRUE(file.Close());
   const std::vector<unsigned char> expected = {0, 255, 0, 44, 255, 0, 0, 0,
                                                7, 7,   7, 7,  7,   0, 0, 0};
+  EXPECT_EQ(contents(), expected);
+}
+
+TEST_F(BmpRows, RowsGoOutInBlocksAndAtFlush) {
+  constexpr std::int16_t kWidth = 30000;  // two rows to a block
+  common::OutFile file;
+  ASSERT_TRUE(file.Create(path_.c_str()));
+  BmpRow row;
+  startBmpRows(row, kWidth);
+  const std::vector<std::uint8_t> full(kWidth, 5);
+  writePixels(row, full.data(), kWidth);
+  ASSERT_TRUE(endPixelRow(file, row));
+  ASSERT_TRUE(file.Flush());
+  EXPECT_EQ(contents().size(), 0u);
+  writePixels(row, full.data(), 2);
+  writePixel(row, 6);
+  ASSERT_TRUE(endPixelRow(file, row));
+  ASSERT_TRUE(file.Flush());
+  EXPECT_EQ(contents().size(), 2u * kWidth);
+  // The third row reuses the first one's place: what it leaves out is 0.
+  writePixel(row, 7);
+  ASSERT_TRUE(endPixelRow(file, row));
+  ASSERT_TRUE(flushPixelRows(file, row));
+  ASSERT_TRUE(file.Close());
+  std::vector<unsigned char> expected(3u * kWidth, 0);
+  std::fill(expected.begin(), expected.begin() + kWidth, 5);
+  expected[kWidth] = expected[kWidth + 1] = 5;
+  expected[kWidth + 2] = 6;
+  expected[2 * kWidth] = 7;
   EXPECT_EQ(contents(), expected);
 }
 
