@@ -56,6 +56,21 @@ std::vector<View> testViews() {
       {"negative n", -2, -1.5, 3, 3, 4, -32768, 7, 2},
       {"largest n", -0.5, -0.1, 0.3, 0.2, 4, 32767, 6, 2},
       {"one column", -2, -1.5, 3, 3, 4, 100, 1, 5},
+      // Rows long enough for refills inside the row and at its end, with
+      // widths off the vector sizes, for each look period (n = 50, 51, 53,
+      // 137, 131) and for short and long cycle checkpoint spans.
+      {"long rows, period 5", -2, -1.5, 3, 3, 4, 50, 1003, 3},
+      {"long rows, period 4", -2, -1.5, 3, 3, 4, 51, 997, 3},
+      {"long rows, period 6", -2, -1.5, 3, 3, 4, 53, 205, 5},
+      {"long rows, period 4, three tests", -2, -1.5, 3, 3, 4, 3, 203, 3},
+      {"long rows, short cycle span, period 6", -1.5, -1, 2, 2, 4, 137, 299, 4},
+      {"long rows, short cycle span, period 4", -1.9, -0.2, 0.6, 0.4, 4, 131, 211, 3},
+      {"long rows, long cycle span", -1.5, -1, 2, 2, 4, 2000, 301, 3},
+      {"long rows, all inside", -0.4, -0.3, 0.5, 0.6, 4, 700, 150, 3},
+      // Every column holds the same point, which escapes (test 198) within
+      // the span between two kept positions at this n: a position kept for a
+      // lane's earlier pixel must not pass for a cycle of the next one.
+      {"one point repeated", -0.75, 0.016, 1e-300, 1e-300, 4, 32767, 203, 2},
   };
   for (std::int32_t width = 2; width <= 17; ++width) {
     views.push_back({"narrow row", -2, -1.5, 3, 3, 4, 150, width, 2});
@@ -122,6 +137,24 @@ INSTANTIATE_TEST_SUITE_P(, RenderPaths, testing::ValuesIn(kAllRenderPaths),
                          [](const testing::TestParamInfo<RenderPath>& info) {
                            return std::string(renderPathName(info.param));
                          });
+
+TEST(LookPlan, PeriodEndsNonEscapingPixelsAtALookAndSpanGrowsWithN) {
+  struct Case {
+    std::int32_t n;
+    int period, looksPerCheckpoint;
+  };
+  const Case cases[] = {
+      {1, 4, 0},    {2, 4, 0},    {3, 4, 0},     {4, 4, 0},    {5, 5, 0},     {6, 6, 0},
+      {7, 4, 0},    {50, 5, 0},   {51, 4, 0},    {53, 6, 0},   {60, 5, 0},    {127, 4, 0},
+      {128, 4, 4},  {640, 5, 4},  {641, 6, 8},   {1000, 5, 8}, {5000, 5, 32}, {32767, 4, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    const LookPlan plan = lookPlanFor(c.n);
+    EXPECT_EQ(plan.period, c.period);
+    EXPECT_EQ(plan.looksPerCheckpoint, c.looksPerCheckpoint);
+  }
+}
 
 TEST(RenderPath, BestPathIsSupported) {
   EXPECT_TRUE(renderPathSupported(RenderPath::Scalar));
