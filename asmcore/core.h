@@ -167,7 +167,13 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char CurrentChar() { return core.reader.lineText[core.reader.column]; }
 inline bool AtStatementEnd() { return IsStatementEnd(CurrentChar()); }
 
-void SkipBlanks();
+// Moves the column past blanks.
+inline void SkipBlanks() {
+  SourceReader& r = core.reader;
+  int column = r.column;
+  while (IsBlank(r.lineText[column])) ++column;
+  r.column = column;
+}
 // Reads the next token into core.token and skips the blanks after it.
 void NextToken();
 // True when the line starts with a label (first character neither blank nor a statement end).

@@ -23,11 +23,9 @@ struct ClassTable {
 constexpr ClassTable kProgramClasses("\t\n ,:", "\t\n\x1a #+,-:;");
 constexpr ClassTable kMicroClasses("\t\n ", "\t\n\x1a #+-;=");
 
-// The loops work on a local table and column: every store through a char
-// may alias the core, so the compiler would reload both per character.
-int SkipBlanksFrom(const uint8_t* classes, const char* text, int column) {
-  while (classes[static_cast<uint8_t>(text[column])] & kBlankClass) ++column;
-  return column;
+const char* SkipBlanksFrom(const uint8_t* classes, const char* p) {
+  while (classes[static_cast<uint8_t>(*p)] & kBlankClass) ++p;
+  return p;
 }
 
 // Value of each byte as a hexadecimal digit; kNoDigit for every other byte.
@@ -133,32 +131,31 @@ const uint8_t* ClassesOf(Dialect dialect) {
   return dialect == Dialect::Program ? kProgramClasses.bits : kMicroClasses.bits;
 }
 
-void SkipBlanks() {
-  core.reader.column = SkipBlanksFrom(core.classes, core.reader.lineText, core.reader.column);
-}
-
 void NextToken() {
+  // Works on local copies of the table and a pointer into the line: every
+  // store through a char may alias the core, which would make the compiler
+  // reload both per character.
   const uint8_t* classes = core.classes;
   const char* text = core.reader.lineText;
-  char* token = core.token;
-  int column = SkipBlanksFrom(classes, text, core.reader.column);
-  int n = 0;
+  const char* p = SkipBlanksFrom(classes, text + core.reader.column);
+  char* out = core.token;
   uint16_t h = 0;
-  if (!(classes[static_cast<uint8_t>(text[column])] & kStatementEndClass)) {
-    char c = text[column++];
-    token[n++] = c;
+  if (!(classes[static_cast<uint8_t>(*p)] & kStatementEndClass)) {
+    // The first character is taken even when it is a delimiter ("#", "+").
+    char c = *p++;
+    *out++ = c;
     h = HashStep(h, c);
     if (!(classes[static_cast<uint8_t>(c)] & kDelimiterClass)) {
-      for (c = text[column]; !(classes[static_cast<uint8_t>(c)] & kDelimiterClass); c = text[++column]) {
-        token[n++] = c;
+      for (c = *p; !(classes[static_cast<uint8_t>(c)] & kDelimiterClass); c = *++p) {
+        *out++ = c;
         h = HashStep(h, c);
       }
     }
   }
-  token[n] = '\0';
+  *out = '\0';
   core.tokenHash = h;
-  core.tokenLength = n;
-  core.reader.column = SkipBlanksFrom(classes, text, column);
+  core.tokenLength = static_cast<int>(out - core.token);
+  core.reader.column = static_cast<int>(SkipBlanksFrom(classes, p) - text);
 }
 
 bool LineHasLabel() {

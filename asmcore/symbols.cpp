@@ -11,7 +11,7 @@ void Clear() {
     SymbolEntry& e = Slot(i);
     e.kind = SymbolKind::Empty;
     e.value = 0;
-    std::memset(e.name, 0, sizeof e.name);  // SameName reads past the end of a name
+    std::memset(e.name, 0, sizeof e.name);  // names are read as words
     e.first = 0;
     e.second = 0;
   }
@@ -25,41 +25,65 @@ int HashName(const char* name) {
 
 namespace {
 
-// Whether the name in an entry equals name, compared over size bytes (the
-// name's length with its NUL, at most the entry's name field). The first
-// eight bytes are compared as one word masked to size, so both arrays must
-// hold at least eight bytes, initialised (Clear zeroes the entries' names).
-bool SameName(const char* entryName, const char* name, std::size_t size) {
-  static_assert(sizeof(SymbolEntry::name) >= 8 && sizeof(core.token) >= 8);
-  // kOnes + 8 - k holds k bytes of 0xFF, then zeros: a mask of k bytes in
-  // memory order, whatever the machine's byte order.
-  static constexpr uint8_t kOnes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  uint64_t a, b, mask;
-  std::memcpy(&a, entryName, 8);
-  std::memcpy(&b, name, 8);
-  std::memcpy(&mask, kOnes + 8 - (size < 8 ? size : 8), 8);
-  if ((a ^ b) & mask) return false;
-  return size <= 8 || std::memcmp(entryName + 8, name + 8, size - 8) == 0;
+// Names are compared as words: the first eight bytes of a name, with its
+// NUL, as one word, masked to the name's size when it is shorter. So every
+// name read this way lies in an array of at least eight initialised bytes
+// (Clear zeroes the entries' names; FindOtherName pads its copy).
+static_assert(sizeof(SymbolEntry::name) >= 8 && sizeof(core.token) >= 8);
+
+uint64_t Head(const char* name) {
+  uint64_t w;
+  std::memcpy(&w, name, 8);
+  return w;
 }
 
-// The probe of FindSymbol for a name of length characters with the given
-// hash, name readable for at least eight bytes (see SameName).
-int Probe(const char* name, std::size_t length, uint16_t hash) {
-  // No entry holds a longer name, so it would be missed wherever probed.
-  if (length > static_cast<std::size_t>(kLabelNameMax)) return kNotFound;
+// A mask of the first size bytes of a word (size at most 8) in memory order,
+// whatever the machine's byte order: kOnes + 8 - size holds size bytes of
+// 0xFF, then zeros.
+uint64_t HeadMask(std::size_t size) {
+  static constexpr uint8_t kOnes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint64_t mask;
+  std::memcpy(&mask, kOnes + 8 - size, 8);
+  return mask;
+}
+
+// The slots from the hash's home slot on, in order, until an empty one or a
+// whole round: the first whose name `same` accepts, or kNotFound.
+template <typename Same>
+int Probe(uint16_t hash, Same same) {
   const int start = hash % kSymbolSlots;
   int i = start;
   do {
     const SymbolEntry& e = Slot(i);
     if (e.kind == SymbolKind::Empty) return kNotFound;
-    if (SameName(e.name, name, length + 1)) return i;
+    if (same(e.name)) return i;
     if (++i == kSymbolSlots) i = 0;
   } while (i != start);
   return kNotFound;
 }
 
+// Names of eight to kLabelNameMax characters; out of line, so that the probe
+// of the usual short names needs few registers.
+[[gnu::noinline]] int ProbeLongName(const char* name, std::size_t size, uint16_t hash) {
+  const uint64_t head = Head(name);
+  return Probe(hash, [&](const char* entryName) {
+    return Head(entryName) == head && std::memcmp(entryName + 8, name + 8, size - 8) == 0;
+  });
+}
+
+// FindSymbol for a name of length characters with its hash.
+int ProbeName(const char* name, std::size_t length, uint16_t hash) {
+  // No entry holds a longer name, so it would be missed wherever probed.
+  if (length > static_cast<std::size_t>(kLabelNameMax)) return kNotFound;
+  const std::size_t size = length + 1;  // with the NUL, so "ab" differs from "abc"
+  if (size > 8) return ProbeLongName(name, size, hash);
+  const uint64_t mask = HeadMask(size);
+  const uint64_t head = Head(name) & mask;
+  return Probe(hash, [&](const char* entryName) { return (Head(entryName) & mask) == head; });
+}
+
 // Any other name than the token: measured, hashed and copied into a buffer
-// that SameName may read whole.
+// that may be read as words.
 [[gnu::noinline]] int FindOtherName(const char* name) {
   uint16_t hash = 0;
   std::size_t length = 0;
@@ -67,7 +91,7 @@ int Probe(const char* name, std::size_t length, uint16_t hash) {
   if (length > static_cast<std::size_t>(kLabelNameMax)) return kNotFound;
   char padded[kLabelNameMax + 1] = {};
   std::memcpy(padded, name, length);
-  return Probe(padded, length, hash);
+  return ProbeName(padded, length, hash);
 }
 
 }  // namespace
@@ -75,7 +99,7 @@ int Probe(const char* name, std::size_t length, uint16_t hash) {
 int FindSymbol(const char* name) {
   // The scanner has hashed and measured the current token while reading it.
   if (name == core.token)
-    return Probe(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
+    return ProbeName(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
   return FindOtherName(name);
 }
 

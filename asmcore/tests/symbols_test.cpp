@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asmcore/tests/fixture.h"
@@ -72,6 +73,62 @@ TEST_F(CoreTest, FullTableAnswersNineAndLookupsEnd) {
   EXPECT_EQ(DefineLabel("onemore", 0), 9);
   EXPECT_EQ(FindSymbol("onemore"), kNotFound);
   EXPECT_EQ(FindFreeSlot("onemore"), kNotFound);
+}
+
+// Names are compared a word at a time; every length up to the longest must
+// still tell a name from its prefixes, its extensions and a change in its
+// last byte, whether given as a string or as the token the scanner read.
+TEST_F(CoreTest, LookupsOfEveryLengthMatchOnlyTheWholeName) {
+  const std::string full = "abcdefghijklmnopqrs";  // kLabelNameMax characters
+  for (std::size_t n = 1; n <= full.size(); ++n)
+    ASSERT_EQ(DefineLabel(full.substr(0, n).c_str(), static_cast<int>(n)), 0);
+  auto viaToken = [&](const std::string& name) {
+    Line(name + "\n");
+    NextToken();
+    return FindSymbol(core.token);
+  };
+  for (std::size_t n = 1; n <= full.size(); ++n) {
+    const std::string name = full.substr(0, n);
+    const int slot = FindSymbol(name.c_str());
+    ASSERT_NE(slot, kNotFound) << name;
+    EXPECT_EQ(Slot(slot).value, static_cast<int>(n)) << name;
+    EXPECT_EQ(viaToken(name), slot) << name;
+    std::string changed = name;
+    changed.back() = 'X';
+    EXPECT_EQ(FindSymbol(changed.c_str()), kNotFound) << changed;
+    EXPECT_EQ(viaToken(changed), kNotFound) << changed;
+  }
+  EXPECT_EQ(FindSymbol((full + "t").c_str()), kNotFound);
+  EXPECT_EQ(viaToken(full + "t"), kNotFound);
+}
+
+// A name of the given length and its extension by one character that hash
+// to the same slot, so a lookup of the name probes the extension first.
+std::pair<std::string, std::string> PrefixSharingSlot(std::size_t length) {
+  for (unsigned i = 0;; ++i) {
+    std::string name(length, 'q');  // i in base 26 at the end
+    for (unsigned k = i, j = 0; k > 0 && j < length; k /= 26, ++j)
+      name[length - 1 - j] = static_cast<char>('a' + k % 26);
+    for (char c = 'a'; c <= 'z'; ++c) {
+      const std::string longer = name + c;
+      if (HashName(longer.c_str()) == HashName(name.c_str())) return {name, longer};
+    }
+  }
+}
+
+TEST_F(CoreTest, AbsentNameIsNotFoundInItsExtensionAtItsSlot) {
+  for (std::size_t length : {3, 6, 7, 8, 12, 18}) {
+    Use(fixture::kProgramDialect);
+    const auto [name, longer] = PrefixSharingSlot(length);
+    ASSERT_EQ(DefineLabel(longer.c_str(), 1), 0);
+    EXPECT_EQ(FindSymbol(name.c_str()), kNotFound) << name;
+    Line(name + "\n");
+    NextToken();
+    EXPECT_EQ(FindSymbol(core.token), kNotFound) << name;
+    ASSERT_EQ(DefineLabel(name.c_str(), 2), 0);
+    EXPECT_EQ(ValueOf(name.c_str()), 2) << name;
+    EXPECT_EQ(ValueOf(longer.c_str()), 1) << longer;
+  }
 }
 
 TEST_F(CoreTest, ValueOfAndLookupMissedFlag) {
