@@ -90,6 +90,9 @@ struct SourceReader {
   IncludeFrame frames[kIncludeMax];
 };
 
+// The characters that end a statement in both languages, besides NUL.
+constexpr char kStatementEnds[] = "\n\x1a;";
+
 // Character classes of the scanner, one bit each, per byte value.
 enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndClass = 4 };
 

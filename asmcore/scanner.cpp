@@ -13,8 +13,8 @@ struct ClassTable {
   constexpr ClassTable(const char* blanks, const char* delimiters) {
     for (const char* p = blanks; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kBlankClass;
     for (const char* p = delimiters; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kDelimiterClass;
-    for (uint8_t c : {uint8_t{0}, uint8_t{'\n'}, uint8_t{26}, uint8_t{';'}})
-      bits[c] |= kStatementEndClass;
+    bits[0] |= kStatementEndClass;
+    for (const char* p = kStatementEnds; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kStatementEndClass;
     bits[0] |= kDelimiterClass;  // NUL ends every word
   }
 };

@@ -47,7 +47,7 @@ static_assert(std::size(kMicroMessages) == 11, "Brevik has codes 0 to 10");
 bool IsProgram() { return core.program->dialect == Dialect::Program; }
 
 // Refills the buffer of f; false at the end of the file or after a failed read.
-bool Refill(SourceFile& f) {
+[[gnu::noinline]] bool Refill(SourceFile& f) {
   f.position = 0;
   f.length = std::fread(f.buffer.get(), 1, kSourceBufferBytes, f.stream);
   if (f.length == 0 && std::ferror(f.stream)) f.failed = true;
@@ -56,8 +56,9 @@ bool Refill(SourceFile& f) {
 
 // Reads one piece of a line a character at a time: up to kLineMax
 // characters, the line feed included; a CR directly before a line feed is
-// dropped before counting. Serves the pieces that reach the buffer's end.
-int ReadPieceSlowly(SourceFile& f, char* text) {
+// dropped before counting. Serves the pieces that reach the buffer's end
+// (out of line, keeping the usual path of ReadPiece short).
+[[gnu::noinline]] int ReadPieceSlowly(SourceFile& f, char* text) {
   int n = 0;
   while (n < kLineMax) {
     if (f.position == f.length && !Refill(f)) break;
@@ -76,6 +77,9 @@ int ReadPieceSlowly(SourceFile& f, char* text) {
   return n;
 }
 
+constexpr std::size_t kBlockCopy = 32;  // bytes of a short line's copy
+static_assert(kBlockCopy <= kLineMax + 1);
+
 // The same piece, cut from the buffer at once where it lies wholly inside.
 // Answers the number of characters stored.
 int ReadPiece(SourceFile& f, char* text) {
@@ -92,7 +96,13 @@ int ReadPiece(SourceFile& f, char* text) {
     std::size_t k = static_cast<std::size_t>(lineFeed - start);
     std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
     if (before + 1 <= kLineMax) {
-      std::memcpy(text, start, before);
+      // A short line goes over as one fixed block where the buffer holds
+      // it, cheaper than a copy of its exact length; the bytes it brings
+      // past the line's end lie behind the NUL and are never read.
+      if (before < kBlockCopy && f.length - f.position >= kBlockCopy)
+        std::memcpy(text, start, kBlockCopy);
+      else
+        std::memcpy(text, start, before);
       text[before] = '\n';
       text[before + 1] = '\0';
       f.position += k + 1;
@@ -138,8 +148,7 @@ const char* ErrorMessage(int code) {
 
 bool ReadLine() {
   SourceReader& r = core.reader;
-  for (;;) {
-    if (r.file.stream && ReadPiece(r.file, r.lineText) > 0) break;
+  while (!r.file.stream || ReadPiece(r.file, r.lineText) == 0) {
     if (IsProgram() && CloseInclude()) continue;
     r.lineText[0] = '\0';
     return false;

@@ -2,6 +2,9 @@
 // user-defined instructions.
 #include <sys/stat.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "progasm/program.h"
 
 namespace progasm {
@@ -33,6 +36,16 @@ bool IsDirectory(const char* name) {
   return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// What ends a db string: the closing quote and the statement ends (NUL
+// too, where strcspn stops anyway).
+struct StringStops {
+  char text[std::size(kStatementEnds) + 1] = {'"'};
+  constexpr StringStops() {
+    for (std::size_t i = 0; i < std::size(kStatementEnds); ++i) text[i + 1] = kStatementEnds[i];
+  }
+};
+constexpr StringStops kStringStops;
+
 void DbStatement() {
   SourceReader& r = core.reader;
   for (;;) {
@@ -46,8 +59,7 @@ void DbStatement() {
     // which also ends the statement.
     const char* text = r.lineText;
     const int first = ++r.column;
-    int end = first;
-    while (text[end] != '"' && !IsStatementEnd(text[end])) ++end;
+    const int end = first + static_cast<int>(std::strcspn(text + first, kStringStops.text));
     EmitBytes(reinterpret_cast<const uint8_t*>(text + first), end - first);
     r.column = end;
     if (text[end] != '"') return;
