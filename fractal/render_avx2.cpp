@@ -38,8 +38,8 @@ constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 constexpr int rankOf(int mask, int lane) { return __builtin_popcount(mask & ((1 << lane) - 1)); }
 
 // For each mask of finished lanes, 32-bit indices for _mm256_permutevar8x32:
-// kSpread moves the first values of a vector to the set lanes in order,
-// kGather moves the values of the set lanes to the front in order.
+// spread moves the first values of a vector to the set lanes in order,
+// gather moves the values of the set lanes to the front in order.
 struct Permutations {
   alignas(32) int spread[kMasks][2 * kLanes];
   alignas(32) int gather[kMasks][2 * kLanes];
