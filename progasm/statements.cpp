@@ -67,12 +67,9 @@ void DbStatement() {
   }
 }
 
+// The keyword's token and each expression end after the blanks behind them.
 void DwStatement() {
-  for (;;) {
-    SkipBlanks();
-    if (AtStatementEnd()) return;
-    EmitWord(EvaluateExpression());
-  }
+  while (!AtStatementEnd()) EmitWord(EvaluateExpression());
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
@@ -155,9 +152,8 @@ void AssembleProgramLine() {
     labelSlot = FindSymbol(core.token);
     if (labelSlot == kNotFound) ReportError(1);
   }
-  SkipBlanks();
-  if (AtStatementEnd()) return;
   NextToken();
+  if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindSymbol(core.token);
   if (slot == kNotFound) ReportError(7);
   switch (Slot(slot).kind) {
