@@ -180,7 +180,10 @@ inline void SkipBlanks() {
 // Reads the next token into core.token and skips the blanks after it.
 void NextToken();
 // True when the line starts with a label (first character neither blank nor a statement end).
-bool LineHasLabel();
+inline bool LineHasLabel() {
+  const char c = core.reader.lineText[0];
+  return !IsBlank(c) && !IsStatementEnd(c);
+}
 uint16_t EvaluateTerm();
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();

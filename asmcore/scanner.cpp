@@ -158,11 +158,6 @@ void NextToken() {
   core.reader.column = static_cast<int>(SkipBlanksFrom(classes, p) - text);
 }
 
-bool LineHasLabel() {
-  char c = core.reader.lineText[0];
-  return !IsBlank(c) && !IsStatementEnd(c);
-}
-
 uint16_t EvaluateTerm() {
   return core.program->dialect == Dialect::Program ? ProgramTerm() : MicroTerm();
 }
