@@ -3,6 +3,9 @@
 // Prints z-updates per second (updates the scalar definition makes) and the
 // ratios in a summary after the runs, from the median of the repetitions.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,21 +71,47 @@ void benchRender(benchmark::State& state, int n, RenderPath path) {
                                               benchmark::Counter::kIsRate);
 }
 
+// Runs Orvid in folder with its standard output to /dev/null, as a user
+// would, without a shell in between. True when it exited with status 0.
+bool runProgram(const char* folder, char* const* argv) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (chdir(folder) != 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(127);
+    execv(ORVID_PROGRAM, argv);
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void benchProgram(benchmark::State& state) {
   char folder[] = "/tmp/orvid_bench_XXXXXX";
   if (!mkdtemp(folder)) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  char command[512];
-  std::snprintf(command, sizeof command, "cd %s && %s %g %g %g %g %g %d %d %d 16 > /dev/null",
-                folder, ORVID_PROGRAM, kX1, kY1, kWidth, kHeight, kThreshold, kProgramLimit, kSide,
-                kSide);
+  auto real = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return std::string(text);
+  };
+  std::vector<std::string> args = {"Orvid",         real(kX1),
+                                   real(kY1),       real(kWidth),
+                                   real(kHeight),   real(kThreshold),
+                                   std::to_string(kProgramLimit), std::to_string(kSide),
+                                   std::to_string(kSide), "16"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   for (auto _ : state) {
-    if (std::system(command) != 0) state.SkipWithError("Orvid failed");
+    if (!runProgram(folder, argv.data())) state.SkipWithError("Orvid failed");
   }
-  std::snprintf(command, sizeof command, "rm -rf %s", folder);
-  if (std::system(command) != 0) std::fputs("could not remove the temporary folder\n", stderr);
+  const std::string picture = std::string(folder) + "/a.bmp";
+  if (std::remove(picture.c_str()) != 0 || rmdir(folder) != 0) {
+    std::fputs("could not remove the temporary folder\n", stderr);
+  }
 }
 
 std::string renderName(int n, RenderPath path) {
