@@ -137,25 +137,26 @@ void NextToken() {
   // reload both per character.
   const uint8_t* classes = core.classes;
   const char* text = core.reader.lineText;
-  const char* p = SkipBlanksFrom(classes, text + core.reader.column);
-  char* out = core.token;
+  const char* word = SkipBlanksFrom(classes, text + core.reader.column);
+  char* token = core.token;
   uint16_t h = 0;
-  if (!(classes[static_cast<uint8_t>(*p)] & kStatementEndClass)) {
+  std::size_t n = 0;
+  if (!(classes[static_cast<uint8_t>(word[0])] & kStatementEndClass)) {
     // The first character is taken even when it is a delimiter ("#", "+").
-    char c = *p++;
-    *out++ = c;
-    h = HashStep(h, c);
-    if (!(classes[static_cast<uint8_t>(c)] & kDelimiterClass)) {
-      for (c = *p; !(classes[static_cast<uint8_t>(c)] & kDelimiterClass); c = *++p) {
-        *out++ = c;
+    token[0] = word[0];
+    h = HashStep(h, word[0]);
+    n = 1;
+    if (!(classes[static_cast<uint8_t>(word[0])] & kDelimiterClass)) {
+      for (char c; !(classes[static_cast<uint8_t>(c = word[n])] & kDelimiterClass); ++n) {
+        token[n] = c;
         h = HashStep(h, c);
       }
     }
   }
-  *out = '\0';
+  token[n] = '\0';
   core.tokenHash = h;
-  core.tokenLength = static_cast<int>(out - core.token);
-  core.reader.column = static_cast<int>(SkipBlanksFrom(classes, p) - text);
+  core.tokenLength = static_cast<int>(n);
+  core.reader.column = static_cast<int>(SkipBlanksFrom(classes, word + n) - text);
 }
 
 uint16_t EvaluateTerm() {
