@@ -21,7 +21,9 @@ bool OutFile::Create(const char* name) {
     failed_ = true;
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  // glibc keeps its own small buffer when given none, so hand it ours.
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 namespace common {
 
@@ -33,6 +34,7 @@ class OutFile {
 
  private:
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer, allocated with the first file
   bool failed_ = false;
 };
 

@@ -91,7 +91,9 @@ void ReadZepFile() {
 void WriteImage(std::size_t lane) {
   common::OutFile out;
   if (!out.Create(kImageName[lane])) EndFatal(kFileWriteError);
-  if (!out.Write(splitro.image[lane].get(), kImageSize)) EndFatal(kFielWriteError);
+  // The image is one item: it counts as written only once it has left the
+  // stream's buffer, so a full disk shows here and not at the close.
+  if (!out.Write(splitro.image[lane].get(), kImageSize) || !out.Flush()) EndFatal(kFielWriteError);
   if (!out.Close()) EndFatal(kFileWriteError);
 }
 
