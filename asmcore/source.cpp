@@ -77,12 +77,9 @@ bool IsProgram() { return core.program->dialect == Dialect::Program; }
   return n;
 }
 
-constexpr std::size_t kBlockCopy = 32;  // bytes of a short line's copy
-static_assert(kBlockCopy <= kLineMax + 1);
-
 // The same piece, cut from the buffer at once where it lies wholly inside.
 // Answers the number of characters stored.
-int ReadPiece(SourceFile& f, char* text) {
+[[gnu::noinline]] int ReadPieceFromBuffer(SourceFile& f, char* text) {
   if (f.position == f.length && !Refill(f)) {
     text[0] = '\0';
     return 0;
@@ -96,13 +93,7 @@ int ReadPiece(SourceFile& f, char* text) {
     std::size_t k = static_cast<std::size_t>(lineFeed - start);
     std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
     if (before + 1 <= kLineMax) {
-      // A short line goes over as one fixed block where the buffer holds
-      // it, cheaper than a copy of its exact length; the bytes it brings
-      // past the line's end lie behind the NUL and are never read.
-      if (before < kBlockCopy && f.length - f.position >= kBlockCopy)
-        std::memcpy(text, start, kBlockCopy);
-      else
-        std::memcpy(text, start, before);
+      std::memcpy(text, start, before);
       text[before] = '\n';
       text[before + 1] = '\0';
       f.position += k + 1;
@@ -118,6 +109,30 @@ int ReadPiece(SourceFile& f, char* text) {
   text[take] = '\0';
   f.position += used;
   return static_cast<int>(take);
+}
+
+constexpr std::size_t kShortLine = 32;  // bytes of a short line with its end
+static_assert(kShortLine <= kLineMax);
+
+// ReadPieceFromBuffer, with the usual short line ended by LF or CR LF taken
+// first: found within kShortLine bytes and copied as one block of that size,
+// cheaper than a copy of its exact length. The bytes the block brings past
+// the line's end lie behind the NUL and are never read.
+int ReadPiece(SourceFile& f, char* text) {
+  if (f.length - f.position >= kShortLine) {
+    const char* start = f.buffer.get() + f.position;
+    const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', kShortLine));
+    if (lineFeed) {
+      const std::size_t k = static_cast<std::size_t>(lineFeed - start);
+      const std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
+      std::memcpy(text, start, kShortLine);
+      text[before] = '\n';
+      text[before + 1] = '\0';
+      f.position += k + 1;
+      return static_cast<int>(before + 1);
+    }
+  }
+  return ReadPieceFromBuffer(f, text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "asmcore/tests/fixture.h"
 
@@ -43,6 +44,25 @@ TEST_F(ReaderTest, CrBeforeLfDoesNotCountTowardsTheLimit) {
   EXPECT_EQ(Next(), std::string(298, 'y') + "\n");
   EXPECT_EQ(Next(), "z\r\n");
   EXPECT_EQ(Next(), "\r");
+  EXPECT_EQ(Next(), "<end>");
+}
+
+TEST_F(ReaderTest, LinesOfEveryShortLengthWithLfOrCrLf) {
+  // Short lines take their own path through the reader; each length up to
+  // past that path's block, with either end and a lone CR inside, comes out
+  // whole and with nothing of the next line.
+  std::string text;
+  std::vector<std::string> expected;
+  for (std::size_t n = 0; n < 70; ++n) {
+    std::string line(n, static_cast<char>('a' + n % 26));
+    if (n > 3) line[n / 2] = '\r';
+    text += line + (n % 2 ? "\r\n" : "\n");
+    expected.push_back(line + "\n");
+  }
+  text += "end";
+  expected.push_back("end");
+  Open(Write("short.src", text));
+  for (const std::string& line : expected) EXPECT_EQ(Next(), line);
   EXPECT_EQ(Next(), "<end>");
 }
 
