@@ -1,14 +1,16 @@
 // Speed of Tolvo (both passes, A.HEX written) on a generated program of one
 // million lines, side by side with what a user would otherwise reach for:
 // the same bytes written for GNU as (.byte, .word, .ascii), then objcopy to
-// Intel HEX. Prints lines per second of both, the ratio, and Tolvo's peak
-// memory on a short and the long source.
+// Intel HEX. Prints lines per second of both from the median of several
+// runs (the repetitions interleaved, as the machine may be shared), the
+// ratio, and Tolvo's peak memory on a short and the long source.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,6 +22,7 @@ namespace {
 constexpr long kLines = 1000000;
 constexpr long kShortLines = 100000;
 constexpr int kLabels = 200;
+constexpr int kRepetitions = 7;
 
 std::string folder;
 
@@ -110,7 +113,7 @@ void BenchTolvo(benchmark::State& state, const std::string& name) {
     peak = RunChild({TOLVO_PROGRAM, "-O" + name + ".hex", name + ".asm"});
     if (peak < 0) state.SkipWithError("Tolvo failed");
   }
-  peakKiB[name] = peak;
+  peakKiB[name] = std::max(peakKiB[name], peak);
 }
 
 void BenchAsObjcopy(benchmark::State& state) {
@@ -139,16 +142,25 @@ std::string HexData(const std::string& name) {
   return bytes;
 }
 
+// Keeps the seconds of every repetition of each benchmark.
 class Reporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, std::vector<double>> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       std::string name = run.benchmark_name();
       name = name.substr(0, name.find('/'));
-      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      seconds[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // The median seconds of a benchmark; 0 when it has none.
+  double Median(const std::string& name) {
+    std::vector<double>& v = seconds[name];
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
 };
 
@@ -161,20 +173,27 @@ int main(int argc, char** argv) {
   Generate("big", kLines);
   Generate("short", kShortLines);
   benchmark::RegisterBenchmark("tolvo", BenchTolvo, std::string("big"))
-      ->Unit(benchmark::kMillisecond)->UseRealTime();
+      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("tolvo_short", BenchTolvo, std::string("short"))
-      ->Unit(benchmark::kMillisecond)->UseRealTime();
+      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("as_objcopy", BenchAsObjcopy)
-      ->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::Initialize(&argc, argv);
+      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+  // Repetitions of the benchmarks take turns unless the command line says
+  // otherwise (a later flag wins).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto tolvo = reporter.seconds.find("tolvo");
-  const auto gas = reporter.seconds.find("as_objcopy");
-  if (tolvo != reporter.seconds.end() && gas != reporter.seconds.end()) {
-    std::printf("\nTolvo, two passes:   %10.0f lines/s\n", kLines / tolvo->second);
-    std::printf("as + objcopy:        %10.0f lines/s\n", kLines / gas->second);
-    std::printf("Tolvo is %.2f times as fast\n", gas->second / tolvo->second);
+  const double tolvo = reporter.Median("tolvo");
+  const double gas = reporter.Median("as_objcopy");
+  if (tolvo > 0 && gas > 0) {
+    std::printf("\nMedians of %d runs each:\n", kRepetitions);
+    std::printf("Tolvo, two passes:   %10.0f lines/s\n", kLines / tolvo);
+    std::printf("as + objcopy:        %10.0f lines/s\n", kLines / gas);
+    std::printf("Tolvo is %.2f times as fast\n", gas / tolvo);
     const std::string ours = HexData("big.hex"), theirs = HexData("big_as.hex");
     std::printf("same bytes in both files: %s (%zu bytes)\n",
                 !ours.empty() && ours == theirs ? "yes" : "NO", ours.size());
