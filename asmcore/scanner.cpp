@@ -23,6 +23,7 @@ struct ClassTable {
 constexpr ClassTable kProgramClasses("\t\n ,:", "\t\n\x1a #+,-:;");
 constexpr ClassTable kMicroClasses("\t\n ", "\t\n\x1a #+-;=");
 
+// The first character from p on that is not a blank of the table.
 const char* SkipBlanksFrom(const uint8_t* classes, const char* p) {
   while (classes[static_cast<uint8_t>(*p)] & kBlankClass) ++p;
   return p;
