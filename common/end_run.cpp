@@ -7,9 +7,11 @@ namespace common {
 namespace {
 
 void ExitProcess(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  // A run that would end well but lost its messages ends in failure; a run
+  // that already failed has said so and keeps its status.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
     std::fputs("error writing standard output\n", stderr);
-    if (status == 0) status = 1;
+    status = 1;
   }
   std::exit(status);
 }

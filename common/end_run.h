@@ -12,7 +12,8 @@ using EndRunHook = void (*)(int status);
 EndRunHook SetEndRunHook(EndRunHook hook);
 
 // Ends the run with status: flushes standard output, and turns a failed
-// write to standard output into status 1 with a note on standard error.
+// write to standard output of an otherwise complete run (status 0) into
+// status 1 with a note on standard error.
 [[noreturn]] void EndRun(int status);
 
 }  // namespace common

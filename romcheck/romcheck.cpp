@@ -313,6 +313,11 @@ void Run(int argc, char** argv) {
   } else {
     Usage();
   }
+  // A report that could not be written is trouble, not an answer.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("romcheck: error writing standard output\n", stderr);
+    status = kTrouble;
+  }
   common::EndRun(status);
 }
 
