@@ -125,6 +125,9 @@ void ResetCore();
 
 // Opens name as the current source file; false when it cannot be opened.
 bool OpenSourceFile(SourceFile& file, const char* name);
+// True when the open file is a directory, which Linux lets fopen open
+// (on the board's PC it cannot be opened as a file).
+bool IsDirectory(const SourceFile& file);
 // Closes it; false when closing reported an error.
 bool CloseSourceFile(SourceFile& file);
 
@@ -142,7 +145,8 @@ void RunPass(int n);
 // Delivers the next line into lineText; at the end of an included file goes
 // on with the including file. False only at the end of the main source.
 bool ReadLine();
-// Makes the named file current (include); fails with FatalOpen or error 12.
+// Makes the named file current (include); fails with FatalOpen (also for a
+// directory) or error 12.
 void OpenInclude(const char* name);
 // Returns to the including file; false when no included file is open.
 bool CloseInclude();

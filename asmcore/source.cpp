@@ -1,5 +1,7 @@
 // The source reader with the include stack, and the error reports: the only
 // ways an assembler run fails.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +13,9 @@ namespace asmcore {
 
 namespace {
 
-// Messages of the error codes; the Brevik table stops at 10.
-constexpr const char* kProgramMessages[] = {
+// Messages of the error codes of Tolvo. Brevik shares codes 0 to 9; its
+// code 10, like any code beyond a program's own, reads "Other Error".
+constexpr const char* kMessages[] = {
     "Not Error",
     "Not defined label",
     "Double defined label",
@@ -28,21 +31,9 @@ constexpr const char* kProgramMessages[] = {
     "Too deep include nesting, (depth < 10)",
     "Other Error",
 };
-constexpr const char* kMicroMessages[] = {
-    "Not Error",
-    "Not defined label",
-    "Double defined label",
-    "LabelName too long (Length < 20)",
-    "No Operand",
-    "No Label",
-    "Operand Syntax Error",
-    "Syntax Error",
-    "No '=' is in front of this constant",
-    "Too much Labels",
-    "Other Error",
-};
-static_assert(std::size(kProgramMessages) == 14, "Tolvo has codes 0 to 13");
-static_assert(std::size(kMicroMessages) == 11, "Brevik has codes 0 to 10");
+constexpr int kProgramCodes = 14;  // Tolvo: codes 0 to 13
+constexpr int kSharedCodes = 10;   // codes 0 to 9, alike in both programs
+static_assert(std::size(kMessages) == kProgramCodes, "Tolvo has codes 0 to 13");
 
 bool IsProgram() { return core.program->dialect == Dialect::Program; }
 
@@ -52,6 +43,18 @@ bool IsProgram() { return core.program->dialect == Dialect::Program; }
   f.length = std::fread(f.buffer.get(), 1, kSourceBufferBytes, f.stream);
   if (f.length == 0 && std::ferror(f.stream)) f.failed = true;
   return f.length != 0;
+}
+
+// Ends a piece at the line feed k bytes into start, dropping a CR just
+// before it; copy bytes (at least the line's) go to text. Answers the length.
+inline int CutAtLineFeed(SourceFile& f, const char* start, std::size_t k, std::size_t copy,
+                         char* text) {
+  const std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
+  std::memcpy(text, start, copy);
+  text[before] = '\n';
+  text[before + 1] = '\0';
+  f.position += k + 1;
+  return static_cast<int>(before + 1);
 }
 
 // Reads one piece of a line a character at a time: up to kLineMax
@@ -92,13 +95,7 @@ bool IsProgram() { return core.program->dialect == Dialect::Program; }
   if (lineFeed) {
     std::size_t k = static_cast<std::size_t>(lineFeed - start);
     std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
-    if (before + 1 <= kLineMax) {
-      std::memcpy(text, start, before);
-      text[before] = '\n';
-      text[before + 1] = '\0';
-      f.position += k + 1;
-      return static_cast<int>(before + 1);
-    }
+    if (before + 1 <= kLineMax) return CutAtLineFeed(f, start, k, before, text);
     take = used = kLineMax;  // no line end within the limit
   } else if (window == kLineMax + 1) {
     take = used = kLineMax;
@@ -122,15 +119,8 @@ int ReadPiece(SourceFile& f, char* text) {
   if (f.length - f.position >= kShortLine) {
     const char* start = f.buffer.get() + f.position;
     const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', kShortLine));
-    if (lineFeed) {
-      const std::size_t k = static_cast<std::size_t>(lineFeed - start);
-      const std::size_t before = (k > 0 && start[k - 1] == '\r') ? k - 1 : k;
-      std::memcpy(text, start, kShortLine);
-      text[before] = '\n';
-      text[before + 1] = '\0';
-      f.position += k + 1;
-      return static_cast<int>(before + 1);
-    }
+    if (lineFeed)
+      return CutAtLineFeed(f, start, static_cast<std::size_t>(lineFeed - start), kShortLine, text);
   }
   return ReadPieceFromBuffer(f, text);
 }
@@ -145,6 +135,11 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
   return true;
 }
 
+bool IsDirectory(const SourceFile& file) {
+  struct stat info;
+  return file.stream && fstat(fileno(file.stream), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool CloseSourceFile(SourceFile& file) {
   bool ok = true;
   if (file.stream) ok = std::fclose(file.stream) == 0;
@@ -153,12 +148,8 @@ bool CloseSourceFile(SourceFile& file) {
 }
 
 const char* ErrorMessage(int code) {
-  if (IsProgram()) {
-    if (code >= 0 && code < static_cast<int>(std::size(kProgramMessages))) return kProgramMessages[code];
-  } else if (code >= 0 && code < static_cast<int>(std::size(kMicroMessages))) {
-    return kMicroMessages[code];
-  }
-  return "Other Error";
+  const int known = IsProgram() ? kProgramCodes : kSharedCodes;
+  return code >= 0 && code < known ? kMessages[code] : "Other Error";
 }
 
 bool ReadLine() {
@@ -177,6 +168,10 @@ void OpenInclude(const char* name) {
   SourceReader& r = core.reader;
   SourceFile f;
   if (!OpenSourceFile(f, name)) FatalOpen(name);
+  if (IsDirectory(f)) {
+    CloseSourceFile(f);
+    FatalOpen(name);
+  }
   if (r.includeDepth >= kIncludeMax) {
     CloseSourceFile(f);
     r.fileName = name;
@@ -226,19 +221,17 @@ void FatalText(const char* text) {
   common::EndRun(1);
 }
 
-void FatalOpen(const char* name) {
-  std::printf("Open error: %s\n", name);
+namespace {
+
+[[noreturn]] void FatalNamed(const char* what, const char* name) {
+  std::printf("%s error: %s\n", what, name);
   common::EndRun(1);
 }
 
-void FatalWrite(const char* name) {
-  std::printf("Write error: %s\n", name);
-  common::EndRun(1);
-}
+}  // namespace
 
-void FatalRead(const char* name) {
-  std::printf("Read error: %s\n", name);
-  common::EndRun(1);
-}
+void FatalOpen(const char* name) { FatalNamed("Open", name); }
+void FatalWrite(const char* name) { FatalNamed("Write", name); }
+void FatalRead(const char* name) { FatalNamed("Read", name); }
 
 }  // namespace asmcore

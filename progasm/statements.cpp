@@ -1,7 +1,5 @@
 // The statement language: labels, the directives and the dispatch to the
 // user-defined instructions.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <iterator>
 
@@ -28,13 +26,6 @@ const ProgramSteps kTolvoSteps = {
 };
 
 namespace {
-
-// On the board's PC a directory cannot be opened as a file; here fopen would
-// succeed and the first read fail, so a directory is refused before opening.
-bool IsDirectory(const char* name) {
-  struct stat info;
-  return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // What ends a db string: the closing quote and the statement ends (NUL
 // too, where strcspn stops anyway).
@@ -89,7 +80,6 @@ void IncludeStatement() {
     ++r.column;
   }
   name[n] = '\0';
-  if (IsDirectory(name)) FatalOpen(name);
   OpenInclude(name);
 }
 
