@@ -13,9 +13,8 @@ struct ClassTable {
   constexpr ClassTable(const char* blanks, const char* delimiters) {
     for (const char* p = blanks; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kBlankClass;
     for (const char* p = delimiters; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kDelimiterClass;
-    bits[0] |= kStatementEndClass;
     for (const char* p = kStatementEnds; *p; ++p) bits[static_cast<uint8_t>(*p)] |= kStatementEndClass;
-    bits[0] |= kDelimiterClass;  // NUL ends every word
+    bits[0] |= kStatementEndClass | kDelimiterClass;  // NUL ends every statement and word
   }
 };
 
@@ -42,50 +41,35 @@ struct HexTable {
 };
 constexpr HexTable kHex;
 
-int HexDigit(char c) {
-  const uint8_t v = kHex.value[static_cast<uint8_t>(c)];
-  return v == kNoDigit ? -1 : v;
-}
-
-// Converts the leading digits of text in base 10 or 16, modulo 65536.
+// Converts the leading digits of text in Base (10 or 16), modulo 65536.
 // Answers how many characters were taken (0 when there is no digit).
-std::size_t LeadingNumber(const char* text, int base, uint16_t& value) {
+template <unsigned Base>
+std::size_t LeadingNumber(const char* text, uint16_t& value) {
   unsigned v = 0;
   std::size_t i = 0;
   for (;; ++i) {
-    int d = base == 16 ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
-    if (d < 0) break;
-    v = (v * static_cast<unsigned>(base) + static_cast<unsigned>(d)) & 0xFFFFu;
+    const unsigned d = Base == 16 ? kHex.value[static_cast<uint8_t>(text[i])]
+                                  : static_cast<unsigned>(text[i] - '0');
+    if (Base == 16 ? d == kNoDigit : d > 9) break;
+    v = (v * Base + d) & 0xFFFFu;
   }
   value = static_cast<uint16_t>(v);
   return i;
 }
 
-// Tolvo's hexadecimal text of length characters: optional 0x/0X, then at
-// least one digit and nothing else; error 7 otherwise. Modulo 65536.
-uint16_t StrictHex(const char* text, std::size_t length) {
-  if (length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && HexDigit(text[2]) >= 0) {
+// Tolvo's numbers of length characters: digits of Base and nothing else
+// (the caller has taken off an "h"), else error 7. Hexadecimal text may
+// start with 0x or 0X.
+template <unsigned Base>
+uint16_t StrictNumber(const char* text, std::size_t length) {
+  if (Base == 16 && length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      kHex.value[static_cast<uint8_t>(text[2])] != kNoDigit) {
     text += 2;
     length -= 2;
   }
-  if (length == 0) ReportError(7);
-  unsigned v = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned d = kHex.value[static_cast<uint8_t>(text[i])];
-    if (d == kNoDigit) ReportError(7);
-    v = (v << 4) | d;
-  }
-  return static_cast<uint16_t>(v);
-}
-
-// Tolvo's decimal text of length characters: digits only, else error 7.
-uint16_t StrictDecimal(const char* text, std::size_t length) {
-  unsigned v = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (!IsDigit(text[i])) ReportError(7);
-    v = (v * 10u + static_cast<unsigned>(text[i] - '0')) & 0xFFFFu;
-  }
-  return static_cast<uint16_t>(v);
+  uint16_t v;
+  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(7);
+  return v;
 }
 
 uint16_t NameTerm() {
@@ -102,14 +86,14 @@ uint16_t ProgramTerm() {
   NextToken();
   if (TokenIsHash()) {
     NextToken();
-    return StrictHex(core.token, static_cast<std::size_t>(core.tokenLength));
+    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength));
   }
   const char* t = core.token;
   if (!IsDigit(t[0])) return NameTerm();
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   const char last = t[length - 1];
-  if (IsDigit(last)) return StrictDecimal(t, length);
-  if (last == 'h' || last == 'H') return StrictHex(t, length - 1);
+  if (IsDigit(last)) return StrictNumber<10>(t, length);
+  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
   ReportError(7);
 }
 
@@ -118,11 +102,11 @@ uint16_t MicroTerm() {
   uint16_t v = 0;
   if (TokenIsHash()) {
     NextToken();
-    if (LeadingNumber(core.token, 16, v) == 0) ReportError(7);
+    if (LeadingNumber<16>(core.token, v) == 0) ReportError(7);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();
-  LeadingNumber(core.token, 10, v);
+  LeadingNumber<10>(core.token, v);
   return v;
 }
 

@@ -108,20 +108,22 @@ int FindFreeSlot(const char* name) {
   int i = start;
   do {
     if (Slot(i).kind == SymbolKind::Empty) return i;
-    i = (i + 1) % kSymbolSlots;
+    if (++i == kSymbolSlots) i = 0;
   } while (i != start);
   return kNotFound;
 }
 
 namespace {
 
+// Stores a new entry; answers 0 with its slot in *slot, or the result code.
 int Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
-           int second) {
+           int second, int* slot = nullptr) {
   if (std::strlen(name) > maxLength) return 3;
   if (FindSymbol(name) != kNotFound) return 2;
-  int slot = FindFreeSlot(name);
-  if (slot == kNotFound) return 9;
-  SymbolEntry& e = Slot(slot);
+  const int free = FindFreeSlot(name);
+  if (free == kNotFound) return 9;
+  if (slot) *slot = free;
+  SymbolEntry& e = Slot(free);
   std::strcpy(e.name, name);
   e.kind = kind;
   e.value = ToInt16(value);
@@ -141,9 +143,10 @@ int DefineEntry(const char* name, SymbolKind kind, int value, int first, int sec
 }
 
 int DefineKeyword(const char* name, int first, int second) {
-  if (DefineEntry(name, SymbolKind::Keyword, 0, first, second) != 0)
+  int slot = kNotFound;
+  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != 0)
     FatalText("KeyWord Define Error\n");
-  return FindSymbol(name);
+  return slot;
 }
 
 int UpdateValue(const char* name, int value) {
