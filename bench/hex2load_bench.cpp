@@ -3,9 +3,6 @@
 // then the whole program side by side with objcopy turning the same file
 // into a binary.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "loadimage/hex2load.h"
 
 namespace {
@@ -51,22 +49,6 @@ void Generate() {
   std::fclose(file);
 }
 
-bool RunChild(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_DecodeAndPlace(benchmark::State& state) {
   loadimage::HexImage image;
   loadimage::HexRecord record;
@@ -88,14 +70,16 @@ BENCHMARK(BM_DecodeAndPlace)->Unit(benchmark::kMicrosecond);
 
 void BM_Hex2LoadProgram(benchmark::State& state) {
   for (auto _ : state) {
-    if (!RunChild({HEX2LOAD_PROGRAM, "big.hex", "big.bin"})) state.SkipWithError("hex2load failed");
+    if (bench::RunChild(folder, {HEX2LOAD_PROGRAM, "big.hex", "big.bin"}) < 0) {
+      state.SkipWithError("hex2load failed");
+    }
   }
 }
 BENCHMARK(BM_Hex2LoadProgram)->Unit(benchmark::kMillisecond);
 
 void BM_ObjcopyProgram(benchmark::State& state) {
   for (auto _ : state) {
-    if (!RunChild({"objcopy", "-I", "ihex", "-O", "binary", "big.hex", "objcopy.bin"})) {
+    if (bench::RunChild(folder, {"objcopy", "-I", "ihex", "-O", "binary", "big.hex", "objcopy.bin"}) < 0) {
       state.SkipWithError("objcopy failed");
     }
   }

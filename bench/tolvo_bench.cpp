@@ -5,10 +5,6 @@
 // runs (the repetitions interleaved, as the machine may be shared), the
 // ratio, and Tolvo's peak memory on a short and the long source.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +12,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "child_run.h"
 
 namespace {
 
@@ -25,27 +23,6 @@ constexpr int kLabels = 200;
 constexpr int kRepetitions = 7;
 
 std::string folder;
-
-// Runs a program in the benchmark folder with its output thrown away;
-// answers its peak resident size in KiB, or -1 when it failed.
-long RunChild(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
-}
 
 // Writes name.asm for Tolvo and name.s for as: five dm definitions, then
 // instructions, db strings and dw words with kLabels labels, lines in all.
@@ -110,7 +87,7 @@ std::map<std::string, long> peakKiB;
 void BenchTolvo(benchmark::State& state, const std::string& name) {
   long peak = 0;
   for (auto _ : state) {
-    peak = RunChild({TOLVO_PROGRAM, "-O" + name + ".hex", name + ".asm"});
+    peak = bench::RunChild(folder, {TOLVO_PROGRAM, "-O" + name + ".hex", name + ".asm"});
     if (peak < 0) state.SkipWithError("Tolvo failed");
   }
   peakKiB[name] = std::max(peakKiB[name], peak);
@@ -118,8 +95,8 @@ void BenchTolvo(benchmark::State& state, const std::string& name) {
 
 void BenchAsObjcopy(benchmark::State& state) {
   for (auto _ : state) {
-    if (RunChild({"as", "-o", "big.o", "big.s"}) < 0 ||
-        RunChild({"objcopy", "-O", "ihex", "-j", ".text", "big.o", "big_as.hex"}) < 0)
+    if (bench::RunChild(folder, {"as", "-o", "big.o", "big.s"}) < 0 ||
+        bench::RunChild(folder, {"objcopy", "-O", "ihex", "-j", ".text", "big.o", "big_as.hex"}) < 0)
       state.SkipWithError("as or objcopy failed");
   }
 }
