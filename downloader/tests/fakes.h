@@ -34,6 +34,27 @@ class EndRunCatcher {
   common::EndRunHook previous_;
 };
 
+// Runs body with the run's end caught; gives the status of an ended run, or
+// -1 when body returned.
+template <typename Body>
+int runAgainst(Body body) {
+  EndRunCatcher catcher;
+  try {
+    body();
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+  return -1;
+}
+
+// A link on set through port, its sum at 0.
+inline Link linkTo(PortIo& port, const PortSet& set) {
+  Link link;
+  link.portSet = set;
+  link.port = &port;
+  return link;
+}
+
 // A board on the far side of a port set that answers each wait on its
 // answerAfter-th status read, and logs every access as "W25", "R", ...
 // Other status bits carry noise so a missing mask shows.

@@ -20,8 +20,7 @@ namespace fetlar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EndRunCatcher;
-using testing::RunEnded;
+using testing::runAgainst;
 
 // Every system call the backends make, in order; nothing reaches the machine.
 std::vector<std::string> calls;
@@ -122,14 +121,8 @@ class HostPortTest : public ::testing::Test {
   }
   // Runs openHostPort, which must end the run; gives its status and output.
   int refused(const PortSet& set, std::string& output) {
-    EndRunCatcher catcher;
     ::testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-      openHostPort(set);
-    } catch (const RunEnded& ended) {
-      status = ended.status;
-    }
+    const int status = runAgainst([&] { openHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
     return status;
   }
@@ -227,14 +220,8 @@ TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
 TEST_F(HostPortTest, FailedPortAccessEndsTheRun) {
   PortIo* port = openHostPort(kIbmLpt2);
   dataErrno = EIO;
-  EndRunCatcher catcher;
   ::testing::internal::CaptureStdout();
-  int status = -1;
-  try {
-    port->Write(kIbmLpt2.dataPort, 0xFF);
-  } catch (const RunEnded& ended) {
-    status = ended.status;
-  }
+  const int status = runAgainst([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port 0378 access failed: Input/output error.\n");
   EXPECT_EQ(status, 1);
 }

@@ -7,14 +7,8 @@
 namespace fetlar {
 namespace {
 
+using testing::linkTo;
 using testing::ScriptedBoard;
-
-Link linkTo(PortIo& port, const PortSet& set) {
-  Link link;
-  link.portSet = set;
-  link.port = &port;
-  return link;
-}
 
 TEST(SelectPortSet, OptionWords) {
   struct Case {

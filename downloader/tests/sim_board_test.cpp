@@ -11,27 +11,8 @@
 namespace fetlar {
 namespace {
 
-using testing::EndRunCatcher;
-using testing::RunEnded;
-
-// Runs body against board; gives the status of an ended run, or -1.
-template <typename Body>
-int runAgainst(Body body) {
-  EndRunCatcher catcher;
-  try {
-    body();
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
-  return -1;
-}
-
-Link linkTo(SimBoard& board, const PortSet& set) {
-  Link link;
-  link.portSet = set;
-  link.port = &board;
-  return link;
-}
+using testing::linkTo;
+using testing::runAgainst;
 
 // The link's own code against the board, for every port set and polarity.
 TEST(SimBoard, TakesAStreamFromTheLinkOnEveryPortSet) {
