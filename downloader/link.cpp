@@ -25,8 +25,8 @@ void waitForBoard(Link& link, bool wantIdle) {
   }
 }
 
-void writeData(Link& link, std::uint8_t value, int times) {
-  for (int i = 0; i < times; ++i) link.port->Write(link.portSet.dataPort, value);
+void writeData(Link& link, std::uint8_t value, unsigned times) {
+  for (unsigned i = 0; i < times; ++i) link.port->Write(link.portSet.dataPort, value);
 }
 
 }  // namespace
@@ -48,12 +48,12 @@ void setLinkIdle(Link& link) { link.port->Write(link.portSet.dataPort, kLinkIdle
 void sendByte(Link& link, unsigned value) {
   const std::uint8_t low = static_cast<std::uint8_t>(value & kNibbleMask);
   const std::uint8_t high = static_cast<std::uint8_t>((value >> 4) & kNibbleMask);
-  writeData(link, low | kStrobe, 2);
-  writeData(link, low, 1);  // strobe falls: low nibble valid
+  writeData(link, low | kStrobe, kLowSetupWrites);
+  writeData(link, low, kLowStrobeWrites);  // strobe falls: low nibble valid
   settleDelay();
   waitForBoard(link, false);
-  writeData(link, high, 2);
-  writeData(link, high | kStrobe, 4);  // strobe rises: high nibble valid
+  writeData(link, high, kHighSetupWrites);
+  writeData(link, high | kStrobe, kHighStrobeWrites);  // strobe rises: high nibble valid
   settleDelay();
   waitForBoard(link, true);
   link.transferSum = static_cast<std::uint16_t>(link.transferSum + (value & 0xFFu));

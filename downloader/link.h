@@ -24,6 +24,12 @@ inline constexpr PortSet kNecPc{0x40, 0x42, 0x02, 0x00};
 inline constexpr std::uint8_t kLinkIdleValue = 0xFF;
 inline constexpr std::uint8_t kStrobe = 0x20;
 inline constexpr std::uint8_t kNibbleMask = 0x0F;
+// The data writes of one byte, in four runs; a wait on the board follows the
+// second run and the fourth.
+inline constexpr unsigned kLowSetupWrites = 2;    // low nibble, strobe up
+inline constexpr unsigned kLowStrobeWrites = 1;   // low nibble, strobe down: the board takes it
+inline constexpr unsigned kHighSetupWrites = 2;   // high nibble, strobe down
+inline constexpr unsigned kHighStrobeWrites = 4;  // high nibble, strobe up: the board takes it
 // Start of the settle delay, a busy countdown run in full after each strobe move.
 inline constexpr std::uint16_t kSettleCount = 10000;
 // Failed polls of one wait that follow one another without a break check.

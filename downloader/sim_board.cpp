@@ -15,7 +15,14 @@ SimState simState;
 namespace {
 
 // Bits of a data byte that stay 0 throughout a transfer.
-constexpr std::uint8_t kUnusedBits = 0xD0;
+constexpr std::uint8_t kUnusedBits = static_cast<std::uint8_t>(~(kStrobe | kNibbleMask));
+// Write numbers within one byte, counted from 1, where the link's runs of
+// writes begin and end.
+constexpr unsigned kLowStrobeFirstWrite = kLowSetupWrites + 1;             // the strobe falls
+constexpr unsigned kLowTakenWrite = kLowSetupWrites + kLowStrobeWrites;    // the ack wait follows
+constexpr unsigned kHighFirstWrite = kLowTakenWrite + 1;
+constexpr unsigned kHighStrobeFirstWrite = kLowTakenWrite + kHighSetupWrites + 1;  // the strobe rises
+constexpr unsigned kLastWrite = kHighStrobeFirstWrite + kHighStrobeWrites - 1;     // the release wait follows
 // Longest text of one protocol violation.
 constexpr std::size_t kProblemMax = 200;
 // Multiplier that makes the status bits other than the acknowledge bit
@@ -79,12 +86,16 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
       return;
     case Phase::AckWait:
       if (!answered_) {
-        violation("byte %u write 4: 0x%02X before the board acknowledged", byte, value);
+        violation("byte %u write %u: 0x%02X before the board acknowledged", byte, kHighFirstWrite, value);
       }
-      if ((value & kUnusedBits) != 0) violation("byte %u write 4: 0x%02X sets bit 4, 6 or 7", byte, value);
-      if ((value & kStrobe) != 0) violation("byte %u write 4: 0x%02X, expected the strobe at 0", byte, value);
+      if ((value & kUnusedBits) != 0) {
+        violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, kHighFirstWrite, value);
+      }
+      if ((value & kStrobe) != 0) {
+        violation("byte %u write %u: 0x%02X, expected the strobe at 0", byte, kHighFirstWrite, value);
+      }
       high_ = value & kNibbleMask;
-      writeIndex_ = 4;
+      writeIndex_ = kHighFirstWrite;
       phase_ = Phase::HighSetup;
       return;
     case Phase::LowSetup:
@@ -97,10 +108,10 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   }
   const bool lowHalf = phase_ == Phase::LowSetup;
   const std::uint8_t nibble = lowHalf ? low_ : high_;
-  // Writes 3 and 6 move the strobe; the nibble must stay as it was.
-  const bool strobeMoves = write == 3 || write == 6;
-  const std::uint8_t expected =
-      static_cast<std::uint8_t>(nibble | ((write <= 2 || write >= 6) ? kStrobe : 0));
+  // The first write of each strobe run moves the strobe; the nibble must stay as it was.
+  const bool strobeMoves = write == kLowStrobeFirstWrite || write == kHighStrobeFirstWrite;
+  const bool strobeUp = write <= kLowSetupWrites || write >= kHighStrobeFirstWrite;
+  const std::uint8_t expected = static_cast<std::uint8_t>(nibble | (strobeUp ? kStrobe : 0));
   if (strobeMoves && (value & kStrobe) == (expected & kStrobe) && (value & kNibbleMask) != nibble) {
     violation("byte %u write %u: nibble changed as the strobe %s (0x%02X after 0x%X)", byte, write,
               lowHalf ? "fell" : "rose", value, nibble);
@@ -109,9 +120,9 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
     violation("byte %u write %u: 0x%02X, expected 0x%02X", byte, write, value, expected);
   }
   writeIndex_ = write;
-  if (write == 6) received_.push_back(static_cast<std::uint8_t>((high_ << 4) | low_));
-  if (write == 3 || write == 9) {
-    phase_ = write == 3 ? Phase::AckWait : Phase::ReleaseWait;
+  if (write == kHighStrobeFirstWrite) received_.push_back(static_cast<std::uint8_t>((high_ << 4) | low_));
+  if (write == kLowTakenWrite || write == kLastWrite) {
+    phase_ = write == kLowTakenWrite ? Phase::AckWait : Phase::ReleaseWait;
     waitReads_ = 0;
     answered_ = false;
   }
