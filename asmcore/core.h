@@ -136,6 +136,9 @@ bool CloseSourceFile(SourceFile& file);
 [[noreturn]] void RunAssembler(const ProgramSteps& program, int argc, char** argv);
 
 // Driver pieces, exposed for tests.
+// Allocates ("Memory Over" when it cannot) and clears the symbol table,
+// registers the program's keywords and keeps the operators' slots.
+void PrepareSymbolTable();
 [[noreturn]] void PrintUsage();
 void ParseCommandLine(int argc, char** argv);
 void RunPass(int n);

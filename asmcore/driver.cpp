@@ -23,6 +23,15 @@ void ResetCore() {
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
 }
 
+void PrepareSymbolTable() {
+  core.symbols.reset(new (std::nothrow) SymbolEntry[kSymbolSlots]);
+  if (!core.symbols) FatalText("Memory Over");
+  Clear();
+  core.program->registerKeywords();
+  core.plusSlot = FindSymbol("+");
+  core.minusSlot = FindSymbol("-");
+}
+
 void PrintUsage() {
   const ProgramSteps& p = *core.program;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);
@@ -105,13 +114,7 @@ void RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   const std::time_t start = std::time(nullptr);
   if (o.verbose) std::printf("LabelTable size 0x%08lx\n", kSymbolTableBytes);
 
-  core.symbols.reset(new (std::nothrow) SymbolEntry[kSymbolSlots]);
-  if (!core.symbols) FatalText("Memory Over");
-  Clear();
-  core.reader.includeDepth = 0;
-  program.registerKeywords();
-  core.plusSlot = FindSymbol("+");
-  core.minusSlot = FindSymbol("-");
+  PrepareSymbolTable();
 
   OpenSource();
   RunPass(1);

@@ -40,25 +40,6 @@ bool IsValueField(int slot) {
   return false;
 }
 
-FieldValues CurrentFields() {
-  FieldValues f;
-  f.inst = FieldValue(kInst);
-  f.adr = FieldValue(kAdr);
-  f.flg = FieldValue(kFlg);
-  f.reg = FieldValue(kReg);
-  f.fun = FieldValue(kFun);
-  f.nadr = FieldValue(kNadr);
-  f.rm = FieldValue(kRm);
-  f.wm = FieldValue(kWm);
-  f.rr = FieldValue(kRr);
-  f.wr = FieldValue(kWr);
-  f.ra = FieldValue(kRa);
-  f.wi = FieldValue(kWi);
-  f.wl = FieldValue(kWl);
-  f.wh = FieldValue(kWh);
-  return f;
-}
-
 void WriteZepRecord(uint16_t address, uint32_t word) {
   if (!core.object.Print("%04X %06lX\n", static_cast<unsigned>(address),
                          static_cast<unsigned long>(word)))
@@ -66,9 +47,10 @@ void WriteZepRecord(uint16_t address, uint32_t word) {
 }
 
 void EmitOne() {
-  FieldValues f = CurrentFields();
-  uint16_t address = ComposeMicroAddress(f.inst, f.adr, f.flg);
-  uint32_t word = ComposeMicroWord(f);
+  int values[kWordFieldCount];
+  for (int i = 0; i < kWordFieldCount; ++i) values[i] = FieldValue(Keyword(kFirstWordField + i));
+  uint16_t address = ComposeMicroAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
+  uint32_t word = ComposeMicroWord(values);
   WriteZepRecord(address, word);
   EmitBuffer& b = micro.emitted;
   if (b.count < kEmitCapacity) {
@@ -88,14 +70,11 @@ void EmitMicroWord() {
   EmitOne();
 }
 
+// Every field from flg to wh takes its reset value (the keyword's `first`),
+// but nadr the step after the current one; inst and adr carry on.
 void ResetMicroFields() {
-  SetField(kFlg, kBothFlags);
-  SetField(kReg, 0);
-  SetField(kFun, 0);
-  for (Keyword k : {kRm, kWm, kRr, kWr, kRa, kWi}) SetField(k, 1);
+  for (int k = kFlg; k <= kWh; ++k) Field(Keyword(k)).value = Field(Keyword(k)).first;
   SetField(kNadr, FieldValue(kAdr) + 1);
-  SetField(kWl, 1);
-  SetField(kWh, 1);
 }
 
 void SetStatement() {
@@ -143,14 +122,17 @@ uint16_t ComposeMicroAddress(int inst, int adr, int flg) {
   return static_cast<uint16_t>(a);
 }
 
-uint32_t ComposeMicroWord(const FieldValues& f) {
-  // In the bit order of kWordFields.
-  const int values[kWordFieldCount] = {f.reg, f.fun, f.rm, f.wm, f.rr, f.wr,
-                                       f.ra,  f.wi,  f.nadr, f.wl, f.wh};
+uint32_t ComposeMicroWord(const int (&values)[kWordFieldCount]) {
   uint32_t word = 0;
   for (int i = 0; i < kWordFieldCount; ++i)
     word |= (static_cast<uint32_t>(values[i]) & kWordFields[i].mask) << kWordFields[i].shift;
   return word;
+}
+
+uint32_t ComposeMicroWord(const FieldValues& f) {
+  const int values[kWordFieldCount] = {f.reg, f.fun, f.rm, f.wm, f.rr, f.wr,
+                                       f.ra,  f.wi,  f.nadr, f.wl, f.wh};
+  return ComposeMicroWord(values);
 }
 
 void RegisterMicroKeywords() {

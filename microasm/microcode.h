@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "asmcore/core.h"
 #include "microasm/fields.h"
@@ -56,8 +57,20 @@ struct FieldValues {
   int rm = 1, wm = 1, rr = 1, wr = 1, ra = 1, wi = 1, wl = 1, wh = 1;
 };
 
+// The keywords of the word fields stand in the bit order of kWordFields.
+constexpr int kFirstWordField = kReg;
+static_assert(kWh - kReg + 1 == kWordFieldCount);
+constexpr bool WordFieldsInOrder() {
+  for (int i = 0; i < kWordFieldCount; ++i)
+    if (std::string_view(kKeywords[kFirstWordField + i].name) != kWordFields[i].name) return false;
+  return true;
+}
+static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
+
 // Composition with the field masks; values wider than a field are cut.
 uint16_t ComposeMicroAddress(int inst, int adr, int flg);
+// values: the word fields in the order of kWordFields.
+uint32_t ComposeMicroWord(const int (&values)[kWordFieldCount]);
 uint32_t ComposeMicroWord(const FieldValues& f);
 
 // The steps the core's driver calls.

@@ -38,11 +38,7 @@ class CoreTest : public ::testing::Test {
   void Use(const ProgramSteps& program) {
     core.program = &program;
     ResetCore();
-    core.symbols.reset(new SymbolEntry[kSymbolSlots]);
-    Clear();
-    program.registerKeywords();
-    core.plusSlot = FindSymbol("+");
-    core.minusSlot = FindSymbol("-");
+    PrepareSymbolTable();
     core.pass = 2;
   }
   void SetUp() override {
