@@ -39,12 +39,6 @@ constexpr const char* kUsage =
   common::EndRun(1);
 }
 
-std::string Describe(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
-
 // Reads the option value of argv[i] ("-e8000h" or "-e 8000h"), or ends with
 // the usage text.
 std::uint32_t OptionValue(int argc, char** argv, int& i, std::uint32_t max) {

@@ -6,17 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "downloader/load_image.h"
 #include "loadimage/hex_record.h"
 
 namespace loadimage {
 
 // Addresses a load image can name: 16 bits.
 inline constexpr std::uint32_t kAddressSpace = 0x10000;
-// Largest image: its size is one 16-bit word.
-inline constexpr std::uint32_t kMaxImageSize = 0xFFFF;
+// Largest image: the most the header's size word can hold.
+inline constexpr std::uint32_t kMaxImageSize =
+    std::numeric_limits<decltype(fetlar::LoadImageHeader::size)>::max();
 // Longest input line read, line end and trailing blanks included.
 inline constexpr std::size_t kMaxLineChars = 1024;
 // Byte for the addresses between records that no record gives.

@@ -18,9 +18,7 @@ int HexDigit(char c) {
 }
 
 bool Fail(std::string& why, const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  why = text;
+  why = Describe(format, a, b, c);
   return false;
 }
 
@@ -37,6 +35,12 @@ int NeededCount(std::uint8_t type) {
 }
 
 }  // namespace
+
+std::string Describe(const char* format, unsigned a, unsigned b, unsigned c) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
 
 std::uint8_t RecordChecksum(const HexRecord& record) {
   unsigned sum = record.count + (record.offset >> 8) + (record.offset & 0xFFu) + record.type;

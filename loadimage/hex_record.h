@@ -43,6 +43,9 @@ bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why);
 // complement of their sum, modulo 256.
 std::uint8_t RecordChecksum(const HexRecord& record);
 
+// The text of format with up to three unsigned values: a why for a refusal.
+std::string Describe(const char* format, unsigned a, unsigned b = 0, unsigned c = 0);
+
 // Reads a command-line number: decimal ("32768"), 0x or 0X and hexadecimal
 // digits ("0x8000"), or hexadecimal digits and h or H ("8000h"). False when
 // text is none of these or its value is above max.
