@@ -170,7 +170,7 @@ HostCalls realHostCalls() {
 }
 
 HostConfig& hostConfig() {
-  static HostConfig config{"/proc/sys/dev/parport", "/dev", realHostCalls()};
+  static HostConfig config{.calls = realHostCalls()};
   return config;
 }
 
