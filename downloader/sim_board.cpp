@@ -23,6 +23,8 @@ constexpr unsigned kLowTakenWrite = kLowSetupWrites + kLowStrobeWrites;    // th
 constexpr unsigned kHighFirstWrite = kLowTakenWrite + 1;
 constexpr unsigned kHighStrobeFirstWrite = kLowTakenWrite + kHighSetupWrites + 1;  // the strobe rises
 constexpr unsigned kLastWrite = kHighStrobeFirstWrite + kHighStrobeWrites - 1;     // the release wait follows
+// The closing sum after the program bytes: one little-endian word.
+constexpr std::size_t kSumSize = 2;
 // Longest text of one protocol violation.
 constexpr std::size_t kProblemMax = 200;
 // Multiplier that makes the status bits other than the acknowledge bit
@@ -168,10 +170,10 @@ std::string SimBoard::report(int status, bool& faulty) const {
   char sum[kProblemMax] = "no sum";
   bool early = false;
   if (count >= kHeaderSize) {
-    const std::size_t total = kHeaderSize + decodeHeader(received_.data()).size + 2;
+    const std::size_t total = kHeaderSize + decodeHeader(received_.data()).size + kSumSize;
     if (count == total) {
       unsigned expected = 0;
-      for (std::size_t i = 0; i + 2 < count; ++i) expected += received_[i];
+      for (std::size_t i = 0; i + kSumSize < count; ++i) expected += received_[i];
       expected &= 0xFFFFu;
       const unsigned got = received_[count - 2] | (received_[count - 1] << 8);
       if (got == expected) {
