@@ -56,12 +56,24 @@ LookPlan lookPlanFor(std::int32_t n) {
 }
 
 void renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
-  switch (path) {
-    case RenderPath::Avx512: renderRowAvx512(job, counts); return;
-    case RenderPath::Avx2: renderRowAvx2(job, counts); return;
-    case RenderPath::Scalar: break;
+  if (path == RenderPath::Scalar) {
+    for (std::int32_t i = 0; i < job.width; ++i) counts[i] = escapeCount(job.cx[i], job.cy, job.th, job.n);
+    return;
   }
-  for (std::int32_t i = 0; i < job.width; ++i) counts[i] = escapeCount(job.cx[i], job.cy, job.th, job.n);
+  if (job.width <= 0) return;
+  // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
+  // is 1. The vector renderers' idle lanes rely on th >= 0 or NaN: their
+  // first test never escapes.
+  if (job.n < 1 || job.th < 0) {
+    for (std::int32_t i = 0; i < job.width; ++i) counts[i] = 1;
+    return;
+  }
+  const LookPlan plan = lookPlanFor(job.n);
+  if (path == RenderPath::Avx512) {
+    renderRowAvx512(job, plan, counts);
+  } else {
+    renderRowAvx2(job, plan, counts);
+  }
 }
 
 }  // namespace fractal

@@ -49,8 +49,9 @@ struct LookPlan {
 LookPlan lookPlanFor(std::int32_t n);
 
 // The vector renderers, each built for its own instruction set; callers go
-// through renderRow.
-void renderRowAvx2(const RowJob& job, std::int32_t* counts);
-void renderRowAvx512(const RowJob& job, std::int32_t* counts);
+// through renderRow, which hands them only rows of at least one pixel with n
+// at least 1 and th not below 0 (or NaN), and plan = lookPlanFor(n).
+void renderRowAvx2(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
+void renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
 
 }  // namespace fractal

@@ -226,15 +226,7 @@ void renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
 
 }  // namespace
 
-void renderRowAvx2(const RowJob& job, std::int32_t* counts) {
-  if (job.width <= 0) return;
-  // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
-  // is 1. Idle lanes rely on th >= 0 or NaN: their first test never escapes.
-  if (job.n < 1 || job.th < 0) {
-    for (int i = 0; i < job.width; ++i) counts[i] = 1;
-    return;
-  }
-  const LookPlan plan = lookPlanFor(job.n);
+void renderRowAvx2(const RowJob& job, const LookPlan& plan, std::int32_t* counts) {
   switch (plan.period) {
     case 4: renderRowEvery<4>(job, plan.looksPerCheckpoint, counts); return;
     case 6: renderRowEvery<6>(job, plan.looksPerCheckpoint, counts); return;
