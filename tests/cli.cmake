@@ -18,3 +18,14 @@ function(tarvex_cli_cases folder)
     endif()
   endforeach()
 endfunction()
+
+# tarvex_unit_tests(<target> <sources...> LIBS <libraries...>): a GoogleTest
+# executable linked with the libraries and gtest_main, its tests registered as
+# unit/<folder>/<suite>.<test>.
+function(tarvex_unit_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS")
+  get_filename_component(group ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  add_executable(${target} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest_main)
+  gtest_discover_tests(${target} TEST_PREFIX unit/${group}/)
+endfunction()
