@@ -1,9 +1,8 @@
 // Brevik in-process on any source text: the run must end with status 0 or 1
 // and no sanitizer report, and a complete run must leave an object file of
 // well-formed records ("AAAA WWWWWW", addresses below 0x8000) and a listing.
-#include <cstring>
 
-#include "fuzz/harness.h"
+#include "fuzz/assembler.h"
 #include "microasm/microcode.h"
 
 namespace {
@@ -37,13 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::remove("A.ZEP");
-  std::remove("A.LST");
   fuzz::WriteFile(kSource, data, size);
-  char program[] = "Brevik", listing[] = "-L", verbose[] = "-V", source[] = "m.mic";
-  char* argv[] = {program, listing, verbose, source, nullptr};
-  const int status = fuzz::Run([&] { asmcore::RunAssembler(microasm::kBrevikSteps, 4, argv); });
-  asmcore::ResetCore();
-  if (status == 0) CheckObjectFile();
+  if (fuzz::RunAssembler(microasm::kBrevikSteps, kSource) == 0) CheckObjectFile();
   return 0;
 }

@@ -3,61 +3,36 @@
 // leaving the process.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "common/end_run.h"
+#include "tests/inprocess/in_process.h"
 
 namespace fuzz {
 
-// Thrown by the end-of-run hook; carries the exit status.
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] inline void ThrowOnEnd(int status) {
-  std::fflush(stdout);
-  throw RunEnded{status};
-}
+using inprocess::ReadFile;
 
 // Moves into a fresh temporary folder (output files land there), sends
 // standard output to /dev/null and installs the throwing hook. Once per process.
 // The folder is made below $TMPDIR (or /tmp), which fuzz/run.sh points at a
 // folder of its own and removes afterwards.
 inline void Setup() {
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/tarvex-fuzz-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) {
+  if (inprocess::EnterScratchFolder("tarvex-fuzz").empty()) {
     std::perror("scratch folder");
     std::abort();
   }
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  common::SetEndRunHook(ThrowOnEnd);
+  common::SetEndRunHook(inprocess::ThrowOnEnd);
 }
 
-// Writes size bytes to name, replacing it.
+// Writes size bytes to name, replacing it; a failure ends the process.
 inline void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(name, "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  if (std::fclose(f) != 0) std::abort();
-}
-
-// The whole of a file; empty when it cannot be read.
-inline std::string ReadFile(const char* name) {
-  std::string text;
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
+  if (!inprocess::WriteFile(name, std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();
 }
 
 // Ends the process with a message on standard error: the harness found a
@@ -73,12 +48,7 @@ inline bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c
 // status other than 0 and 1 breaks the programs' promise.
 template <typename F>
 int Run(F f) {
-  int status = 0;
-  try {
-    f();
-  } catch (const RunEnded& e) {
-    status = e.status;
-  }
+  const int status = inprocess::EndStatus(f);
   if (status != 0 && status != 1) Broken("exit status other than 0 and 1");
   return status;
 }

@@ -6,10 +6,9 @@
 // records with right checksums and the end record last.
 #include <sys/stat.h>
 
-#include <cstring>
 #include <string_view>
 
-#include "fuzz/harness.h"
+#include "fuzz/assembler.h"
 #include "progasm/program.h"
 
 namespace {
@@ -74,12 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::WriteFile(kFiles[i], reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
   }
-  std::remove("A.HEX");
-  std::remove("A.LST");
-  char program[] = "Tolvo", listing[] = "-L", verbose[] = "-V", source[] = "m.asm";
-  char* argv[] = {program, listing, verbose, source, nullptr};
-  const int status = fuzz::Run([&] { asmcore::RunAssembler(progasm::kTolvoSteps, 4, argv); });
-  asmcore::ResetCore();
-  if (status == 0) CheckHexFile();
+  if (fuzz::RunAssembler(progasm::kTolvoSteps, kFiles[0]) == 0) CheckHexFile();
   return 0;
 }

@@ -2,48 +2,21 @@
 // must start from a clean state whatever the first one left behind.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/end_run.h"
 #include "progasm/program.h"
+#include "tests/inprocess/in_process.h"
 
 namespace progasm {
 namespace {
 
-struct RunEnded {
-  int status;
-};
-
-void ThrowOnEnd(int status) { throw RunEnded{status}; }
-
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = common::SetEndRunHook(ThrowOnEnd);
-    dir_ = std::filesystem::path(::testing::TempDir()) / "progasm_run";
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    here_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    asmcore::ResetCore();
-    std::filesystem::current_path(here_);
-    common::SetEndRunHook(previous_);
-  }
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void SetUp() override { ASSERT_TRUE(scratch_.Enter("progasm-run")); }
+  void TearDown() override { asmcore::ResetCore(); }
+  static void Write(const char* name, const char* text) { inprocess::WriteFile(name, text); }
+  static std::string Read(const char* name) { return inprocess::ReadFile(name); }
   // Runs Tolvo with args; answers the exit status and keeps standard output.
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "Tolvo");
@@ -51,12 +24,8 @@ class RunTest : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-      asmcore::RunAssembler(kTolvoSteps, static_cast<int>(args.size()), argv.data());
-    } catch (const RunEnded& e) {
-      status = e.status;
-    }
+    const int status = inprocess::EndStatus(
+        [&] { asmcore::RunAssembler(kTolvoSteps, static_cast<int>(args.size()), argv.data()); });
     output_ = ::testing::internal::GetCapturedStdout();
     asmcore::ResetCore();
     return status;
@@ -64,8 +33,8 @@ class RunTest : public ::testing::Test {
   std::string output_;
 
  private:
-  common::EndRunHook previous_ = nullptr;
-  std::filesystem::path dir_, here_;
+  inprocess::ThrowingEndRun endRun_;
+  inprocess::ScratchFolder scratch_;
 };
 
 constexpr char kProgram[] =

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asmcore/core.h"
@@ -23,17 +22,9 @@
 #include "microasm/microcode.h"
 #include "progasm/program.h"
 #include "romimage/splitro.h"
+#include "tests/inprocess/in_process.h"
 
 namespace {
-
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void ThrowOnEnd(int status) {
-  std::fflush(stdout);
-  throw RunEnded{status};
-}
 
 int OpenFileCount() {
   int count = 0;
@@ -44,16 +35,8 @@ int OpenFileCount() {
   return count;
 }
 
-std::string Slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Put(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
+using inprocess::ReadFile;
+using inprocess::WriteFile;
 
 // What one run left: its exit status, its standard output and its files.
 struct Result {
@@ -75,30 +58,20 @@ struct Case {
 class RerunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/tarvex-rerun-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-    ASSERT_EQ(chdir(folder), 0);
-    Put("w.mic", " set inst #2A\nfetch code reg=5 fun=#11 wr\n if flg=1 rm nadr=fetch\n else flg=0\n");
-    Put("bad2.mic", " code\n code nadr=nowhere\n");
-    Put("bad1.mic", "x code\nx code\n");
-    Put("w.asm", "jr dm 18h,1,1\n org 100h\nstart db 1,2,3\n include \"sub.inc\"\n jr start\n");
-    Put("sub.inc", " dw 1234h\n");
-    Put("deep.asm", " include \"deep.asm\"\n");
-    Put("bad2.asm", " db 1\n db nowhere\n");
-    Put("w.zep", "0000 123456\n7FFF ABCDEF\n0000 111111\n");
-    Put("bad.zep", "0003 zz\n");
-    Put("far.zep", "8000 000000\n");
-    Put("w.hex", ":03010000010203F6\n:00000001FF\n");
-    Put("bad.hex", ":03010000010203F7\n:00000001FF\n");
-    Put("prog.bin", std::string("\x02\x00\x00\x80\x00\x80\x3E\x01", 8));
-    previousHook_ = common::SetEndRunHook(ThrowOnEnd);
-  }
-  void TearDown() override {
-    common::SetEndRunHook(previousHook_);
-    ASSERT_EQ(chdir(previous_), 0);
-    std::system(("rm -rf " + folder_).c_str());
+    ASSERT_TRUE(scratch_.Enter("tarvex-rerun"));
+    WriteFile("w.mic", " set inst #2A\nfetch code reg=5 fun=#11 wr\n if flg=1 rm nadr=fetch\n else flg=0\n");
+    WriteFile("bad2.mic", " code\n code nadr=nowhere\n");
+    WriteFile("bad1.mic", "x code\nx code\n");
+    WriteFile("w.asm", "jr dm 18h,1,1\n org 100h\nstart db 1,2,3\n include \"sub.inc\"\n jr start\n");
+    WriteFile("sub.inc", " dw 1234h\n");
+    WriteFile("deep.asm", " include \"deep.asm\"\n");
+    WriteFile("bad2.asm", " db 1\n db nowhere\n");
+    WriteFile("w.zep", "0000 123456\n7FFF ABCDEF\n0000 111111\n");
+    WriteFile("bad.zep", "0003 zz\n");
+    WriteFile("far.zep", "8000 000000\n");
+    WriteFile("w.hex", ":03010000010203F6\n:00000001FF\n");
+    WriteFile("bad.hex", ":03010000010203F7\n:00000001FF\n");
+    WriteFile("prog.bin", std::string_view("\x02\x00\x00\x80\x00\x80\x3E\x01", 8));
   }
 
   // Runs c once with standard output sent to a file; answers what it left.
@@ -113,29 +86,19 @@ class RerunTest : public ::testing::Test {
     const int saved = dup(1);
     std::FILE* capture = std::freopen("stdout.txt", "w", stdout);
     EXPECT_NE(capture, nullptr);
-    try {
-      c.run(static_cast<int>(argv.size()) - 1, argv.data());
-      r.status = 0;
-    } catch (const RunEnded& e) {
-      r.status = e.status;
-    }
+    r.status = inprocess::EndStatus([&] { c.run(static_cast<int>(argv.size()) - 1, argv.data()); });
     c.reset();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
-    r.out = Slurp("stdout.txt");
-    for (const std::string& f : c.outputs) r.files.push_back(Slurp(f));
+    r.out = ReadFile("stdout.txt");
+    for (const std::string& f : c.outputs) r.files.push_back(ReadFile(f.c_str()));
     return r;
   }
 
-  std::string folder_;
-  char previous_[4096] = {};
-  common::EndRunHook previousHook_ = nullptr;
+  inprocess::ThrowingEndRun endRun_;
+  inprocess::ScratchFolder scratch_;
 };
-
-void Assembler(const asmcore::ProgramSteps& steps, int argc, char** argv) {
-  asmcore::RunAssembler(steps, argc, argv);
-}
 
 void FetlarSim(int argc, char** argv) {
   fetlar::resetFetlarState();
@@ -145,14 +108,14 @@ void FetlarSim(int argc, char** argv) {
 }
 
 void ResetFetlarSim() {
-  common::SetEndRunHook(ThrowOnEnd);
+  common::SetEndRunHook(inprocess::ThrowOnEnd);
   fetlar::resetFetlarState();
   fetlar::resetSimState();
 }
 
 TEST_F(RerunTest, EachProgramRunsTwiceAlikeAndLeavesNoFileOpen) {
-  auto brevik = [](int argc, char** argv) { Assembler(microasm::kBrevikSteps, argc, argv); };
-  auto tolvo = [](int argc, char** argv) { Assembler(progasm::kTolvoSteps, argc, argv); };
+  auto brevik = [](int argc, char** argv) { asmcore::RunAssembler(microasm::kBrevikSteps, argc, argv); };
+  auto tolvo = [](int argc, char** argv) { asmcore::RunAssembler(progasm::kTolvoSteps, argc, argv); };
   auto orvid = [](int argc, char** argv) {
     fractal::ResetOrvid();
     fractal::RunOrvid(argc, argv);

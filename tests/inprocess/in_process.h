@@ -1,0 +1,115 @@
+// A program run in-process, as the unit tests and the fuzz harnesses run it:
+// the end of the run turned into an exception that carries the exit status,
+// a scratch folder to run in, and whole files written and read. Header only
+// and plain C++, so both the main build and the fuzz build use it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/end_run.h"
+
+namespace inprocess {
+
+// Thrown by ThrowOnEnd; carries the exit status.
+struct RunEnded {
+  int status;
+};
+
+// The end-of-run hook that stays in the process: standard output flushed,
+// as a real end would, then RunEnded thrown.
+[[noreturn]] inline void ThrowOnEnd(int status) {
+  std::fflush(stdout);
+  throw RunEnded{status};
+}
+
+// Runs f, whose run ends through ThrowOnEnd, and answers the status it ended
+// with; 0 when f returned, as main then ends the run with 0.
+template <typename F>
+int EndStatus(F&& f) {
+  try {
+    f();
+  } catch (const RunEnded& e) {
+    return e.status;
+  }
+  return 0;
+}
+
+// ThrowOnEnd is the hook while the object lives; the previous one afterwards.
+class ThrowingEndRun {
+ public:
+  ThrowingEndRun() : previous_(common::SetEndRunHook(ThrowOnEnd)) {}
+  ~ThrowingEndRun() { common::SetEndRunHook(previous_); }
+  ThrowingEndRun(const ThrowingEndRun&) = delete;
+  ThrowingEndRun& operator=(const ThrowingEndRun&) = delete;
+
+ private:
+  common::EndRunHook previous_;
+};
+
+// Makes a fresh folder "<prefix>-XXXXXX" below $TMPDIR (or /tmp) and moves
+// into it; answers its path, empty when either step failed.
+inline std::string EnterScratchFolder(const char* prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  std::error_code failed;
+  if (mkdtemp(folder.data()) == nullptr) return {};
+  std::filesystem::current_path(folder, failed);
+  return failed ? std::string() : folder;
+}
+
+// A scratch folder for one test: the working folder from Enter on; when the
+// object goes, the previous working folder again and the scratch folder
+// removed with everything in it.
+class ScratchFolder {
+ public:
+  // False when the folder could not be made or entered.
+  bool Enter(const char* prefix) {
+    std::error_code failed;
+    previous_ = std::filesystem::current_path(failed);
+    if (failed) return false;
+    path_ = EnterScratchFolder(prefix);
+    return !path_.empty();
+  }
+  ~ScratchFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder() = default;
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+  std::string path_;
+};
+
+// Writes text to name, replacing it; false when it could not be written.
+inline bool WriteFile(const char* name, std::string_view text) {
+  std::FILE* f = std::fopen(name, "wb");
+  if (f == nullptr) return false;
+  const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// The whole of a file; empty when it cannot be read.
+inline std::string ReadFile(const char* name) {
+  std::string text;
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+}  // namespace inprocess
