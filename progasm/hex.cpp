@@ -87,7 +87,7 @@ void EmitBytes(const uint8_t* data, int n) {
 
 void FlushRecord() {
   HexRecord& r = prog.record;
-  if (core.pass == 2 && r.count > 0) {
+  if (r.count > 0) {
     char text[kRecordTextMax];
     const uint16_t address = static_cast<uint16_t>(r.start + prog.loadOffset);
     std::size_t n = FormatDataRecord(address, r.data, r.count, text);

@@ -10,22 +10,20 @@ using namespace asmcore;
 
 namespace {
 
-constexpr int kTextRows = 8;
-constexpr const char* kOperandSizeTexts[kTextRows] = {"    ", "xx  ", "xxxx", "????",
-                                                      "????", "????", "????", "????"};
-constexpr const char* kModeTexts[kTextRows] = {"   ", "pcr", "???", "???",
-                                               "???", "???", "???", "???"};
+// Indexed by operand size and mode; any other value shows as question marks.
+constexpr const char* kOperandSizeTexts[kOperandSizeMax + 1] = {"    ", "xx  ", "xxxx"};
+constexpr const char* kModeTexts[kRelativeMax + 1] = {"   ", "pcr"};
 constexpr int kByteReachMin = -128;
 constexpr int kByteReachMax = 127;
 
 }  // namespace
 
 const char* OperandSizeText(int operandSize) {
-  return operandSize >= 0 && operandSize < kTextRows ? kOperandSizeTexts[operandSize] : "????";
+  return operandSize >= 0 && operandSize <= kOperandSizeMax ? kOperandSizeTexts[operandSize] : "????";
 }
 
 const char* ModeText(int relative) {
-  return relative >= 0 && relative < kTextRows ? kModeTexts[relative] : "???";
+  return relative >= 0 && relative <= kRelativeMax ? kModeTexts[relative] : "???";
 }
 
 void DefineInstruction(bool hasLabel, int labelSlot) {

@@ -72,7 +72,8 @@ const char* ModeText(int relative);
 
 // ---- Intel HEX output --------------------------------------------------------
 
-// Writes the pending record in pass 2 (FatalWrite on failure) and empties it.
+// Writes the pending record, if any (only pass 2 collects one; FatalWrite on
+// failure), and empties it.
 void FlushRecord();
 
 // Appends n bytes to the pending record (flushing it whenever it is full)
