@@ -23,12 +23,10 @@ try() {
   sed 's/^/stderr: /' .stderr
   echo "status $(cat .status)"
   # new and changed files, then removed ones
-  while read -r f size sum; do
-    old=$(grep -F -- "$f " .before | awk -v f="$f" '$1 == f')
-    if [ -z "$old" ]; then echo "new $f $size"
-    elif [ "$old" != "$f $size $sum" ]; then echo "changed $f $size"; fi
-  done < .after
-  while read -r f _; do awk -v f="$f" '$1 == f {found=1} END {exit !found}' .after || echo "removed $f"; done < .before
+  awk 'FILENAME == ARGV[1] { old[$1] = $0; next }
+       !($1 in old) { print "new " $1 " " $2 }
+       ($1 in old) && old[$1] != $0 { print "changed " $1 " " $2 }' .before .after
+  awk 'FILENAME == ARGV[1] { kept[$1] = 1; next } !($1 in kept) { print "removed " $1 }' .after .before
   chmod -R u+w t 2>/dev/null
   rm -rf t .before .after .stdout .stderr .status
 }
