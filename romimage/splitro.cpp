@@ -71,21 +71,12 @@ void ReadZepFile() {
   ZepReader reader;
   if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
   ZepRecord record;
-  for (;;) {
-    switch (reader.Next(record)) {
-      case ZepAnswer::kRecord:
-        if (record.address >= kImageSize) EndAddressOutOfRange(reader);
-        StoreRecord(record.address, record.word);
-        break;
-      case ZepAnswer::kAddressTooWide:
-        EndAddressOutOfRange(reader);
-      case ZepAnswer::kBadInput:
-        EndFatal(kFileReadError);
-      case ZepAnswer::kEnd:
-        reader.Close();
-        return;
-    }
+  for (ZepAnswer answer; (answer = reader.Next(record)) != ZepAnswer::kEnd;) {
+    if (answer == ZepAnswer::kBadInput) EndFatal(kFileReadError);
+    if (ZepAddressOutside(answer, record)) EndAddressOutOfRange(reader);
+    StoreRecord(record.address, record.word);
   }
+  reader.Close();
 }
 
 void WriteImage(std::size_t lane) {

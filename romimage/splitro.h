@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "romimage/zep_reader.h"
+
 namespace romimage {
 
 // Entries of each image and of the occupancy map: one per microcode address.
-inline constexpr std::size_t kImageSize = 32768;
+inline constexpr std::size_t kImageSize = kZepLocations;
 // Number of images, one per byte lane of the 24-bit word.
 inline constexpr std::size_t kImageCount = 3;
 

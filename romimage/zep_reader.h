@@ -14,6 +14,8 @@ namespace romimage {
 inline constexpr std::size_t kZepAddressTextMax = 16;
 // Bytes read from a file at a time.
 inline constexpr std::size_t kZepReadChunk = 1 << 16;
+// Locations of the control store, the addresses 0000-7FFF a record may give.
+inline constexpr std::size_t kZepLocations = 32768;
 
 struct ZepRecord {
   std::uint16_t address = 0;  // 16-bit pattern of the address as written
@@ -26,6 +28,12 @@ enum class ZepAnswer {
   kBadInput,        // input remains that the pattern does not take, or a read failed
   kAddressTooWide,  // a complete record whose address does not fit in 16 bits
 };
+
+// True when a kRecord or kAddressTooWide answer names an address with no
+// place in the control store; every reader of object files refuses those.
+inline bool ZepAddressOutside(ZepAnswer answer, const ZepRecord& record) {
+  return answer == ZepAnswer::kAddressTooWide || record.address >= kZepLocations;
+}
 
 // Scans records the way "%x %lx\n" does: blanks (space, tab, line feed,
 // carriage return, vertical tab, form feed) are skipped before each number and
