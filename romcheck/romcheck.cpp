@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/end_run.h"
 #include "romimage/zep_reader.h"
@@ -17,10 +20,26 @@ namespace {
 using microasm::FieldOf;
 using microasm::kWordFields;
 
-[[noreturn]] void Trouble(const char* format, const char* name, const char* detail = "") {
+// The word field called name; a name the layout lacks does not compile.
+consteval const microasm::WordField& WordFieldNamed(std::string_view name) {
+  for (const auto& f : kWordFields) {
+    if (name == f.name) return f;
+  }
+  throw "no word field of that name";
+}
+
+constexpr const microasm::WordField& kNadr = WordFieldNamed("nadr");
+static_assert(kNadr.mask + 1 == microasm::kStepsPerOpcode, "nadr names a step of its opcode");
+static_assert(kStoreWords == romimage::kZepLocations);
+
+// "romcheck: " and the formatted message on standard error, then status kTrouble.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...) {
   std::fflush(stdout);
   std::fputs("romcheck: ", stderr);
-  std::fprintf(stderr, format, name, detail);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
   std::fputc('\n', stderr);
   common::EndRun(kTrouble);
 }
@@ -62,17 +81,14 @@ void LoadObject(const char* name, Store& store) {
   std::vector<uint16_t> count(kStoreWords, 0);
   romimage::ZepRecord record;
   int records = 0;
-  for (;;) {
-    romimage::ZepAnswer answer = reader.Next(record);
-    if (answer == romimage::ZepAnswer::kEnd) break;
-    if (answer == romimage::ZepAnswer::kBadInput) {
-      char after[32];
-      std::snprintf(after, sizeof after, "%d", records);
-      Trouble("%s: not a microcode object file (unreadable input after %s records)", name, after);
+  for (romimage::ZepAnswer answer; (answer = reader.Next(record)) != romimage::ZepAnswer::kEnd;) {
+    if (answer == romimage::ZepAnswer::kBadInput)
+      Trouble("%s: not a microcode object file (unreadable input after %d records)", name, records);
+    if (romimage::ZepAddressOutside(answer, record)) {
+      std::string_view text = reader.AddressText();
+      Trouble("%s: address %.*s is outside the control store (0000-7FFF)", name,
+              static_cast<int>(text.size()), text.data());
     }
-    std::string text(reader.AddressText());
-    if (answer == romimage::ZepAnswer::kAddressTooWide || record.address >= kStoreWords)
-      Trouble("%s: address %s is outside the control store (0000-7FFF)", name, text.c_str());
     ++records;
     store.word[record.address] = record.word & microasm::kWordMask;
     store.programmed[record.address] = 1;
@@ -98,17 +114,11 @@ void LoadImages(const char* const names[kImageCount], Store& store) {
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) Trouble("%s: read error", name);
-    if (got != lane.size() || more) {
-      char size[32];
-      if (more) {
-        std::snprintf(size, sizeof size, "more");
-      } else {
-        std::snprintf(size, sizeof size, "%zu bytes", got);
-      }
-      Trouble("%s: a ROM image has exactly 32768 bytes, this file has %s", name, size);
-    }
+    if (more) Trouble("%s: a ROM image has exactly %d bytes, this file has more", name, kImageBytes);
+    if (got != lane.size())
+      Trouble("%s: a ROM image has exactly %d bytes, this file has %zu bytes", name, kImageBytes, got);
+    uint32_t shift = 8u * static_cast<uint32_t>(i);
     for (int a = 0; a < kStoreWords; ++a) {
-      uint32_t shift = 8u * static_cast<uint32_t>(i);
       store.word[a] = (store.word[a] & ~(0xFFu << shift)) | (uint32_t{lane[a]} << shift);
     }
   }
@@ -178,24 +188,26 @@ int Map(const Store& store) {
   };
   std::vector<Row> rows;
   int locations = 0;
-  const microasm::WordField& nadr = kWordFields[8];
   for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode) {
     Row row{opcode, {0, 0}, "", ""};
-    auto programmed = [&](int step, int flag) { return store.programmed[AddressOf(opcode, step, flag)] != 0; };
+    bool programmed[microasm::kStepsPerOpcode][2];
+    for (int step = 0; step < microasm::kStepsPerOpcode; ++step)
+      for (int flag = 0; flag < 2; ++flag)
+        programmed[step][flag] = store.programmed[AddressOf(opcode, step, flag)] != 0;
     char part[32];
     for (int step = 0; step < microasm::kStepsPerOpcode; ++step) {
       for (int flag = 0; flag < 2; ++flag) {
-        if (!programmed(step, flag)) continue;
+        if (!programmed[step][flag]) continue;
         ++row.count[flag];
-        int next = static_cast<int>(FieldOf(store.word[AddressOf(opcode, step, flag)], nadr));
-        if (!programmed(next, 0) && !programmed(next, 1)) {
-          std::snprintf(part, sizeof part, "%s%d:%d->%d", row.dangling.empty() ? "" : ",", step, flag, next);
+        unsigned next = FieldOf(store.word[AddressOf(opcode, step, flag)], kNadr);
+        if (!programmed[next][0] && !programmed[next][1]) {
+          std::snprintf(part, sizeof part, "%s%d:%d->%u", row.dangling.empty() ? "" : ",", step, flag, next);
           row.dangling += part;
         }
       }
-      if (programmed(step, 0) != programmed(step, 1)) {
+      if (programmed[step][0] != programmed[step][1]) {
         std::snprintf(part, sizeof part, "%s%d:%d", row.oneFlag.empty() ? "" : ",", step,
-                      programmed(step, 0) ? 0 : 1);
+                      programmed[step][0] ? 0 : 1);
         row.oneFlag += part;
       }
     }
@@ -203,7 +215,7 @@ int Map(const Store& store) {
     locations += row.count[0] + row.count[1];
     if (row.oneFlag.empty()) row.oneFlag.assign(1, '-');
     if (row.dangling.empty()) row.dangling.assign(1, '-');
-    rows.push_back(row);
+    rows.push_back(std::move(row));
   }
   int width = 13;  // "one-flag-only"
   for (const Row& r : rows) width = std::max(width, static_cast<int>(r.oneFlag.size()));
