@@ -57,13 +57,12 @@ void ObtainBlocks() {
   std::memset(splitro.occupied.get(), 0, kImageSize);
 }
 
-// An address with no place in the images ends the run, naming it as written.
+// An address with no place in the images ends the run, naming it as written;
+// like the fatal messages, the line is followed by an empty one.
 [[noreturn]] void EndAddressOutOfRange(const ZepReader& reader) {
   std::string_view text = reader.AddressText();
-  char message[kZepAddressTextMax + 64];
-  std::snprintf(message, sizeof message, "Error: Address %.*s%s out of range 0000-7FFF\n",
-                static_cast<int>(text.size()), text.data(), reader.AddressTextCut() ? "..." : "");
-  std::printf("%s\n", message);
+  std::printf("Error: Address %.*s%s out of range 0000-7FFF\n\n", static_cast<int>(text.size()),
+              text.data(), reader.AddressTextCut() ? "..." : "");
   common::EndRun(1);
 }
 
