@@ -21,11 +21,7 @@ void CheckObjectFile() {
     if (r[11] != '\n') fuzz::Broken("object record without its line end");
     if (r[0] > '7') fuzz::Broken("object address above 7FFF");
   }
-  if (std::FILE* f = std::fopen("A.LST", "rb")) {
-    std::fclose(f);
-  } else {
-    fuzz::Broken("complete run without its listing");
-  }
+  if (!fuzz::Readable("A.LST")) fuzz::Broken("complete run without its listing");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // leaving the process.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +36,9 @@ inline void Setup() {
 inline void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
   if (!inprocess::WriteFile(name, std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();
 }
+
+// Whether name exists and can be opened for reading.
+inline bool Readable(const char* name) { return access(name, R_OK) == 0; }
 
 // Ends the process with a message on standard error: the harness found a
 // result that breaks a promise of the program (libFuzzer keeps the input).

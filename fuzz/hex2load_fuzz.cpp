@@ -18,14 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loadimage::ResetHex2Load();
   const int status = fuzz::Run([&] { loadimage::RunHex2Load(3, argv); });
   loadimage::ResetHex2Load();
-  const std::string image = fuzz::ReadFile("out.bin");
-  std::FILE* f = std::fopen("out.bin", "rb");
-  const bool exists = f != nullptr;
-  if (f) std::fclose(f);
   if (status != 0) {
-    if (exists) fuzz::Broken("refused input left an output file");
+    if (fuzz::Readable("out.bin")) fuzz::Broken("refused input left an output file");
     return 0;
   }
+  const std::string image = fuzz::ReadFile("out.bin");
   if (image.size() < 7) fuzz::Broken("load image without header and program bytes");
   const std::size_t programBytes =
       static_cast<unsigned char>(image[0]) | static_cast<std::size_t>(static_cast<unsigned char>(image[1])) << 8;
