@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 namespace microasm {
 
@@ -30,6 +31,13 @@ constexpr uint32_t kWordMask = 0xFFFFFF;
 constexpr unsigned kInstMask = 0xFF, kAdrShift = 8, kAdrMask = 0x3F, kFlgShift = 14;
 constexpr int kStepsPerOpcode = 64;
 constexpr int kControlStoreWords = 32768;
+
+// The word field of that name; a name not in the table does not compile.
+consteval const WordField& WordFieldNamed(std::string_view name) {
+  for (const auto& f : kWordFields)
+    if (name == f.name) return f;
+  throw "no word field of that name";
+}
 
 // Value of one word field in a composed word.
 constexpr unsigned FieldOf(uint32_t word, const WordField& f) { return (word >> f.shift) & f.mask; }

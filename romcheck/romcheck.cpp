@@ -21,14 +21,7 @@ using microasm::FieldOf;
 using microasm::kWordFields;
 
 // The word field called name; a name the layout lacks does not compile.
-consteval const microasm::WordField& WordFieldNamed(std::string_view name) {
-  for (const auto& f : kWordFields) {
-    if (name == f.name) return f;
-  }
-  throw "no word field of that name";
-}
-
-constexpr const microasm::WordField& kNadr = WordFieldNamed("nadr");
+constexpr const microasm::WordField& kNadr = microasm::WordFieldNamed("nadr");
 static_assert(kNadr.mask + 1 == microasm::kStepsPerOpcode, "nadr names a step of its opcode");
 static_assert(kStoreWords == romimage::kZepLocations);
 
