@@ -1,9 +1,13 @@
-// Speed of Orvid's row renderers side by side on one view of the whole set
-// at three test limits, and of the whole program against its kernel.
-// Prints z-updates per second (updates the scalar definition makes) and the
-// ratios in a summary after the runs, from the median of the repetitions.
+// Speed of Orvid on five views of 2000 x 2000 pixels: each row renderer side
+// by side with the scalar definition, the whole program as a user runs it
+// (one thread, and 1, 4 and all threads on one view), and the ceiling of
+// each vector instruction set this CPU has. Rates are contract z-updates per
+// second: the updates the scalar definition makes, whatever a renderer
+// skips. The summary after the runs uses the median of the repetitions (run
+// with --benchmark_repetitions=N on a busy machine).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,41 +18,58 @@
 #include <string>
 #include <vector>
 
+#include "bench/orvid_ceiling.h"
 #include "fractal/render.h"
+
+extern char** environ;
 
 namespace {
 
 using fractal::RenderPath;
 
 constexpr int kSide = 2000;
-constexpr double kX1 = -2, kY1 = -1.5, kWidth = 3, kHeight = 3, kThreshold = 4;
-constexpr int kLimits[] = {1000, 50, 5000};
-constexpr int kProgramLimit = 1000;
+constexpr double kThreshold = 4;
+
+struct View {
+  const char* name;
+  double x1, y1, wx, wy;
+  int n;
+};
+
+constexpr View kViews[] = {
+    {"set n=50", -2, -1.5, 3, 3, 50},
+    {"set n=1000", -2, -1.5, 3, 3, 1000},
+    {"set n=5000", -2, -1.5, 3, 3, 5000},
+    {"zoom n=5000", -0.74365, 0.13175, 1e-4, 1e-4, 5000},
+    {"outside n=1000", -2.0, -0.1, 0.3, 0.2, 1000},
+};
+// The view the thread counts are timed on.
+constexpr int kThreadView = 1;
 
 struct Picture {
   std::vector<double> cx;
   std::vector<double> cy;
+  long long countSum = 0;  // of the definition
+  long long updates = 0;   // z-updates of the definition: count - 1 per pixel
 };
 
-const Picture& picture() {
-  static const Picture p = [] {
-    Picture q;
-    const double stepX = kWidth / kSide, stepY = kHeight / kSide;
-    for (int i = 0; i < kSide; ++i) q.cx.push_back(i * stepX + kX1);
-    for (int r = 0; r < kSide; ++r) q.cy.push_back(r * stepY + kY1);
-    return q;
-  }();
+std::vector<Picture> pictures;
+
+Picture makePicture(const View& view) {
+  Picture p;
+  const double stepX = view.wx / kSide, stepY = view.wy / kSide;
+  for (int i = 0; i < kSide; ++i) p.cx.push_back(i * stepX + view.x1);
+  for (int r = 0; r < kSide; ++r) p.cy.push_back(r * stepY + view.y1);
   return p;
 }
 
 // Renders the whole picture; returns the sum of the counts.
-long long renderPicture(int n, RenderPath path, std::vector<std::int32_t>& counts) {
-  const Picture& p = picture();
+long long renderPicture(const View& view, const Picture& p, RenderPath path, std::vector<std::int32_t>& counts) {
   fractal::RowJob job;
   job.cx = p.cx.data();
   job.width = kSide;
   job.th = kThreshold;
-  job.n = n;
+  job.n = view.n;
   long long sum = 0;
   for (int r = 0; r < kSide; ++r) {
     job.cy = p.cy[r];
@@ -58,35 +79,61 @@ long long renderPicture(int n, RenderPath path, std::vector<std::int32_t>& count
   return sum;
 }
 
-// z-updates of the scalar definition: count - 1 for every pixel.
-std::map<int, long long> updatesOf;
-std::map<int, long long> countSumOf;
-
-void benchRender(benchmark::State& state, int n, RenderPath path) {
+void benchRender(benchmark::State& state, int view, RenderPath path) {
   std::vector<std::int32_t> counts(kSide);
   long long sum = 0;
-  for (auto _ : state) sum = renderPicture(n, path, counts);
-  if (sum != countSumOf[n]) state.SkipWithError("counts differ from the definition");
-  state.counters["zups"] = benchmark::Counter(static_cast<double>(updatesOf[n]) * state.iterations(),
+  for (auto _ : state) sum = renderPicture(kViews[view], pictures[view], path, counts);
+  if (sum != pictures[view].countSum) state.SkipWithError("counts differ from the definition");
+  state.counters["zups"] = benchmark::Counter(static_cast<double>(pictures[view].updates) * state.iterations(),
                                               benchmark::Counter::kIsRate);
 }
 
+// Steps per lane of one run of a ceiling kernel.
+constexpr std::int64_t kCeilingSteps = 1 << 22;
+
+void benchCeiling(benchmark::State& state, RenderPath path, int vectors) {
+  const int lanes = path == RenderPath::Avx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    sum = path == RenderPath::Avx512 ? orvidbench::ceilingAvx512(vectors, kCeilingSteps)
+                                     : orvidbench::ceilingAvx2(vectors, kCeilingSteps);
+    benchmark::DoNotOptimize(sum);
+  }
+  if (sum != kCeilingSteps * lanes * vectors) state.SkipWithError("a ceiling lane escaped");
+}
+
+// The program timed: the one built beside the benchmark, or the one named by
+// ORVID_BENCH_PROGRAM (to time an older build in the same run).
+const char* programPath() {
+  const char* other = std::getenv("ORVID_BENCH_PROGRAM");
+  return other && *other ? other : ORVID_PROGRAM;
+}
+
 // Runs Orvid in folder with its standard output to /dev/null, as a user
-// would, without a shell in between. True when it exited with status 0.
-bool runProgram(const char* folder, char* const* argv) {
+// would, without a shell in between, with ORVID_THREADS set to threads
+// (unset when empty). True when it exited with status 0.
+bool runProgram(const char* folder, char* const* argv, const std::string& threads) {
+  std::vector<std::string> settings;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("ORVID_THREADS=", 0) != 0) settings.push_back(*e);
+  }
+  if (!threads.empty()) settings.push_back("ORVID_THREADS=" + threads);
+  std::vector<char*> envp;
+  for (std::string& s : settings) envp.push_back(s.data());
+  envp.push_back(nullptr);
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
     const int nowhere = open("/dev/null", O_WRONLY);
     if (chdir(folder) != 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(127);
-    execv(ORVID_PROGRAM, argv);
+    execve(programPath(), argv, envp.data());
     _exit(127);
   }
   int status = 0;
   return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void benchProgram(benchmark::State& state) {
+void benchProgram(benchmark::State& state, int view, std::string threads) {
   char folder[] = "/tmp/orvid_bench_XXXXXX";
   if (!mkdtemp(folder)) {
     state.SkipWithError("no temporary folder");
@@ -97,16 +144,14 @@ void benchProgram(benchmark::State& state) {
     std::snprintf(text, sizeof text, "%.17g", value);
     return std::string(text);
   };
-  std::vector<std::string> args = {"Orvid",         real(kX1),
-                                   real(kY1),       real(kWidth),
-                                   real(kHeight),   real(kThreshold),
-                                   std::to_string(kProgramLimit), std::to_string(kSide),
-                                   std::to_string(kSide), "16"};
+  const View& v = kViews[view];
+  std::vector<std::string> args = {"Orvid", real(v.x1), real(v.y1), real(v.wx), real(v.wy), real(kThreshold),
+                                   std::to_string(v.n), std::to_string(kSide), std::to_string(kSide), "16"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   for (auto _ : state) {
-    if (!runProgram(folder, argv.data())) state.SkipWithError("Orvid failed");
+    if (!runProgram(folder, argv.data(), threads)) state.SkipWithError("Orvid failed");
   }
   const std::string picture = std::string(folder) + "/a.bmp";
   if (std::remove(picture.c_str()) != 0 || rmdir(folder) != 0) {
@@ -114,20 +159,31 @@ void benchProgram(benchmark::State& state) {
   }
 }
 
-std::string renderName(int n, RenderPath path) {
-  return "render/n=" + std::to_string(n) + "/" + fractal::renderPathName(path);
+// Cores this process may run on.
+int usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
+std::string renderName(int view, RenderPath path) {
+  return std::string("render/") + kViews[view].name + "/" + fractal::renderPathName(path);
+}
+std::string programName(int view) { return std::string("program/") + kViews[view].name; }
+std::string threadsName(int threads) { return "threads/" + std::to_string(threads); }
+std::string ceilingName(RenderPath path, int vectors) {
+  return std::string("ceiling/") + fractal::renderPathName(path) + "/vectors=" + std::to_string(vectors);
 }
 
 // Keeps the real time per iteration of every repetition of every run; the
-// summary uses their median (run with --benchmark_repetitions=N on a busy
-// machine).
+// summary uses their median.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, std::vector<double>> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     const std::string suffix = "/real_time";
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
       std::string name = run.benchmark_name();
       if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
         name.resize(name.size() - suffix.size());
@@ -147,22 +203,57 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 };
 
-void printSummary(const Reporter& reporter) {
-  std::printf("\n%-8s %-8s %12s %14s\n", "n", "path", "G z-upd/s", "x scalar");
-  for (int n : kLimits) {
-    const double scalar = reporter.seconds(renderName(n, RenderPath::Scalar));
-    for (RenderPath path : fractal::kAllRenderPaths) {
-      const double time = reporter.seconds(renderName(n, path));
-      if (time == 0) continue;
-      const double rate = static_cast<double>(updatesOf[n]) / time / 1e9;
-      std::printf("%-8d %-8s %12.3f %14.2f\n", n, fractal::renderPathName(path), rate, scalar / time);
+constexpr RenderPath kVectorPaths[] = {RenderPath::Avx2, RenderPath::Avx512};
+
+// G z-updates per second of the ceiling of path (its best vector count), or
+// 0 when it did not run.
+double ceilingRate(const Reporter& reporter, RenderPath path, int* bestVectors = nullptr) {
+  const int lanes = path == RenderPath::Avx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
+  double best = 0;
+  for (int vectors = 1; vectors <= orvidbench::kCeilingVectorsMax; ++vectors) {
+    const double time = reporter.seconds(ceilingName(path, vectors));
+    if (time == 0) continue;
+    const double rate = static_cast<double>(kCeilingSteps) * lanes * vectors / time / 1e9;
+    if (rate > best) {
+      best = rate;
+      if (bestVectors) *bestVectors = vectors;
     }
   }
-  const double program = reporter.seconds("program/n=1000");
-  const double kernel = reporter.seconds(renderName(kProgramLimit, fractal::bestRenderPath()));
-  if (program != 0 && kernel != 0) {
-    std::printf("\nwhole program %.3f s, its kernel (%s) %.3f s: %.2f times\n", program,
-                fractal::renderPathName(fractal::bestRenderPath()), kernel, program / kernel);
+  return best;
+}
+
+void printSummary(const Reporter& reporter) {
+  std::printf("\n");
+  for (RenderPath path : kVectorPaths) {
+    int vectors = 0;
+    const double rate = ceilingRate(reporter, path, &vectors);
+    if (rate != 0) std::printf("ceiling %-8s %8.3f G z-upd/s with %d vectors\n", fractal::renderPathName(path), rate, vectors);
+  }
+  std::printf("\n%-16s %-8s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
+  for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
+    const double updates = static_cast<double>(pictures[view].updates);
+    const double scalar = reporter.seconds(renderName(view, RenderPath::Scalar));
+    auto row = [&](const char* run, double time, RenderPath path) {
+      if (time == 0) return;
+      const double rate = updates / time / 1e9;
+      const double ceiling = path == RenderPath::Scalar ? 0 : ceilingRate(reporter, path);
+      std::printf("%-16s %-8s %12.3f", kViews[view].name, run, rate);
+      if (scalar != 0) std::printf(" %10.2f", scalar / time); else std::printf(" %10s", "-");
+      if (ceiling != 0) std::printf(" %10.1f\n", 100 * rate / ceiling); else std::printf(" %10s\n", "-");
+    };
+    for (RenderPath path : fractal::kAllRenderPaths) row(fractal::renderPathName(path), reporter.seconds(renderName(view, path)), path);
+    row("program", reporter.seconds(programName(view)), fractal::bestRenderPath());
+  }
+  const double one = reporter.seconds(threadsName(1));
+  if (one != 0) {
+    std::printf("\nwhole program, %s, by ORVID_THREADS:\n", kViews[kThreadView].name);
+    std::printf("%-8s %12s %10s %12s\n", "threads", "G z-upd/s", "x 1", "x 1 / N");
+    for (const int threads : {1, 4, usableCores()}) {
+      const double time = reporter.seconds(threadsName(threads));
+      if (time == 0) continue;
+      std::printf("%-8d %12.3f %10.2f %12.2f\n", threads, static_cast<double>(pictures[kThreadView].updates) / time / 1e9,
+                  one / time, one / time / threads);
+    }
   }
 }
 
@@ -170,17 +261,34 @@ void printSummary(const Reporter& reporter) {
 
 int main(int argc, char** argv) {
   std::vector<std::int32_t> counts(kSide);
-  for (int n : kLimits) {
-    countSumOf[n] = renderPicture(n, fractal::bestRenderPath(), counts);
-    updatesOf[n] = countSumOf[n] - static_cast<long long>(kSide) * kSide;
-    for (RenderPath path : fractal::kAllRenderPaths) {
-      if (!fractal::renderPathSupported(path)) continue;
-      benchmark::RegisterBenchmark(renderName(n, path).c_str(), benchRender, n, path)
+  for (RenderPath path : kVectorPaths) {
+    if (!fractal::renderPathSupported(path)) continue;
+    for (int vectors = 1; vectors <= orvidbench::kCeilingVectorsMax; ++vectors) {
+      benchmark::RegisterBenchmark(ceilingName(path, vectors).c_str(), benchCeiling, path, vectors)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
   }
-  benchmark::RegisterBenchmark("program/n=1000", benchProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
+    pictures.push_back(makePicture(kViews[view]));
+    Picture& p = pictures.back();
+    p.countSum = renderPicture(kViews[view], p, fractal::bestRenderPath(), counts);
+    p.updates = p.countSum - static_cast<long long>(kSide) * kSide;
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      if (!fractal::renderPathSupported(path)) continue;
+      benchmark::RegisterBenchmark(renderName(view, path).c_str(), benchRender, view, path)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark(programName(view).c_str(), benchProgram, view, std::string())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const int threads : {1, 4, usableCores()}) {
+    benchmark::RegisterBenchmark(threadsName(threads).c_str(), benchProgram, kThreadView, std::to_string(threads))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

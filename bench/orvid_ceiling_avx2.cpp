@@ -1,0 +1,61 @@
+// The AVX2 ceiling kernel: the same instructions as a step of the AVX2
+// renderer (two squares, the escape test kept in a lane mask, the new point,
+// the count), built like it with -mavx2 and without contraction.
+#include <immintrin.h>
+
+#include "bench/orvid_ceiling.h"
+
+namespace orvidbench {
+namespace {
+
+template <int kVectors>
+std::int64_t run(std::int64_t steps) {
+  const __m256d th = _mm256_set1_pd(4.0);
+  const __m256d cy = _mm256_set1_pd(0.125);
+  const __m256d two = _mm256_set1_pd(2.0);
+  __m256d x[kVectors], y[kVectors], cx[kVectors], active[kVectors];
+  __m256i tally[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    // Points inside the main cardioid: their orbits settle and never escape.
+    cx[v] = _mm256_set_pd(-0.1 - 0.01 * v, -0.2, 0.1, -0.3 + 0.01 * v);
+    x[v] = y[v] = _mm256_setzero_pd();
+    active[v] = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    tally[v] = _mm256_setzero_si256();
+  }
+  for (std::int64_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      const __m256d xx = _mm256_mul_pd(x[v], x[v]);
+      const __m256d yy = _mm256_mul_pd(y[v], y[v]);
+      active[v] = _mm256_and_pd(active[v], _mm256_cmp_pd(_mm256_add_pd(xx, yy), th, _CMP_NGT_UQ));
+      const __m256d newX = _mm256_add_pd(_mm256_sub_pd(xx, yy), cx[v]);
+      y[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, x[v]), y[v]), cy);
+      x[v] = newX;
+      tally[v] = _mm256_sub_epi64(tally[v], _mm256_castpd_si256(active[v]));
+    }
+  }
+  alignas(32) std::int64_t lanes[kAvx2Lanes];
+  std::int64_t sum = 0;
+  for (int v = 0; v < kVectors; ++v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), tally[v]);
+    for (std::int64_t lane : lanes) sum += lane;
+  }
+  return sum;
+}
+
+}  // namespace
+
+std::int64_t ceilingAvx2(int vectors, std::int64_t steps) {
+  switch (vectors) {
+    case 1: return run<1>(steps);
+    case 2: return run<2>(steps);
+    case 3: return run<3>(steps);
+    case 4: return run<4>(steps);
+    case 5: return run<5>(steps);
+    case 6: return run<6>(steps);
+    case 7: return run<7>(steps);
+    default: return run<8>(steps);
+  }
+}
+
+}  // namespace orvidbench

@@ -1,0 +1,65 @@
+// The AVX-512 ceiling kernel: the same instructions as a step of the
+// AVX-512 renderer (two squares, the escape test into a mask register, the
+// new point, the masked count), built like it with -mavx512f and without
+// contraction.
+#include <immintrin.h>
+
+// GCC 12 takes the deliberately undefined start values inside some
+// AVX-512 intrinsics for uninitialised variables.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "bench/orvid_ceiling.h"
+
+namespace orvidbench {
+namespace {
+
+template <int kVectors>
+std::int64_t run(std::int64_t steps) {
+  const __m512d th = _mm512_set1_pd(4.0);
+  const __m512d cy = _mm512_set1_pd(0.125);
+  const __m512d two = _mm512_set1_pd(2.0);
+  const __m512i oneTest = _mm512_set1_epi64(1);
+  __m512d x[kVectors], y[kVectors], cx[kVectors];
+  __m512i tally[kVectors];
+  __mmask8 active[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    // Points inside the main cardioid: their orbits settle and never escape.
+    cx[v] = _mm512_set_pd(-0.1 - 0.01 * v, -0.2, 0.1, -0.3 + 0.01 * v, -0.15, 0.05, -0.25, 0.2);
+    x[v] = y[v] = _mm512_setzero_pd();
+    active[v] = 0xFF;
+    tally[v] = _mm512_setzero_si512();
+  }
+  for (std::int64_t s = 0; s < steps; ++s) {
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      const __m512d xx = _mm512_mul_pd(x[v], x[v]);
+      const __m512d yy = _mm512_mul_pd(y[v], y[v]);
+      active[v] = _mm512_mask_cmp_pd_mask(active[v], _mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
+      const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), cx[v]);
+      y[v] = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
+      x[v] = newX;
+      tally[v] = _mm512_mask_add_epi64(tally[v], active[v], tally[v], oneTest);
+    }
+  }
+  std::int64_t sum = 0;
+  for (int v = 0; v < kVectors; ++v) sum += _mm512_reduce_add_epi64(tally[v]);
+  return sum;
+}
+
+}  // namespace
+
+std::int64_t ceilingAvx512(int vectors, std::int64_t steps) {
+  switch (vectors) {
+    case 1: return run<1>(steps);
+    case 2: return run<2>(steps);
+    case 3: return run<3>(steps);
+    case 4: return run<4>(steps);
+    case 5: return run<5>(steps);
+    case 6: return run<6>(steps);
+    case 7: return run<7>(steps);
+    default: return run<8>(steps);
+  }
+}
+
+}  // namespace orvidbench
