@@ -63,34 +63,13 @@ bool writeBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t heig
   return file.Write(block.data(), block.size());
 }
 
-void startBmpRows(BmpRow& row, std::int16_t width) {
-  row.stride = bmpRowStride(width);
-  row.width = nonNegative(width);
-  row.rowsPerBlock = row.stride == 0 || row.stride >= kBmpRowBlock ? 1 : kBmpRowBlock / row.stride;
-  row.bytes.assign(static_cast<std::size_t>(row.stride) * row.rowsPerBlock, 0);
-  row.queued = 0;
-  row.used = 0;
+bool endPixelRow(common::OutFile& file, std::int16_t width) {
+  static constexpr std::uint8_t kFill[kBmpRowAlign] = {};
+  return file.Write(kFill, bmpRowStride(width) - nonNegative(width));
 }
 
-void writePixels(BmpRow& row, const std::uint8_t* indices, std::uint32_t count) {
-  const std::uint32_t room = row.width - row.used;
-  const std::uint32_t taken = count < room ? count : room;
-  std::copy(indices, indices + taken, row.bytes.begin() + row.queued * row.stride + row.used);
-  row.used += taken;
-}
-
-bool endPixelRow(common::OutFile& file, BmpRow& row) {
-  const auto start = row.bytes.begin() + row.queued * row.stride;
-  std::fill(start + row.used, start + row.width, 0);
-  row.used = 0;
-  if (++row.queued < row.rowsPerBlock) return true;
-  return flushPixelRows(file, row);
-}
-
-bool flushPixelRows(common::OutFile& file, BmpRow& row) {
-  const std::size_t size = static_cast<std::size_t>(row.queued) * row.stride;
-  row.queued = 0;
-  return file.Write(row.bytes.data(), size);
+bool writePixelRow(common::OutFile& file, const std::uint8_t* pixels, std::int16_t width) {
+  return file.Write(pixels, nonNegative(width)) && endPixelRow(file, width);
 }
 
 }  // namespace fractal

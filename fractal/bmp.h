@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "common/out_file.h"
 
@@ -39,38 +38,13 @@ BmpHeaderBlock buildBmpHeader(std::int16_t width, std::int16_t height);
 // False when the file has failed.
 bool writeBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t height);
 
-// Stored rows being assembled: writePixel appends to the current row,
-// endPixelRow adds its fill bytes and queues it; queued rows go to the file
-// in one write once they fill kBmpRowBlock bytes, and at flushPixelRows.
-struct BmpRow {
-  std::vector<std::uint8_t> bytes;  // rowsPerBlock strides, fill bytes kept at 0
-  std::uint32_t stride = 0;
-  std::uint32_t width = 0;
-  std::uint32_t rowsPerBlock = 1;
-  std::uint32_t queued = 0;  // complete rows in bytes
-  std::uint32_t used = 0;    // pixels of the current row
-};
+// Writes the (stride - width) zero bytes that close a stored row of width
+// pixels (none when width is a multiple of kBmpRowAlign). False when the
+// file has failed.
+bool endPixelRow(common::OutFile& file, std::int16_t width);
 
-// Largest block of queued rows, unless one row alone is larger.
-inline constexpr std::uint32_t kBmpRowBlock = 1u << 16;
-
-// Sizes row for pictures of width pixels (at least 0) and empties it.
-void startBmpRows(BmpRow& row, std::int16_t width);
-
-// Appends the low 8 bits of index; calls beyond the width are ignored.
-inline void writePixel(BmpRow& row, std::int32_t index) {
-  if (row.used < row.width) row.bytes[row.queued * row.stride + row.used++] = static_cast<std::uint8_t>(index);
-}
-
-// Appends the low 8 bits of count indices at once; those beyond the width
-// are ignored.
-void writePixels(BmpRow& row, const std::uint8_t* indices, std::uint32_t count);
-
-// Completes the current row with its (stride - width) zero bytes and queues
-// it, writing the queue when it is full. False when that write failed.
-bool endPixelRow(common::OutFile& file, BmpRow& row);
-
-// Writes the queued rows. False when the file has failed.
-bool flushPixelRows(common::OutFile& file, BmpRow& row);
+// Writes one stored row: the width pixel bytes, then its fill bytes. False
+// when the file has failed.
+bool writePixelRow(common::OutFile& file, const std::uint8_t* pixels, std::int16_t width);
 
 }  // namespace fractal

@@ -1,9 +1,12 @@
 #include "fractal/orvid.h"
 
 #include <cerrno>
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "common/end_run.h"
@@ -102,22 +105,185 @@ void prepareRun() {
   for (std::int32_t count = 1; count <= lastCount; ++count) {
     orvid.colourOf[count] = static_cast<std::uint8_t>(colourIndex(count, n, orvid.col));
   }
-  startBmpRows(orvid.row, orvid.vx);
+}
+
+// Threads for the rows from ORVID_THREADS: unset or empty 1, 0 one per core
+// this process may run on.
+int readThreads() {
+  const char* text = std::getenv(kThreadsVariable);
+  if (text == nullptr || *text == '\0') return 1;
+  long value = 0;
+  for (const char* digit = text; *digit != '\0' && value <= kThreadsMax; ++digit) {
+    value = *digit >= '0' && *digit <= '9' ? value * 10 + (*digit - '0') : kThreadsMax + 1;
+  }
+  if (value > kThreadsMax) {
+    std::printf("Orvid: %s must be a whole number from 0 to %ld\n", kThreadsVariable, kThreadsMax);
+    common::EndRun(1);
+  }
+  if (value != 0) return static_cast<int>(value);
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return CPU_COUNT(&cores) > 0 ? CPU_COUNT(&cores) : 1;
 }
 
 // Hands the rows written so far to the operating system, then their progress
-// lines, so that a line never arrives before its row is in the file.
-void showProgress() {
-  if (!flushPixelRows(orvid.picture, orvid.row) || !orvid.picture.Flush()) fail(kWriteFailed);
+// lines, so that a line never arrives before its row is in the file. False
+// when the picture has failed.
+bool showProgress() {
+  if (!orvid.picture.Flush()) return false;
   std::fwrite(orvid.progress.data(), 1, orvid.progress.size(), stdout);
   std::fflush(stdout);
   orvid.progress.clear();
   orvid.progressShown = std::chrono::steady_clock::now();
+  return true;
+}
+
+// The pixel bytes of row r, its counts rendered into counts.
+void renderPixels(int r, std::int32_t* counts, std::uint8_t* pixels) {
+  RowJob job;
+  job.cx = orvid.columnX.data();
+  job.width = orvid.vx;
+  job.th = orvid.th;
+  job.n = orvid.n;
+  job.cy = r * orvid.stepY + orvid.y1;
+  renderRow(job, counts, orvid.path);
+  const std::uint8_t* const colourOf = orvid.colourOf.data();
+  for (int i = 0; i < orvid.vx; ++i) pixels[i] = colourOf[counts[i]];
+}
+
+// Writes row r, the next one of the picture, and notes its progress line,
+// shown at once on a terminal, elsewhere with the rows of kProgressInterval.
+// False when the picture has failed.
+bool writeRow(int r, const std::uint8_t* pixels) {
+  if (!writePixelRow(orvid.picture, pixels, orvid.vx)) return false;
+  char line[kProgressLineSize];
+  std::snprintf(line, sizeof line, "y=%d\n", r);
+  orvid.progress += line;
+  if (orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval) {
+    return showProgress();
+  }
+  return true;
+}
+
+// One renderer thread: takes the next band no thread has taken, waits until
+// its slot is free, renders it there and tells the writer. Every renderer
+// starts from the default floating-point environment, whatever the thread
+// that started it had, so its pixels are those of the definition.
+void renderBands() {
+  std::fesetenv(FE_DFL_ENV);
+  RowHandoff& handoff = *orvid.handoff;
+  const int slots = static_cast<int>(handoff.slots.size());
+  const std::size_t width = static_cast<std::size_t>(orvid.vx);
+  std::vector<std::int32_t> counts(width);
+  for (;;) {
+    int band = 0;
+    {
+      std::unique_lock<std::mutex> hold(handoff.lock);
+      if (handoff.stop || handoff.nextBand >= handoff.bands) return;
+      band = handoff.nextBand++;
+      if (band >= handoff.written + slots) {
+        ++handoff.renderersWaiting;
+        handoff.slotFree.wait(hold, [&] { return handoff.stop || band < handoff.written + slots; });
+        --handoff.renderersWaiting;
+        if (handoff.stop) return;
+      }
+    }
+    std::uint8_t* pixels = handoff.slots[band % slots].data();
+    const int first = band * handoff.rowsPerBand;
+    const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
+    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, counts.data(), pixels);
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> hold(handoff.lock);
+      handoff.bandIn[band % slots] = band;
+      wake = handoff.writerWaitsFor == band;
+    }
+    if (wake) handoff.bandReady.notify_one();
+  }
+}
+
+// Tells the renderers to stop and waits until they have.
+void stopRenderers() {
+  if (orvid.handoff) {
+    {
+      std::lock_guard<std::mutex> hold(orvid.handoff->lock);
+      orvid.handoff->stop = true;
+    }
+    orvid.handoff->slotFree.notify_all();
+  }
+  for (std::thread& renderer : orvid.renderers) {
+    if (renderer.joinable()) renderer.join();
+  }
+  orvid.renderers.clear();
+}
+
+// Starts the renderers, at most one per band. False when none could start:
+// the run's own thread then renders every row, with the same result.
+bool startRenderers() {
+  if (orvid.threads < 2) return false;
+  const int rowsPerBand = orvid.vx < kBandPixels ? kBandPixels / orvid.vx : 1;
+  const int bands = (orvid.vy + rowsPerBand - 1) / rowsPerBand;
+  const int threads = orvid.threads < bands ? orvid.threads : bands;
+  if (threads < 2) return false;
+  orvid.handoff = std::make_unique<RowHandoff>();
+  RowHandoff& handoff = *orvid.handoff;
+  handoff.rowsPerBand = rowsPerBand;
+  handoff.bands = bands;
+  const std::size_t bandBytes = static_cast<std::size_t>(orvid.vx) * rowsPerBand;
+  const int slotsByBytes = static_cast<int>(kBytesAhead / bandBytes);
+  int slots = threads * kBandsAheadPerThread > slotsByBytes ? threads * kBandsAheadPerThread : slotsByBytes;
+  if (slots > bands) slots = bands;
+  handoff.bandIn.assign(static_cast<std::size_t>(slots), -1);
+  handoff.slots.assign(static_cast<std::size_t>(slots),
+                       std::vector<std::uint8_t>(bandBytes));
+  for (int t = 0; t < threads; ++t) {
+    try {
+      orvid.renderers.emplace_back(renderBands);
+    } catch (const std::system_error&) {
+      break;  // fewer threads render the same rows
+    }
+  }
+  return !orvid.renderers.empty();
+}
+
+// Bands rendered by the renderers, written here row by row in order as each
+// band is ready.
+void writeRenderedBands() {
+  RowHandoff& handoff = *orvid.handoff;
+  const int slots = static_cast<int>(handoff.slots.size());
+  const std::size_t width = static_cast<std::size_t>(orvid.vx);
+  for (int band = 0; band < handoff.bands; ++band) {
+    {
+      std::unique_lock<std::mutex> hold(handoff.lock);
+      handoff.writerWaitsFor = band;
+      handoff.bandReady.wait(hold, [&] { return handoff.bandIn[band % slots] == band; });
+      handoff.writerWaitsFor = -1;
+    }
+    const std::uint8_t* pixels = handoff.slots[band % slots].data();
+    const int first = band * handoff.rowsPerBand;
+    const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
+    for (int r = first; r < end; ++r, pixels += width) {
+      if (!writeRow(r, pixels)) {
+        stopRenderers();
+        fail(kWriteFailed);
+      }
+    }
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> hold(handoff.lock);
+      handoff.written = band + 1;
+      wake = handoff.renderersWaiting > 0;
+    }
+    if (wake) handoff.slotFree.notify_all();
+  }
+  stopRenderers();
 }
 
 }  // namespace
 
 void ResetOrvid() {
+  stopRenderers();
+  orvid.handoff.reset();
   if (orvid.picture.IsOpen()) orvid.picture.Close();
   orvid.x1 = orvid.y1 = orvid.wx = orvid.wy = orvid.th = 0;
   orvid.n = orvid.vx = orvid.vy = orvid.col = 0;
@@ -127,7 +293,7 @@ void ResetOrvid() {
   orvid.counts.clear();
   orvid.rowPixels.clear();
   orvid.colourOf.clear();
-  orvid.row = BmpRow{};
+  orvid.threads = 1;
   orvid.progress.clear();
   orvid.progressEachRow = false;
   orvid.progressShown = {};
@@ -136,34 +302,22 @@ void ResetOrvid() {
 void RunOrvid(int argc, char** argv) {
   if (argc != kOrvidArguments + 1) fail(kUsage);
   readArguments(argv);
+  orvid.threads = readThreads();
   prepareRun();
   if (!orvid.picture.Create(kPictureName)) fail(kOpenFailed);
   if (!writeBmpHeader(orvid.picture, orvid.vx, orvid.vy)) fail(kWriteFailed);
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();
-  RowJob job;
-  job.cx = orvid.columnX.data();
-  job.width = orvid.vx;
-  job.th = orvid.th;
-  job.n = orvid.n;
-  for (int r = 0; r < orvid.vy; ++r) {
-    job.cy = r * orvid.stepY + orvid.y1;
-    renderRow(job, orvid.counts.data(), orvid.path);
-    const std::int32_t* const counts = orvid.counts.data();
-    const std::uint8_t* const colourOf = orvid.colourOf.data();
-    std::uint8_t* const pixels = orvid.rowPixels.data();
-    for (int i = 0; i < orvid.vx; ++i) pixels[i] = colourOf[counts[i]];
-    writePixels(orvid.row, pixels, static_cast<std::uint32_t>(orvid.vx));
-    if (!endPixelRow(orvid.picture, orvid.row)) fail(kWriteFailed);
-    char line[kProgressLineSize];
-    std::snprintf(line, sizeof line, "y=%d\n", r);
-    orvid.progress += line;
-    if (orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval) {
-      showProgress();
+  if (startRenderers()) {
+    writeRenderedBands();
+  } else {
+    for (int r = 0; r < orvid.vy; ++r) {
+      renderPixels(r, orvid.counts.data(), orvid.rowPixels.data());
+      if (!writeRow(r, orvid.rowPixels.data())) fail(kWriteFailed);
     }
   }
-  showProgress();
+  if (!showProgress()) fail(kWriteFailed);
   if (!orvid.picture.Close()) fail(kWriteFailed);
 }
 

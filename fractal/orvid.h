@@ -3,8 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/out_file.h"
@@ -15,6 +19,36 @@ namespace fractal {
 
 inline constexpr int kOrvidArguments = 9;
 inline constexpr const char* kPictureName = "a.bmp";
+inline constexpr const char* kThreadsVariable = "ORVID_THREADS";
+// Most threads ORVID_THREADS may ask for.
+inline constexpr long kThreadsMax = 1024;
+// Bands of rows the threads may render ahead of the band being written: at
+// least this many per thread, and as many as kBytesAhead of pixels hold,
+// so that a slow band holds up the others as little as possible.
+inline constexpr int kBandsAheadPerThread = 4;
+inline constexpr std::size_t kBytesAhead = std::size_t{32} << 20;
+// Pixels of a band at least: a band is this many pixels' worth of whole
+// rows, at least one, so that narrow pictures do not hand over every row.
+inline constexpr int kBandPixels = 8192;
+
+// Rows rendered on several threads in bands of rowsPerBand rows, handed to
+// the one thread that writes them in order. Slot s holds the pixel bytes of
+// the bands b with b % slots = s; a band may be rendered once the band slots
+// before it is written.
+struct RowHandoff {
+  std::mutex lock;
+  std::condition_variable bandReady;  // the writer waits for its next band
+  std::condition_variable slotFree;   // renderers wait for their band's slot
+  int rowsPerBand = 1;
+  int bands = 0;
+  int nextBand = 0;         // first band no thread has taken
+  int written = 0;          // bands in the file
+  int writerWaitsFor = -1;  // band the writer waits for, or -1
+  int renderersWaiting = 0;
+  bool stop = false;        // the writer has failed: render no more
+  std::vector<int> bandIn;  // band whose bytes slot s holds, or -1
+  std::vector<std::vector<std::uint8_t>> slots;
+};
 
 // The renderer's whole state, one per run.
 struct OrvidState {
@@ -29,7 +63,12 @@ struct OrvidState {
   std::vector<std::int32_t> counts;     // escape counts of the current row
   std::vector<std::uint8_t> colourOf;   // pixel byte for each count 0 to n + 1
   std::vector<std::uint8_t> rowPixels;  // pixel bytes of the current row
-  BmpRow row;
+  // Threads rendering the rows, from ORVID_THREADS: 1 renders them on the
+  // run's own thread; more start that many renderers, and the run's thread
+  // writes.
+  int threads = 1;
+  std::unique_ptr<RowHandoff> handoff;
+  std::vector<std::thread> renderers;
   // Progress lines of rows that are complete but not yet handed to the
   // operating system, and when the last ones were shown. On a terminal
   // every row is shown at once.

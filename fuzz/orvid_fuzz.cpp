@@ -2,7 +2,8 @@
 // argument list. Runs whose picture would be more than a few pixels or
 // tests are left out, so every execution stays tiny. The run must end with
 // status 0 or 1, and a complete run must leave "a.bmp" of exactly the size
-// its header announces.
+// its header announces. Each input runs on one thread and again on three
+// (ORVID_THREADS=3): both runs must end alike and leave the same picture.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,15 +64,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  std::remove(fractal::kPictureName);
-  fractal::ResetOrvid();
-  const int status =
-      fuzz::Run([&] { fractal::RunOrvid(static_cast<int>(arguments.size()), argv.data()); });
-  fractal::ResetOrvid();
+  auto run = [&](const char* threads, std::string& picture) {
+    if (threads) {
+      setenv(fractal::kThreadsVariable, threads, 1);
+    } else {
+      unsetenv(fractal::kThreadsVariable);
+    }
+    std::remove(fractal::kPictureName);
+    fractal::ResetOrvid();
+    const int status =
+        fuzz::Run([&] { fractal::RunOrvid(static_cast<int>(arguments.size()), argv.data()); });
+    fractal::ResetOrvid();
+    picture = status == 0 ? fuzz::ReadFile(fractal::kPictureName) : std::string();
+    return status;
+  };
+  std::string picture, threadedPicture;
+  const int status = run(nullptr, picture);
   if (status == 0) {
-    const std::string picture = fuzz::ReadFile(fractal::kPictureName);
     if (picture.size() < 1078 || picture[0] != 'B' || picture[1] != 'M') fuzz::Broken("picture without its header");
     if (Le32(picture, 2) != picture.size()) fuzz::Broken("picture size differs from its header");
   }
+  if (run("3", threadedPicture) != status) fuzz::Broken("three threads end differently from one");
+  if (threadedPicture != picture) fuzz::Broken("three threads write another picture");
+  unsetenv(fractal::kThreadsVariable);
   return 0;
 }

@@ -74,51 +74,54 @@ class BmpRows : public testing::Test {
   }
 };
 
-TEST_F(BmpRows, PixelsTakeLowByteAndRowsGetFillBytes) {
-  common::OutFile file;
-  ASSERT_TRUE(file.Create(path_.c_str()));
-  BmpRow row;
-  startBmpRows(row, 5);
-  const std::int32_t pixels[] = {0, 255, 256, 300, -1};
-  for (std::int32_t p : pixels) writePixel(row, p);
-  ASSERT_TRUE(endPixelRow(file, row));
-  for (int i = 0; i < 5; ++i) writePixel(row, 7);
-  writePixel(row, 9);  // beyond the width: ignored
-  ASSERT_TRUE(endPixelRow(file, row));
-  ASSERT_TRUE(flushPixelRows(file, row));
-  ASSERT_TRUE(file.Close());
-  const std::vector<unsigned char> expected = {0, 255, 0, 44, 255, 0, 0, 0,
-                                               7, 7,   7, 7,  7,   0, 0, 0};
-  EXPECT_EQ(contents(), expected);
+TEST_F(BmpRows, RowsGetTheirFillBytes) {
+  struct Case {
+    std::int16_t width;
+    std::vector<unsigned char> stored;  // two rows, of 1s then 2s
+  };
+  const Case cases[] = {
+      {5, {1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 2, 2, 0, 0, 0}},
+      {4, {1, 1, 1, 1, 2, 2, 2, 2}},
+      {1, {1, 0, 0, 0, 2, 0, 0, 0}},
+      {7, {1, 1, 1, 1, 1, 1, 1, 0, 2, 2, 2, 2, 2, 2, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    common::OutFile file;
+    ASSERT_TRUE(file.Create(path_.c_str()));
+    const std::vector<std::uint8_t> ones(c.width, 1), twos(c.width, 2);
+    ASSERT_TRUE(writePixelRow(file, ones.data(), c.width));
+    ASSERT_TRUE(writePixelRow(file, twos.data(), c.width));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(contents(), c.stored);
+  }
 }
 
-TEST_F(BmpRows, RowsGoOutInBlocksAndAtFlush) {
-  constexpr std::int16_t kWidth = 30000;  // two rows to a block
+TEST_F(BmpRows, RowsReachTheFileInOrderWhenFlushed) {
+  constexpr std::int16_t kWidth = 30001;  // rows larger than half the file's buffer
+  const std::uint32_t stride = bmpRowStride(kWidth);
   common::OutFile file;
   ASSERT_TRUE(file.Create(path_.c_str()));
-  BmpRow row;
-  startBmpRows(row, kWidth);
-  const std::vector<std::uint8_t> full(kWidth, 5);
-  writePixels(row, full.data(), kWidth);
-  ASSERT_TRUE(endPixelRow(file, row));
-  ASSERT_TRUE(file.Flush());
-  EXPECT_EQ(contents().size(), 0u);
-  writePixels(row, full.data(), 2);
-  writePixel(row, 6);
-  ASSERT_TRUE(endPixelRow(file, row));
-  ASSERT_TRUE(file.Flush());
-  EXPECT_EQ(contents().size(), 2u * kWidth);
-  // The third row reuses the first one's place: what it leaves out is 0.
-  writePixel(row, 7);
-  ASSERT_TRUE(endPixelRow(file, row));
-  ASSERT_TRUE(flushPixelRows(file, row));
+  std::vector<unsigned char> expected;
+  for (int r = 0; r < 5; ++r) {
+    const std::vector<std::uint8_t> pixels(kWidth, static_cast<std::uint8_t>(r + 1));
+    ASSERT_TRUE(writePixelRow(file, pixels.data(), kWidth));
+    ASSERT_TRUE(file.Flush());
+    expected.insert(expected.end(), pixels.begin(), pixels.end());
+    expected.resize(expected.size() + (stride - kWidth), 0);
+    ASSERT_EQ(contents(), expected) << "after row " << r;
+  }
   ASSERT_TRUE(file.Close());
-  std::vector<unsigned char> expected(3u * kWidth, 0);
-  std::fill(expected.begin(), expected.begin() + kWidth, 5);
-  expected[kWidth] = expected[kWidth + 1] = 5;
-  expected[kWidth + 2] = 6;
-  expected[2 * kWidth] = 7;
-  EXPECT_EQ(contents(), expected);
+}
+
+TEST_F(BmpRows, FailedFileAnswersFalse) {
+  common::OutFile file;
+  ASSERT_TRUE(file.Create("/dev/full"));
+  const std::vector<std::uint8_t> pixels(1 << 17, 3);
+  EXPECT_FALSE(writePixelRow(file, pixels.data(), 32767) && writePixelRow(file, pixels.data(), 32767) &&
+               writePixelRow(file, pixels.data(), 32767) && file.Flush());
+  EXPECT_FALSE(writePixelRow(file, pixels.data(), 5));
+  file.Close();
 }
 
 TEST_F(BmpRows, HeaderIsWrittenWhole) {

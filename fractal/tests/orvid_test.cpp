@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/end_run.h"
+#include "fractal/tests/views.h"
 
 namespace fractal {
 namespace {
@@ -32,6 +34,7 @@ class OrvidRun : public testing::Test {
     previousHook_ = common::SetEndRunHook(throwEnd);
   }
   void TearDown() override {
+    ::unsetenv(kThreadsVariable);
     ResetOrvid();
     common::SetEndRunHook(previousHook_);
     std::filesystem::current_path(previous_);
@@ -114,6 +117,58 @@ TEST_F(OrvidRun, StateResetsAfterAnAbortedRun) {
   EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "50", "4", "2", "16"}, &out), 0);
   EXPECT_EQ(out, "y=0\ny=1\n");
   EXPECT_EQ(picture().size(), 1078u + 8u);
+}
+
+// Sets ORVID_THREADS to threads, or removes it when threads is null.
+void setThreads(const char* threads) {
+  if (threads) {
+    ::setenv(kThreadsVariable, threads, 1);
+  } else {
+    ::unsetenv(kThreadsVariable);
+  }
+}
+
+TEST_F(OrvidRun, EveryThreadCountWritesTheSameBytes) {
+  const char* const threadCounts[] = {"2", "3", "4", "7", "0"};
+  for (const testviews::View& view : testviews::testViews()) {
+    SCOPED_TRACE(testviews::describe(view));
+    char real[5][32];
+    const double reals[] = {view.x1, view.y1, view.wx, view.wy, view.th};
+    for (int i = 0; i < 5; ++i) std::snprintf(real[i], sizeof real[i], "%.17g", reals[i]);
+    const std::vector<std::string> args = {real[0], real[1], real[2], real[3], real[4], std::to_string(view.n),
+                                           std::to_string(view.vx), std::to_string(view.vy), "16"};
+    setThreads(nullptr);
+    ResetOrvid();
+    std::string single;
+    ASSERT_EQ(run(args, &single), 0);
+    const std::vector<char> picture1 = picture();
+    for (const char* threads : threadCounts) {
+      SCOPED_TRACE(std::string("ORVID_THREADS=") + threads);
+      setThreads(threads);
+      ResetOrvid();
+      std::string out;
+      ASSERT_EQ(run(args, &out), 0);
+      EXPECT_EQ(out, single);
+      ASSERT_EQ(picture(), picture1);
+    }
+  }
+}
+
+TEST_F(OrvidRun, FailedWriteStopsEveryThread) {
+  std::filesystem::create_symlink("/dev/full", "a.bmp");
+  for (const char* threads : {"2", "4", "0"}) {
+    SCOPED_TRACE(threads);
+    setThreads(threads);
+    ResetOrvid();
+    std::string out;
+    EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "100", "3000", "400", "16"}, &out), 1);
+    EXPECT_EQ(out, "File write err\n");
+    EXPECT_TRUE(orvid.renderers.empty());
+  }
+  std::filesystem::remove("a.bmp");
+  ResetOrvid();
+  EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "50", "4", "3", "16"}), 0);
+  EXPECT_EQ(picture().size(), 1078u + 12u);
 }
 
 }  // namespace
