@@ -138,15 +138,18 @@ bool showProgress() {
   return true;
 }
 
-// The pixel bytes of row r, its counts rendered into counts.
-void renderPixels(int r, std::int32_t* counts, std::uint8_t* pixels) {
+// The pixel bytes of row r, its counts rendered into counts. findCycles
+// says whether to look for cycles in this row and is set for the next row
+// of the same thread: whether a pixel of this one never escaped.
+void renderPixels(int r, std::int32_t* counts, std::uint8_t* pixels, bool& findCycles) {
   RowJob job;
   job.cx = orvid.columnX.data();
   job.width = orvid.vx;
   job.th = orvid.th;
   job.n = orvid.n;
   job.cy = r * orvid.stepY + orvid.y1;
-  renderRow(job, counts, orvid.path);
+  job.findCycles = findCycles;
+  findCycles = renderRow(job, counts, orvid.path);
   const std::uint8_t* const colourOf = orvid.colourOf.data();
   for (int i = 0; i < orvid.vx; ++i) pixels[i] = colourOf[counts[i]];
 }
@@ -175,6 +178,7 @@ void renderBands() {
   const int slots = static_cast<int>(handoff.slots.size());
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
   std::vector<std::int32_t> counts(width);
+  bool findCycles = true;
   for (;;) {
     int band = 0;
     {
@@ -191,7 +195,7 @@ void renderBands() {
     std::uint8_t* pixels = handoff.slots[band % slots].data();
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, counts.data(), pixels);
+    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, counts.data(), pixels, findCycles);
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
@@ -312,8 +316,9 @@ void RunOrvid(int argc, char** argv) {
   if (startRenderers()) {
     writeRenderedBands();
   } else {
+    bool findCycles = true;
     for (int r = 0; r < orvid.vy; ++r) {
-      renderPixels(r, orvid.counts.data(), orvid.rowPixels.data());
+      renderPixels(r, orvid.counts.data(), orvid.rowPixels.data(), findCycles);
       if (!writeRow(r, orvid.rowPixels.data())) fail(kWriteFailed);
     }
   }

@@ -55,25 +55,32 @@ LookPlan lookPlanFor(std::int32_t n) {
   return plan;
 }
 
-void renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
+namespace {
+
+bool someNeverEscaped(const std::int32_t* counts, std::int32_t width, std::int32_t n) {
+  std::int32_t most = 0;
+  for (std::int32_t i = 0; i < width; ++i) most = counts[i] > most ? counts[i] : most;
+  return most > n;
+}
+
+}  // namespace
+
+bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
   if (path == RenderPath::Scalar) {
     for (std::int32_t i = 0; i < job.width; ++i) counts[i] = escapeCount(job.cx[i], job.cy, job.th, job.n);
-    return;
+    return someNeverEscaped(counts, job.width, job.n);
   }
-  if (job.width <= 0) return;
+  if (job.width <= 0) return false;
   // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
   // is 1. The vector renderers' idle lanes rely on th >= 0 or NaN: their
   // first test never escapes.
   if (job.n < 1 || job.th < 0) {
     for (std::int32_t i = 0; i < job.width; ++i) counts[i] = 1;
-    return;
+    return job.n < 1;
   }
-  const LookPlan plan = lookPlanFor(job.n);
-  if (path == RenderPath::Avx512) {
-    renderRowAvx512(job, plan, counts);
-  } else {
-    renderRowAvx2(job, plan, counts);
-  }
+  LookPlan plan = lookPlanFor(job.n);
+  if (!job.findCycles) plan.looksPerCheckpoint = 0;
+  return path == RenderPath::Avx512 ? renderRowAvx512(job, plan, counts) : renderRowAvx2(job, plan, counts);
 }
 
 }  // namespace fractal

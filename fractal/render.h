@@ -19,6 +19,11 @@ struct RowJob {
   double cy = 0;
   double th = 0;
   std::int32_t n = 0;
+  // Whether the vector renderers look for cycles, where n makes it pay
+  // (see LookPlan). The counts are the same either way; only the time
+  // differs: a pixel that never escapes ends at once when its cycle is
+  // found, but the looking costs in a row where every pixel escapes.
+  bool findCycles = true;
 };
 
 // Short lower-case name of path, for test and benchmark labels.
@@ -31,8 +36,10 @@ bool renderPathSupported(RenderPath path);
 RenderPath bestRenderPath();
 
 // Stores escapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
-// path, which must be supported.
-void renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
+// path, which must be supported. Answers whether some pixel of the row
+// never escaped (count n + 1): callers rendering rows one after another
+// look for cycles in a row only after such a row (and in the first one).
+bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
 
 // How a vector renderer watches its lanes for n tests (n at least 1).
 struct LookPlan {
@@ -50,8 +57,9 @@ LookPlan lookPlanFor(std::int32_t n);
 
 // The vector renderers, each built for its own instruction set; callers go
 // through renderRow, which hands them only rows of at least one pixel with n
-// at least 1 and th not below 0 (or NaN), and plan = lookPlanFor(n).
-void renderRowAvx2(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
-void renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
+// at least 1 and th not below 0 (or NaN), and plan = lookPlanFor(n) or that
+// plan without cycle detection. They answer as renderRow does.
+bool renderRowAvx2(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
+bool renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
 
 }  // namespace fractal

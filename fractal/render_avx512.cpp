@@ -41,7 +41,7 @@ constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
 template <int lookPeriod>
-void renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* counts) {
+bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* counts) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
@@ -69,9 +69,12 @@ void renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
   // Finished pixels wait here as tallies, counts capped, until written out.
   long long log[kLogCapacity];
   int logged = 0;
+  std::int32_t most = 0;  // largest count written
   auto flushLog = [&]() __attribute__((always_inline)) {
     for (int i = 0; i < logged; ++i) {
-      counts[static_cast<std::uint32_t>(log[i])] = static_cast<std::int32_t>(log[i] >> 32);
+      const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
+      counts[static_cast<std::uint32_t>(log[i])] = count;
+      most = count > most ? count : most;
     }
     logged = 0;
   };
@@ -168,15 +171,16 @@ void renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
     if (logged > kLogFlush) flushLog();
   }
   flushLog();
+  return most > n;
 }
 
 }  // namespace
 
-void renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts) {
+bool renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts) {
   switch (plan.period) {
-    case 4: renderRowEvery<4>(job, plan.looksPerCheckpoint, counts); return;
-    case 6: renderRowEvery<6>(job, plan.looksPerCheckpoint, counts); return;
-    default: renderRowEvery<5>(job, plan.looksPerCheckpoint, counts); return;
+    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, counts);
+    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, counts);
+    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, counts);
   }
 }
 

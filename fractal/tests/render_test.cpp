@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,17 +33,25 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
     for (std::int32_t i = 0; i < view.vx; ++i) cx[i] = i * stepX + view.x1;
     std::vector<std::int32_t> counts(view.vx + 1, -99);
     for (std::int32_t r = 0; r < view.vy; ++r) {
-      RowJob job;
-      job.cx = cx.data();
-      job.width = view.vx;
-      job.cy = r * stepY + view.y1;
-      job.th = view.th;
-      job.n = view.n;
-      renderRow(job, counts.data(), GetParam());
-      for (std::int32_t i = 0; i < view.vx; ++i) {
-        ASSERT_EQ(counts[i], escapeCount(cx[i], job.cy, view.th, view.n)) << "row " << r << " column " << i;
+      for (const bool findCycles : {true, false}) {
+        RowJob job;
+        job.cx = cx.data();
+        job.width = view.vx;
+        job.cy = r * stepY + view.y1;
+        job.th = view.th;
+        job.n = view.n;
+        job.findCycles = findCycles;
+        std::fill(counts.begin(), counts.end() - 1, -99);
+        const bool stayed = renderRow(job, counts.data(), GetParam());
+        bool expectStayed = false;
+        for (std::int32_t i = 0; i < view.vx; ++i) {
+          const std::int32_t count = escapeCount(cx[i], job.cy, view.th, view.n);
+          expectStayed |= count > view.n;
+          ASSERT_EQ(counts[i], count) << "row " << r << " column " << i << (findCycles ? "" : " not finding cycles");
+        }
+        ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
+        ASSERT_EQ(stayed, expectStayed) << "row " << r;
       }
-      ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
     }
   }
 }
