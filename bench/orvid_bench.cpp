@@ -41,7 +41,7 @@ constexpr View kViews[] = {
     {"set n=1000", -2, -1.5, 3, 3, 1000},
     {"set n=5000", -2, -1.5, 3, 3, 5000},
     {"zoom n=5000", -0.74365, 0.13175, 1e-4, 1e-4, 5000},
-    {"outside n=1000", -2.0, -0.1, 0.3, 0.2, 1000},
+    {"antenna n=1000", -2.0, -0.1, 0.3, 0.2, 1000},
 };
 // The view the thread counts are timed on.
 constexpr int kThreadView = 1;

@@ -97,7 +97,6 @@ void prepareRun() {
   orvid.stepY = orvid.wy / orvid.vy;
   orvid.columnX.resize(static_cast<std::size_t>(orvid.vx));
   for (int i = 0; i < orvid.vx; ++i) orvid.columnX[i] = i * orvid.stepX + orvid.x1;
-  orvid.counts.assign(static_cast<std::size_t>(orvid.vx), 0);
   orvid.rowPixels.assign(static_cast<std::size_t>(orvid.vx), 0);
   const std::int32_t n = orvid.n;
   const std::int32_t lastCount = n > 0 ? n + 1 : 1;
@@ -138,10 +137,10 @@ bool showProgress() {
   return true;
 }
 
-// The pixel bytes of row r, its counts rendered into counts. findCycles
-// says whether to look for cycles in this row and is set for the next row
-// of the same thread: whether a pixel of this one never escaped.
-void renderPixels(int r, std::int32_t* counts, std::uint8_t* pixels, bool& findCycles) {
+// The pixel bytes of row r. findCycles says whether to look for cycles in
+// this row and is set for the next row of the same thread: whether a pixel
+// of this one never escaped.
+void renderPixels(int r, std::uint8_t* pixels, bool& findCycles) {
   RowJob job;
   job.cx = orvid.columnX.data();
   job.width = orvid.vx;
@@ -149,9 +148,7 @@ void renderPixels(int r, std::int32_t* counts, std::uint8_t* pixels, bool& findC
   job.n = orvid.n;
   job.cy = r * orvid.stepY + orvid.y1;
   job.findCycles = findCycles;
-  findCycles = renderRow(job, counts, orvid.path);
-  const std::uint8_t* const colourOf = orvid.colourOf.data();
-  for (int i = 0; i < orvid.vx; ++i) pixels[i] = colourOf[counts[i]];
+  findCycles = renderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path);
 }
 
 // Writes row r, the next one of the picture, and notes its progress line,
@@ -177,7 +174,6 @@ void renderBands() {
   RowHandoff& handoff = *orvid.handoff;
   const int slots = static_cast<int>(handoff.slots.size());
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
-  std::vector<std::int32_t> counts(width);
   bool findCycles = true;
   for (;;) {
     int band = 0;
@@ -195,7 +191,7 @@ void renderBands() {
     std::uint8_t* pixels = handoff.slots[band % slots].data();
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, counts.data(), pixels, findCycles);
+    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, pixels, findCycles);
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
@@ -294,7 +290,6 @@ void ResetOrvid() {
   orvid.stepX = orvid.stepY = 0;
   orvid.path = bestRenderPath();
   orvid.columnX.clear();
-  orvid.counts.clear();
   orvid.rowPixels.clear();
   orvid.colourOf.clear();
   orvid.threads = 1;
@@ -318,7 +313,7 @@ void RunOrvid(int argc, char** argv) {
   } else {
     bool findCycles = true;
     for (int r = 0; r < orvid.vy; ++r) {
-      renderPixels(r, orvid.counts.data(), orvid.rowPixels.data(), findCycles);
+      renderPixels(r, orvid.rowPixels.data(), findCycles);
       if (!writeRow(r, orvid.rowPixels.data())) fail(kWriteFailed);
     }
   }

@@ -60,7 +60,6 @@ struct OrvidState {
   RenderPath path = RenderPath::Scalar;
   common::OutFile picture;
   std::vector<double> columnX;          // real part of c for each column
-  std::vector<std::int32_t> counts;     // escape counts of the current row
   std::vector<std::uint8_t> colourOf;   // pixel byte for each count 0 to n + 1
   std::vector<std::uint8_t> rowPixels;  // pixel bytes of the current row
   // Threads rendering the rows, from ORVID_THREADS: 1 renders them on the

@@ -57,30 +57,54 @@ LookPlan lookPlanFor(std::int32_t n) {
 
 namespace {
 
-bool someNeverEscaped(const std::int32_t* counts, std::int32_t width, std::int32_t n) {
-  std::int32_t most = 0;
-  for (std::int32_t i = 0; i < width; ++i) most = counts[i] > most ? counts[i] : most;
-  return most > n;
-}
-
-}  // namespace
-
-bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
+// The row by path into out: its counts, or its pixel bytes when
+// out.colourOf is set.
+bool renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
   if (path == RenderPath::Scalar) {
-    for (std::int32_t i = 0; i < job.width; ++i) counts[i] = escapeCount(job.cx[i], job.cy, job.th, job.n);
-    return someNeverEscaped(counts, job.width, job.n);
+    std::int32_t most = 0;
+    for (std::int32_t i = 0; i < job.width; ++i) {
+      const std::int32_t count = escapeCount(job.cx[i], job.cy, job.th, job.n);
+      if (out.colourOf) {
+        out.pixels[i] = out.colourOf[count];
+      } else {
+        out.counts[i] = count;
+      }
+      most = count > most ? count : most;
+    }
+    return most > job.n;
   }
   if (job.width <= 0) return false;
   // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
   // is 1. The vector renderers' idle lanes rely on th >= 0 or NaN: their
   // first test never escapes.
   if (job.n < 1 || job.th < 0) {
-    for (std::int32_t i = 0; i < job.width; ++i) counts[i] = 1;
+    for (std::int32_t i = 0; i < job.width; ++i) {
+      if (out.colourOf) {
+        out.pixels[i] = out.colourOf[1];
+      } else {
+        out.counts[i] = 1;
+      }
+    }
     return job.n < 1;
   }
   LookPlan plan = lookPlanFor(job.n);
   if (!job.findCycles) plan.looksPerCheckpoint = 0;
-  return path == RenderPath::Avx512 ? renderRowAvx512(job, plan, counts) : renderRowAvx2(job, plan, counts);
+  return path == RenderPath::Avx512 ? renderRowAvx512(job, plan, out) : renderRowAvx2(job, plan, out);
+}
+
+}  // namespace
+
+bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
+  RowOut out;
+  out.counts = counts;
+  return renderInto(job, out, path);
+}
+
+bool renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path) {
+  RowOut out;
+  out.colourOf = colourOf;
+  out.pixels = pixels;
+  return renderInto(job, out, path);
 }
 
 }  // namespace fractal

@@ -41,6 +41,11 @@ RenderPath bestRenderPath();
 // look for cycles in a row only after such a row (and in the first one).
 bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
 
+// As renderRow, but stores the pixel byte colourOf[count] of each pixel
+// into pixels[i] instead of its count; colourOf has an entry for every
+// count from 0 to n + 1 (to 1 when n is below 1).
+bool renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
+
 // How a vector renderer watches its lanes for n tests (n at least 1).
 struct LookPlan {
   // Steps between two looks at the lanes: the period from 4 to 6 that lets a
@@ -58,8 +63,14 @@ LookPlan lookPlanFor(std::int32_t n);
 // The vector renderers, each built for its own instruction set; callers go
 // through renderRow, which hands them only rows of at least one pixel with n
 // at least 1 and th not below 0 (or NaN), and plan = lookPlanFor(n) or that
-// plan without cycle detection. They answer as renderRow does.
-bool renderRowAvx2(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
-bool renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts);
+// plan without cycle detection. They store counts, or pixel bytes when
+// out.colourOf is set, and answer as renderRow does.
+struct RowOut {
+  std::int32_t* counts = nullptr;
+  const std::uint8_t* colourOf = nullptr;
+  std::uint8_t* pixels = nullptr;
+};
+bool renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
+bool renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
 
 }  // namespace fractal

@@ -84,11 +84,14 @@ inline __m256d permute(__m256d v, __m256i indices) {
 // looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
-template <int lookPeriod>
-bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* counts) {
+template <int lookPeriod, bool kPixels>
+bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
+  std::int32_t* const counts = out.counts;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
   const bool detectCycles = looksPerCheckpoint > 0;
   const __m256d th = _mm256_set1_pd(job.th);
   const __m256d cy = _mm256_set1_pd(job.cy);
@@ -114,7 +117,12 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
   auto flushLog = [&]() __attribute__((always_inline)) {
     for (int i = 0; i < logged; ++i) {
       const std::int32_t count = static_cast<std::int32_t>(log[i]);
-      counts[static_cast<unsigned long long>(log[i]) >> 32] = count;
+      const unsigned long long column = static_cast<unsigned long long>(log[i]) >> 32;
+      if constexpr (kPixels) {
+        pixels[column] = colourOf[count];
+      } else {
+        counts[column] = count;
+      }
       most = count > most ? count : most;
     }
     logged = 0;
@@ -230,11 +238,18 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
 
 }  // namespace
 
-bool renderRowAvx2(const RowJob& job, const LookPlan& plan, std::int32_t* counts) {
+bool renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  if (out.colourOf) {
+    switch (plan.period) {
+      case 4: return renderRowEvery<4, true>(job, plan.looksPerCheckpoint, out);
+      case 6: return renderRowEvery<6, true>(job, plan.looksPerCheckpoint, out);
+      default: return renderRowEvery<5, true>(job, plan.looksPerCheckpoint, out);
+    }
+  }
   switch (plan.period) {
-    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, counts);
-    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, counts);
-    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, counts);
+    case 4: return renderRowEvery<4, false>(job, plan.looksPerCheckpoint, out);
+    case 6: return renderRowEvery<6, false>(job, plan.looksPerCheckpoint, out);
+    default: return renderRowEvery<5, false>(job, plan.looksPerCheckpoint, out);
   }
 }
 

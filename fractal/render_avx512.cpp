@@ -40,11 +40,14 @@ constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 // looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
-template <int lookPeriod>
-bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* counts) {
+template <int lookPeriod, bool kPixels>
+bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
+  std::int32_t* const counts = out.counts;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
   const bool detectCycles = looksPerCheckpoint > 0;
   const __m512d th = _mm512_set1_pd(job.th);
   const __m512d cy = _mm512_set1_pd(job.cy);
@@ -73,7 +76,12 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
   auto flushLog = [&]() __attribute__((always_inline)) {
     for (int i = 0; i < logged; ++i) {
       const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
-      counts[static_cast<std::uint32_t>(log[i])] = count;
+      const std::uint32_t column = static_cast<std::uint32_t>(log[i]);
+      if constexpr (kPixels) {
+        pixels[column] = colourOf[count];
+      } else {
+        counts[column] = count;
+      }
       most = count > most ? count : most;
     }
     logged = 0;
@@ -176,11 +184,18 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, std::int32_t* cou
 
 }  // namespace
 
-bool renderRowAvx512(const RowJob& job, const LookPlan& plan, std::int32_t* counts) {
+bool renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  if (out.colourOf) {
+    switch (plan.period) {
+      case 4: return renderRowEvery<4, true>(job, plan.looksPerCheckpoint, out);
+      case 6: return renderRowEvery<6, true>(job, plan.looksPerCheckpoint, out);
+      default: return renderRowEvery<5, true>(job, plan.looksPerCheckpoint, out);
+    }
+  }
   switch (plan.period) {
-    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, counts);
-    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, counts);
-    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, counts);
+    case 4: return renderRowEvery<4, false>(job, plan.looksPerCheckpoint, out);
+    case 6: return renderRowEvery<6, false>(job, plan.looksPerCheckpoint, out);
+    default: return renderRowEvery<5, false>(job, plan.looksPerCheckpoint, out);
   }
 }
 

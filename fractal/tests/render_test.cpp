@@ -32,6 +32,10 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
     std::vector<double> cx(view.vx);
     for (std::int32_t i = 0; i < view.vx; ++i) cx[i] = i * stepX + view.x1;
     std::vector<std::int32_t> counts(view.vx + 1, -99);
+    std::vector<std::uint8_t> pixels(view.vx + 1);
+    const std::int32_t lastCount = view.n > 0 ? view.n + 1 : 1;
+    std::vector<std::uint8_t> colourOf(static_cast<std::size_t>(lastCount) + 1);
+    for (std::size_t c = 0; c < colourOf.size(); ++c) colourOf[c] = static_cast<std::uint8_t>(c * 37 + 11);
     for (std::int32_t r = 0; r < view.vy; ++r) {
       for (const bool findCycles : {true, false}) {
         RowJob job;
@@ -51,6 +55,14 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
         }
         ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
         ASSERT_EQ(stayed, expectStayed) << "row " << r;
+
+        // The same row as pixel bytes, through a table that tells counts apart.
+        std::fill(pixels.begin(), pixels.end(), 0xEE);
+        ASSERT_EQ(renderPixelRow(job, colourOf.data(), pixels.data(), GetParam()), expectStayed);
+        for (std::int32_t i = 0; i < view.vx; ++i) {
+          ASSERT_EQ(pixels[i], colourOf[counts[i]]) << "row " << r << " column " << i;
+        }
+        ASSERT_EQ(pixels[view.vx], 0xEE) << "wrote past the row";
       }
     }
   }
