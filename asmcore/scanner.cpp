@@ -2,7 +2,7 @@
 // character classes and number syntax of each statement language.
 #include <cstddef>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 
 namespace asmcore {
 
@@ -72,10 +72,15 @@ uint16_t StrictNumber(const char* text, std::size_t length) {
   return v;
 }
 
+// The value of the name in the token; a name not (yet) defined counts 0 in
+// pass 1 and is error 1 in pass 2.
 uint16_t NameTerm() {
-  int16_t v = ValueOf(core.token);
-  if (core.lastLookupMissed && core.pass == 2) ReportError(1);
-  return static_cast<uint16_t>(v);
+  const int slot = FindToken();
+  if (slot == kNotFound) {
+    if (core.pass == 2) ReportError(1);
+    return 0;
+  }
+  return static_cast<uint16_t>(Slot(slot).value);
 }
 
 bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }

@@ -2,7 +2,7 @@
 // labels and user-defined instructions.
 #include <cstring>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 
 namespace asmcore {
 
@@ -82,9 +82,16 @@ int ProbeName(const char* name, std::size_t length, uint16_t hash) {
   return Probe(hash, [&](const char* entryName) { return (Head(entryName) & mask) == head; });
 }
 
-// Any other name than the token: measured, hashed and copied into a buffer
-// that may be read as words.
-[[gnu::noinline]] int FindOtherName(const char* name) {
+}  // namespace
+
+int FindToken() {
+  // The scanner has hashed and measured the current token while reading it.
+  return ProbeName(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
+}
+
+// Any name: measured, hashed and copied into a buffer that may be read as
+// words.
+int FindSymbol(const char* name) {
   uint16_t hash = 0;
   std::size_t length = 0;
   for (; name[length] != '\0'; ++length) hash = HashStep(hash, name[length]);
@@ -92,15 +99,6 @@ int ProbeName(const char* name, std::size_t length, uint16_t hash) {
   char padded[kLabelNameMax + 1] = {};
   std::memcpy(padded, name, length);
   return ProbeName(padded, length, hash);
-}
-
-}  // namespace
-
-int FindSymbol(const char* name) {
-  // The scanner has hashed and measured the current token while reading it.
-  if (name == core.token)
-    return ProbeName(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
-  return FindOtherName(name);
 }
 
 int FindFreeSlot(const char* name) {
@@ -154,16 +152,6 @@ int UpdateValue(const char* name, int value) {
   if (slot == kNotFound) return 1;
   Slot(slot).value = ToInt16(value);
   return 0;
-}
-
-int16_t ValueOf(const char* name) {
-  int slot = FindSymbol(name);
-  if (slot == kNotFound) {
-    core.lastLookupMissed = true;
-    return 0;
-  }
-  core.lastLookupMissed = false;
-  return Slot(slot).value;
 }
 
 int CompareNames(const char* a, const char* b) {

@@ -81,7 +81,7 @@ void SetStatement() {
   SkipBlanks();
   if (AtStatementEnd()) ReportError(4);
   NextToken();
-  int slot = FindSymbol(core.token);
+  int slot = FindToken();
   if (slot == kNotFound) ReportError(6);
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
@@ -99,11 +99,11 @@ void WordStatement(int advance) {
     SkipBlanks();
     if (AtStatementEnd()) break;
     NextToken();
-    int slot = FindSymbol(core.token);
+    int slot = FindToken();
     if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(6);
     if (IsValueField(slot)) {
       NextToken();
-      if (FindSymbol(core.token) != micro.slots[kAssign]) ReportError(8);
+      if (FindToken() != micro.slots[kAssign]) ReportError(8);
       Slot(slot).value = ToInt16(EvaluateExpression());
     } else if (IsControl(slot)) {
       Slot(slot).value = Slot(slot).second;
@@ -140,12 +140,12 @@ void AssembleMicroLine() {
     } else if (UpdateValue(core.token, adr) != 0) {
       ReportError(1);
     }
-    labelSlot = FindSymbol(core.token);
+    labelSlot = FindToken();
   }
   SkipBlanks();
   if (AtStatementEnd()) return;
   NextToken();
-  int slot = FindSymbol(core.token);
+  int slot = FindToken();
   if (slot == kNotFound) ReportError(7);
   if (slot == micro.slots[kSet]) {
     SetStatement();

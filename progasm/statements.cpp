@@ -139,12 +139,12 @@ void AssembleProgramLine() {
       int r = DefineLabel(core.token, prog.locationCounter);
       if (r != 0) ReportError(r);
     }
-    labelSlot = FindSymbol(core.token);
+    labelSlot = FindToken();
     if (labelSlot == kNotFound) ReportError(1);
   }
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
-  const int slot = FindSymbol(core.token);
+  const int slot = FindToken();
   if (slot == kNotFound) ReportError(7);
   switch (Slot(slot).kind) {
     case SymbolKind::Keyword: RunKeyword(slot, hasLabel, labelSlot); break;

@@ -59,7 +59,7 @@ TEST_F(CoreTest, CollisionsProbeOnAndWrapPastTheLastSlot) {
   ASSERT_EQ(DefineLabel(names[1].c_str(), 20), 0);
   EXPECT_EQ(FindSymbol(names[0].c_str()), kSymbolSlots - 1);
   EXPECT_EQ(FindSymbol(names[1].c_str()), 0);
-  EXPECT_EQ(ValueOf(names[1].c_str()), 20);
+  EXPECT_EQ(Slot(FindSymbol(names[1].c_str())).value, 20);
 }
 
 TEST_F(CoreTest, FullTableAnswersNineAndLookupsEnd) {
@@ -85,7 +85,7 @@ TEST_F(CoreTest, LookupsOfEveryLengthMatchOnlyTheWholeName) {
   auto viaToken = [&](const std::string& name) {
     Line(name + "\n");
     NextToken();
-    return FindSymbol(core.token);
+    return FindToken();
   };
   for (std::size_t n = 1; n <= full.size(); ++n) {
     const std::string name = full.substr(0, n);
@@ -124,22 +124,18 @@ TEST_F(CoreTest, AbsentNameIsNotFoundInItsExtensionAtItsSlot) {
     EXPECT_EQ(FindSymbol(name.c_str()), kNotFound) << name;
     Line(name + "\n");
     NextToken();
-    EXPECT_EQ(FindSymbol(core.token), kNotFound) << name;
+    EXPECT_EQ(FindToken(), kNotFound) << name;
     ASSERT_EQ(DefineLabel(name.c_str(), 2), 0);
-    EXPECT_EQ(ValueOf(name.c_str()), 2) << name;
-    EXPECT_EQ(ValueOf(longer.c_str()), 1) << longer;
+    EXPECT_EQ(Slot(FindSymbol(name.c_str())).value, 2) << name;
+    EXPECT_EQ(Slot(FindSymbol(longer.c_str())).value, 1) << longer;
   }
 }
 
-TEST_F(CoreTest, ValueOfAndLookupMissedFlag) {
-  EXPECT_EQ(ValueOf("+"), 0);
-  EXPECT_FALSE(core.lastLookupMissed);
-  EXPECT_EQ(ValueOf("nowhere"), 0);
-  EXPECT_TRUE(core.lastLookupMissed);
+TEST_F(CoreTest, UpdateValueOfPresentNamesOnly) {
   EXPECT_EQ(UpdateValue("nowhere", 3), 1);
   ASSERT_EQ(DefineLabel("here", 3), 0);
   EXPECT_EQ(UpdateValue("here", -2), 0);
-  EXPECT_EQ(ValueOf("here"), -2);
+  EXPECT_EQ(Slot(FindSymbol("here")).value, -2);
 }
 
 TEST_F(CoreTest, KeywordThatCannotBeRegisteredIsFatal) {
