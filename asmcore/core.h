@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "asmcore/errors.h"
 #include "common/out_file.h"
 
 namespace asmcore {
@@ -131,10 +132,10 @@ void ResetCore();
 // ---- Source reader and error reports ------------------------------------
 
 // Makes the named file current (include); fails with FatalOpen (also for a
-// directory) or error 12.
+// directory) or TooDeepIncludeNesting.
 void OpenInclude(const char* name);
 // Each prints its report on standard output and ends the run with status 1.
-[[noreturn]] void ReportError(int code);
+[[noreturn]] void ReportError(ErrorCode code);
 [[noreturn]] void FatalWrite(const char* name);
 
 // ---- Scanner and expressions --------------------------------------------
@@ -171,12 +172,14 @@ uint16_t EvaluateExpression();
 int FindToken();
 // The slot of any other name, or kNotFound.
 int FindSymbol(const char* name);
-// 0, or 3 (name too long), 2 (already present), 9 (table full).
-int DefineLabel(const char* name, int value);
+// NotError, or LabelNameTooLong, DoubleDefinedLabel (already present) or
+// TooMuchLabels (table full).
+ErrorCode DefineLabel(const char* name, int value);
 // Registers a keyword and returns its slot; FatalText on failure.
 int DefineKeyword(const char* name, int first, int second);
-// 1 when name is absent; otherwise sets its value and answers 0.
-int UpdateValue(const char* name, int value);
+// NotDefinedLabel when name is absent; otherwise sets its value and answers
+// NotError.
+ErrorCode UpdateValue(const char* name, int value);
 // Appends the label section to the listing; FatalWrite on failure.
 void WriteLabelTable();
 

@@ -38,7 +38,7 @@ bool CloseInclude();
 [[noreturn]] void FatalRead(const char* name);
 
 // The fixed message of an error code of the current program.
-const char* ErrorMessage(int code);
+const char* ErrorMessage(ErrorCode code);
 
 inline bool IsProgram() { return core.program->dialect == Dialect::Program; }
 
@@ -58,7 +58,8 @@ inline uint16_t HashStep(uint16_t h, char c) {
 }
 int HashName(const char* name);
 int FindFreeSlot(const char* name);
-int DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
+// As DefineLabel, for keywords and instructions (names of kEntryNameMax).
+ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
 // Byte order of names: the first differing byte decides by its signed
 // 8-bit difference; a name that begins another is smaller. <0, 0, >0.
 int CompareNames(const char* a, const char* b);

@@ -68,7 +68,7 @@ uint16_t StrictNumber(const char* text, std::size_t length) {
     length -= 2;
   }
   uint16_t v;
-  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(7);
+  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::SyntaxError);
   return v;
 }
 
@@ -77,7 +77,7 @@ uint16_t StrictNumber(const char* text, std::size_t length) {
 uint16_t NameTerm() {
   const int slot = FindToken();
   if (slot == kNotFound) {
-    if (core.pass == 2) ReportError(1);
+    if (core.pass == 2) ReportError(ErrorCode::NotDefinedLabel);
     return 0;
   }
   return static_cast<uint16_t>(Slot(slot).value);
@@ -99,7 +99,7 @@ uint16_t ProgramTerm() {
   const char last = t[length - 1];
   if (IsDigit(last)) return StrictNumber<10>(t, length);
   if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
-  ReportError(7);
+  ReportError(ErrorCode::SyntaxError);
 }
 
 uint16_t MicroTerm() {
@@ -107,7 +107,7 @@ uint16_t MicroTerm() {
   uint16_t v = 0;
   if (TokenIsHash()) {
     NextToken();
-    if (LeadingNumber<16>(core.token, v) == 0) ReportError(7);
+    if (LeadingNumber<16>(core.token, v) == 0) ReportError(ErrorCode::SyntaxError);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();

@@ -146,7 +146,7 @@ void OpenInclude(const char* name) {
     CloseSourceFile(f);
     r.fileName = name;
     r.lineNumber = 0;
-    ReportError(12);
+    ReportError(ErrorCode::TooDeepIncludeNesting);
   }
   IncludeFrame& frame = r.frames[r.includeDepth];
   frame.fileName = std::move(r.fileName);

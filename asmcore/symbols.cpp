@@ -113,13 +113,13 @@ int FindFreeSlot(const char* name) {
 
 namespace {
 
-// Stores a new entry; answers 0 with its slot in *slot, or the result code.
-int Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
+// Stores a new entry; answers NotError with its slot in *slot, or why not.
+ErrorCode Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
            int second, int* slot = nullptr) {
-  if (std::strlen(name) > maxLength) return 3;
-  if (FindSymbol(name) != kNotFound) return 2;
+  if (std::strlen(name) > maxLength) return ErrorCode::LabelNameTooLong;
+  if (FindSymbol(name) != kNotFound) return ErrorCode::DoubleDefinedLabel;
   const int free = FindFreeSlot(name);
-  if (free == kNotFound) return 9;
+  if (free == kNotFound) return ErrorCode::TooMuchLabels;
   if (slot) *slot = free;
   SymbolEntry& e = Slot(free);
   std::strcpy(e.name, name);
@@ -127,31 +127,31 @@ int Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, 
   e.value = ToInt16(value);
   e.first = ToInt16(first);
   e.second = ToInt16(second);
-  return 0;
+  return ErrorCode::NotError;
 }
 
 }  // namespace
 
-int DefineLabel(const char* name, int value) {
+ErrorCode DefineLabel(const char* name, int value) {
   return Define(name, kLabelNameMax, SymbolKind::Label, value, 0, 0);
 }
 
-int DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
+ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
   return Define(name, kEntryNameMax, kind, value, first, second);
 }
 
 int DefineKeyword(const char* name, int first, int second) {
   int slot = kNotFound;
-  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != 0)
+  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != ErrorCode::NotError)
     FatalText("KeyWord Define Error\n");
   return slot;
 }
 
-int UpdateValue(const char* name, int value) {
+ErrorCode UpdateValue(const char* name, int value) {
   int slot = FindSymbol(name);
-  if (slot == kNotFound) return 1;
+  if (slot == kNotFound) return ErrorCode::NotDefinedLabel;
   Slot(slot).value = ToInt16(value);
-  return 0;
+  return ErrorCode::NotError;
 }
 
 int CompareNames(const char* a, const char* b) {
