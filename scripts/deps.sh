@@ -7,9 +7,9 @@
 # Usage: deps.sh GROUP...   (groups: programs tests benchmarks package fuzz)
 set -uo pipefail
 
-# group, Debian package, then what shows it is installed: commands (on the
-# PATH, or a full path), or headers (a name ending in .h) under /usr/include
-# or /usr/local/include.
+# group, Debian package, then what shows it is installed: commands on the
+# PATH, headers (a name ending in .h) under /usr/include or
+# /usr/local/include, or files (a full path, which may hold wildcards).
 needs=(
   "programs cmake cmake"
   "programs g++ g++"
@@ -23,7 +23,8 @@ needs=(
   "benchmarks libbenchmark-dev benchmark/benchmark.h"
   "benchmarks time /usr/bin/time"  # the assemblers' memory over a long source
   "package lintian lintian"        # the package check's lint
-  "fuzz clang clang++"             # the libFuzzer harnesses
+  "fuzz clang clang++"             # the libFuzzer harnesses and their runtime
+  "fuzz libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a"
 )
 
 if [ $# -eq 0 ]; then
@@ -43,6 +44,8 @@ present() {
   for what in "$@"; do
     if [[ $what == *.h ]]; then
       [ -f "/usr/include/$what" ] || [ -f "/usr/local/include/$what" ] || return 1
+    elif [[ $what == /* ]]; then
+      compgen -G "$what" > /dev/null || return 1
     else
       command -v "$what" > /dev/null 2>&1 || return 1
     fi
