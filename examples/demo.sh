@@ -26,8 +26,8 @@ show() {
 step() {
   printf '\n== %s\n' "$1"
 }
-# The end of every run, complete or not: the files made, then the status of
-# the step that failed.
+# The end of every run, complete or not: the command that failed, if one
+# did, then the files made; the demo's status is that command's.
 finish() {
   local status=$?
   trap - EXIT
