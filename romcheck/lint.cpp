@@ -8,11 +8,11 @@ namespace romcheck {
 
 namespace {
 
-using microasm::FieldOf;
-using microasm::kStepsPerOpcode;
-using microasm::kWordFields;
+using formats::FieldOf;
+using formats::kStepsPerOpcode;
+using formats::kWordFields;
 
-constexpr const microasm::WordField& kNadr = microasm::WordFieldNamed("nadr");
+constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
 
 // The word bits of every control; a word statement drives the controls it
 // names to 0 and leaves the others at their rest value 1.
@@ -28,7 +28,7 @@ const char* const kKindNames[kFindingKinds] = {"dead", "unprogrammed", "one-flag
 
 // The control of that name as an index into kWordFields, or -1.
 int ControlNamed(std::string_view name) {
-  for (int i = 0; i < microasm::kWordFieldCount; ++i)
+  for (int i = 0; i < formats::kWordFieldCount; ++i)
     if (kWordFields[i].control && name == kWordFields[i].name) return i;
   return -1;
 }
@@ -205,7 +205,7 @@ uint32_t DrivenControls(uint32_t word) { return ~word & kControlBits; }
 
 LintReport FindFaults(const Store& store, const LintRules& rules) {
   LintReport report;
-  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode)
+  for (int opcode = 0; opcode <= static_cast<int>(formats::kInstMask); ++opcode)
     OpcodeLint(store, opcode, rules, report).Run();
   return report;
 }

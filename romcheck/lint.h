@@ -13,7 +13,7 @@
 namespace romcheck {
 
 // One declared rule: its text as given ("rm,rr") and its controls, as
-// indexes into microasm::kWordFields, in the order given.
+// indexes into formats::kWordFields, in the order given.
 struct LintRule {
   std::string text;
   std::vector<int> controls;
