@@ -3,7 +3,7 @@
 #include <ctime>
 #include <new>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 #include "common/end_run.h"
 
 namespace asmcore {
@@ -32,7 +32,9 @@ void PrepareSymbolTable() {
   core.minusSlot = FindSymbol("-");
 }
 
-void PrintUsage() {
+namespace {
+
+[[noreturn]] void PrintUsage() {
   const ProgramSteps& p = *core.program;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);
   std::fputs("    Useage: Brevik [Option] <SourceFileName>\n", stdout);
@@ -43,16 +45,12 @@ void PrintUsage() {
   common::EndRun(1);
 }
 
-namespace {
-
 // On DOS "/" introduces options; on Linux it also begins every absolute
 // path, so an argument with a second "/" is taken as a file name.
 bool IsOption(const char* arg) {
   if (arg[0] == '-') return true;
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
-
-}  // namespace
 
 void ParseCommandLine(int argc, char** argv) {
   AssemblerOptions& o = core.options;
@@ -89,8 +87,6 @@ void RunPass(int n) {
   }
   if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str());
 }
-
-namespace {
 
 void OpenSource() {
   SourceReader& r = core.reader;
