@@ -57,6 +57,9 @@ run Splitro A.ZEP
 step "romcheck: the control store opcode by opcode, read back from the images"
 run romcheck map ROM1.BIN ROM2.BIN ROM3.BIN
 
+step "romcheck lint: every step reached and programmed, never memory and a register on the bus at once"
+run romcheck lint -x rm,rr A.ZEP
+
 step "Tabgen: the function unit's ROM; its dump goes to FUNC.TXT"
 show "Tabgen FUNC.BIN > FUNC.TXT"
 Tabgen FUNC.BIN > FUNC.TXT

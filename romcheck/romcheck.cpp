@@ -12,6 +12,7 @@
 
 #include "common/end_run.h"
 #include "formats/zep_record.h"
+#include "romcheck/lint.h"
 
 namespace romcheck {
 
@@ -24,8 +25,9 @@ using formats::kWordFields;
 constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
 static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of its opcode");
 
-// "romcheck: " and the formatted message on standard error, then status kTrouble.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...) {
+}  // namespace
+
+void Trouble(const char* format, ...) {
   std::fflush(stdout);
   std::fputs("romcheck: ", stderr);
   va_list args;
@@ -36,23 +38,26 @@ static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of 
   common::EndRun(kTrouble);
 }
 
-[[noreturn]] void Usage() {
+void Usage() {
   std::fflush(stdout);
   std::fputs(
       "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
       "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck diff SIDE SIDE   (each side an object file or three images)\n",
+      "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+      "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
       stderr);
   common::EndRun(kTrouble);
 }
 
+void PrintLocation(int address) {
+  std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
+}
+
+namespace {
+
 void RefuseDirectory(const char* name) {
   struct stat st;
   if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
-}
-
-void PrintLocation(int address) {
-  std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
 }
 
 // Locations in the order people read them: by opcode, step, then flag.
@@ -144,8 +149,6 @@ std::string DescribeDifference(uint32_t a, uint32_t b) {
   return out;
 }
 
-namespace {
-
 void PrintRepeated(const Store& store) {
   for (const auto& [address, times] : store.repeated) {
     std::printf("note: %s gives location %04X (inst %02X step %d flg %d) %d times; the last word counts\n",
@@ -153,8 +156,6 @@ void PrintRepeated(const Store& store) {
                 times);
   }
 }
-
-}  // namespace
 
 int Show(const Store& store, int opcode) {
   PrintRepeated(store);
@@ -263,7 +264,8 @@ int ParseOpcode(const char* text) {
   return v;
 }
 
-// Reads one side from names: one object file or three images.
+}  // namespace
+
 void LoadSide(char** names, int count, Store& store) {
   if (count == 1) {
     LoadObject(names[0], store);
@@ -274,8 +276,6 @@ void LoadSide(char** names, int count, Store& store) {
     Usage();
   }
 }
-
-}  // namespace
 
 void Run(int argc, char** argv) {
   if (argc < 2) Usage();
@@ -312,6 +312,8 @@ void Run(int argc, char** argv) {
       Usage();
     }
     status = Diff(a, b);
+  } else if (command == "lint") {
+    status = LintCommand(files, count);
   } else {
     Usage();
   }
