@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "common/out_file.h"
 
@@ -61,6 +63,9 @@ struct AssemblerOptions {
   const char* listingName = "A.LST";
   bool listing = false;
   bool verbose = false;
+  std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)
+  std::string dependName;                   // -Mfile
+  bool depend = false;                      // -M given: write the make rule
 };
 
 // An open source file with its own read buffer, so lines are cut from
@@ -115,6 +120,9 @@ struct Core {
   int minusSlot = kNotFound;
   common::OutFile object;
   common::OutFile listing;
+  // With -M: every included file as opened, each once, in order of first use.
+  std::vector<std::string> dependencies;
+  std::unordered_set<std::string> dependencySet;
 };
 
 extern Core core;
@@ -153,6 +161,20 @@ bool ReadLine();
 void OpenInclude(const char* name);
 // Returns to the including file; false when no included file is open.
 bool CloseInclude();
+
+// ---- Include folders and the make rule ----------------------------------
+
+// Opens an included file by name as written, then (unless name is absolute)
+// in each -I folder in order; a folder found under the name is passed over.
+// path is the name it was opened by. False when no candidate could be opened.
+bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path);
+// Records an opened include for the make rule (only with -M).
+void NoteDependency(const std::string& path);
+// "OBJECT: SOURCE INCLUDES...", then an empty rule per include, names
+// written as make reads them.
+std::string MakeRule();
+// Writes MakeRule to the -M file; FatalOpen or FatalWrite on failure.
+void WriteDependencies();
 
 // Each prints its report on standard output and ends the run with status 1.
 [[noreturn]] void ReportError(int code);
