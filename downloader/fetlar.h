@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "downloader/link.h"
-#include "downloader/load_image.h"
+#include "formats/load_image.h"
 
 namespace fetlar {
 
@@ -40,8 +40,8 @@ using OpenPortFn = PortIo* (*)(PortSet& set);
 struct FetlarState {
   const char* fileName = nullptr;
   Link link;
-  LoadImageHeader header{};
-  LoadImageReader image;
+  formats::LoadImageHeader header{};
+  formats::LoadImageReader image;
 };
 
 extern FetlarState fetlar;

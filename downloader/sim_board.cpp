@@ -9,7 +9,7 @@
 #include "common/out_file.h"
 #include "downloader/fetlar.h"
 #include "downloader/host_port.h"
-#include "downloader/load_image.h"
+#include "formats/load_image.h"
 
 namespace fetlar {
 
@@ -172,8 +172,8 @@ std::string SimBoard::report(int status, bool& faulty) const {
   const std::size_t count = received_.size();
   char sum[kProblemMax] = "no sum";
   bool early = false;
-  if (count >= kHeaderSize) {
-    const std::size_t total = kHeaderSize + decodeHeader(received_.data()).size + kSumSize;
+  if (count >= formats::kLoadImageHeaderSize) {
+    const std::size_t total = formats::kLoadImageHeaderSize + formats::DecodeHeader(received_.data()).size + kSumSize;
     if (count == total) {
       unsigned expected = 0;
       for (std::size_t i = 0; i + kSumSize < count; ++i) expected += received_[i];
@@ -249,7 +249,7 @@ std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t m
 void finishSimRun(int status) {
   bool faulty = false;
   const std::string line = simState.board.report(status, faulty) +
-                           fileRemarks(simState.board.received(), fetlar.image.missing());
+                           fileRemarks(simState.board.received(), fetlar.image.Missing());
   const std::vector<std::uint8_t>& bytes = simState.board.received();
   common::OutFile out;
   const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();
