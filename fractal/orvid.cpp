@@ -23,8 +23,8 @@ constexpr common::ProgramHelp kHelp = {
     "Usage: Orvid x1 y1 wx wy th n vx vy col\n"
     "Renders the Mandelbrot set into the 8-bit BMP file a.bmp in the current folder:\n"
     "  x1 y1   left and bottom edge of the view      wx wy  its width and height\n"
-    "  th      escape threshold for x*x + y*y         n      tests per pixel\n"
-    "  vx vy   picture size in pixels                 col    colours in use (from 2)\n"
+    "  th      escape threshold for x*x + y*y        n      tests per pixel\n"
+    "  vx vy   picture size in pixels                col    colours in use (from 2)\n"
     "Prints y=r for each finished row.\n"};
 constexpr const char* kOpenFailed = "File open err\n";
 constexpr const char* kWriteFailed = "File write err\n";
