@@ -2,7 +2,7 @@
 // run (-M): the object depends on the source and on every file it included.
 #include <string>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 
 namespace asmcore {
 

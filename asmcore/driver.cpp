@@ -3,7 +3,7 @@
 #include <ctime>
 #include <new>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 #include "common/end_run.h"
 #include "common/help.h"
 
@@ -33,7 +33,9 @@ void PrepareSymbolTable() {
   core.minusSlot = FindSymbol("-");
 }
 
-void PrintUsage() {
+namespace {
+
+[[noreturn]] void PrintUsage() {
   const ProgramSteps& p = *core.program;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);
   std::fputs("    Useage: Brevik [Option] <SourceFileName>\n", stdout);
@@ -43,8 +45,6 @@ void PrintUsage() {
   std::printf("                   (default 'name' is '%s')\n", p.defaultObject);
   common::EndRun(1);
 }
-
-namespace {
 
 constexpr common::ProgramHelp kTolvoHelp = {
     "Tolvo",
@@ -76,8 +76,6 @@ bool IsOption(const char* arg) {
   if (arg[0] == '-') return true;
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
-
-}  // namespace
 
 void ParseCommandLine(int argc, char** argv) {
   AssemblerOptions& o = core.options;
@@ -124,8 +122,6 @@ void RunPass(int n) {
   }
   if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str());
 }
-
-namespace {
 
 void OpenSource() {
   SourceReader& r = core.reader;

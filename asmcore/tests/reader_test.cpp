@@ -143,7 +143,7 @@ TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
   Line("        db  nowhere\n");
   core.reader.column = 20;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(EndStatus([] { ReportError(1); }), 1);
+  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::NotDefinedLabel); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Tolvo: Error 1: test.asm: Line 7, Column 21: Not defined label\n"
             "        db  nowhere\n" + std::string(19, ' ') + "^\n");
@@ -153,7 +153,7 @@ TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
   Line("        db  nowhere\n");
   core.reader.column = 20;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(EndStatus([] { ReportError(1); }), 1);
+  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::NotDefinedLabel); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Error 1: Brevik: Not defined label: Line 7, Column 21\n"
             "        db  nowhere\n" + std::string(19, ' ') + "^\n");
@@ -166,7 +166,7 @@ TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
     Line("x");
     core.reader.column = column;
     ::testing::internal::CaptureStdout();
-    EndStatus([] { ReportError(7); });
+    EndStatus([] { ReportError(ErrorCode::SyntaxError); });
     std::string expected = "Tolvo: Error 7: a: Line 1, Column " + std::to_string(column + 1) +
                            ": Syntax Error\nx^\n";
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
@@ -174,11 +174,11 @@ TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
 }
 
 TEST_F(ReaderTest, MessageTablesOfBothPrograms) {
-  EXPECT_STREQ(ErrorMessage(10), "Cannot reach (-128 ... 127)");
-  EXPECT_STREQ(ErrorMessage(13), "Other Error");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::CannotReach), "Cannot reach (-128 ... 127)");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::OtherError), "Other Error");
   Use(fixture::kMicroDialect);
-  EXPECT_STREQ(ErrorMessage(10), "Other Error");
-  EXPECT_STREQ(ErrorMessage(8), "No '=' is in front of this constant");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::CannotReach), "Other Error");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::NoEqualsBeforeConstant), "No '=' is in front of this constant");
 }
 
 }  // namespace
