@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "formats/zep_record.h"
 #include "romcheck/lint.h"
 
@@ -38,14 +39,35 @@ void Trouble(const char* format, ...) {
   common::EndRun(kTrouble);
 }
 
-void Usage() {
+constexpr const char* kUsage =
+    "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n";
+
+constexpr common::ProgramHelp kHelp = {
+    "romcheck",
+    "Usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "Shows and checks the control store, from a microcode object file or from\n"
+    "the three ROM images, in the field names of Brevik.\n"
+    "  show  every programmed location with its fields (-i: one opcode, 0-255,\n"
+    "        decimal, #hex or 0xhex)\n"
+    "  map   each opcode's steps per flag, steps of one flag only and nadr\n"
+    "        values that lead nowhere\n"
+    "  diff  every location where the two sides differ; in diff the object file\n"
+    "        may come before or after the three images\n"
+    "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
+    "        rules -x (controls never driven together) and -t (a control not\n"
+    "        driven in two steps in a row); -v lists opcodes without step 0\n"
+    "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
+    true};
+
+[[noreturn]] void Usage() {
   std::fflush(stdout);
-  std::fputs(
-      "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
-      "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   common::EndRun(kTrouble);
 }
 
@@ -250,17 +272,22 @@ int ParseOpcode(const char* text) {
     base = 16;
     s.remove_prefix(2);
   }
-  if (s.empty() || s.size() > 4) Usage();
-  int v = 0;
+  int v = s.empty() || s.size() > 4 ? -1 : 0;
   for (char c : s) {
     int d = (c >= '0' && c <= '9') ? c - '0'
             : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                    : -1;
-    if (d < 0) Usage();
+    if (d < 0 || v < 0) {
+      v = -1;
+      break;
+    }
     v = v * base + d;
   }
-  if (v > static_cast<int>(formats::kInstMask)) Usage();
+  if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
+    std::fprintf(stderr, "romcheck: -i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n", text);
+    Usage();
+  }
   return v;
 }
 
@@ -277,7 +304,25 @@ void LoadSide(char** names, int count, Store& store) {
   }
 }
 
+namespace {
+
+// True when name reads as a microcode object file to its end; a ROM image,
+// erased bytes and all, does not.
+bool ReadsAsObject(const char* name) {
+  formats::ZepReader reader;
+  if (!reader.OpenFile(name)) return false;
+  formats::ZepRecord record;
+  formats::ZepAnswer answer;
+  while ((answer = reader.Next(record)) != formats::ZepAnswer::kEnd) {
+    if (answer == formats::ZepAnswer::kBadInput) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Run(int argc, char** argv) {
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) Usage();
   std::string_view command(argv[1]);
   char** files = argv + 2;
@@ -302,6 +347,9 @@ void Run(int argc, char** argv) {
     if (count == 2) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 1, b);
+    } else if (count == 4 && !ReadsAsObject(files[0]) && ReadsAsObject(files[3])) {
+      LoadSide(files, 3, a);
+      LoadSide(files + 3, 1, b);
     } else if (count == 4) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 3, b);
