@@ -1,12 +1,15 @@
 #include "downloader/sim_board.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/out_file.h"
-#include "downloader/load_image.h"
+#include "downloader/fetlar.h"
+#include "downloader/host_port.h"
+#include "formats/load_image.h"
 
 namespace fetlar {
 
@@ -169,8 +172,8 @@ std::string SimBoard::report(int status, bool& faulty) const {
   const std::size_t count = received_.size();
   char sum[kProblemMax] = "no sum";
   bool early = false;
-  if (count >= kHeaderSize) {
-    const std::size_t total = kHeaderSize + decodeHeader(received_.data()).size + kSumSize;
+  if (count >= formats::kLoadImageHeaderSize) {
+    const std::size_t total = formats::kLoadImageHeaderSize + formats::DecodeHeader(received_.data()).size + kSumSize;
     if (count == total) {
       unsigned expected = 0;
       for (std::size_t i = 0; i + kSumSize < count; ++i) expected += received_[i];
@@ -223,14 +226,30 @@ bool readBoardMode() {
   return false;
 }
 
-PortIo* openSimBoard(const PortSet& set) {
+PortIo* openSimBoard(PortSet& set) {
+  std::string device;
+  applyPortVariable(std::getenv(kPortVariable), set, device, hostConfig());
   simState.board.reset(set, simState.silent);
   return &simState.board;
 }
 
+std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing) {
+  std::string text;
+  if (missing != 0) {
+    text += "; file shorter than its header says: " + std::to_string(missing) +
+            " missing bytes sent as 0xFF";
+  }
+  auto isHexDigit = [](std::uint8_t c) { return std::isxdigit(c) != 0; };
+  if (received.size() >= 3 && received[0] == ':' && isHexDigit(received[1]) && isHexDigit(received[2])) {
+    text += "; the file begins with \":\" like Intel HEX, not a load image (hex2load makes one)";
+  }
+  return text;
+}
+
 void finishSimRun(int status) {
   bool faulty = false;
-  const std::string line = simState.board.report(status, faulty);
+  const std::string line = simState.board.report(status, faulty) +
+                           fileRemarks(simState.board.received(), fetlar.image.Missing());
   const std::vector<std::uint8_t>& bytes = simState.board.received();
   common::OutFile out;
   const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();

@@ -4,6 +4,7 @@
 // status 0 or 1, and a complete run must leave "a.bmp" of exactly the size
 // its header announces. Each input runs on one thread and again on three
 // (ORVID_THREADS=3): both runs must end alike and leave the same picture.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,9 @@ long WholeValue(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text.c_str(), &end, 10);
-  return end == text.c_str() || *end != '\0' || errno == ERANGE ? 0 : value;
+  const char* rest = end;
+  while (std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+  return end == text.c_str() || *rest != '\0' || errno == ERANGE ? 0 : value;
 }
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
@@ -64,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  const bool answered = arguments.size() > 1 && (arguments[1] == "--help" || arguments[1] == "--version");
   auto run = [&](const char* threads, std::string& picture) {
     if (threads) {
       setenv(fractal::kThreadsVariable, threads, 1);
@@ -75,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status =
         fuzz::Run([&] { fractal::RunOrvid(static_cast<int>(arguments.size()), argv.data()); });
     fractal::ResetOrvid();
-    picture = status == 0 ? fuzz::ReadFile(fractal::kPictureName) : std::string();
+    picture = status == 0 && !answered ? fuzz::ReadFile(fractal::kPictureName) : std::string();
     return status;
   };
   std::string picture, threadedPicture;
   const int status = run(nullptr, picture);
-  if (status == 0) {
+  if (status == 0 && !answered) {
     if (picture.size() < 1078 || picture[0] != 'B' || picture[1] != 'M') fuzz::Broken("picture without its header");
     if (Le32(picture, 2) != picture.size()) fuzz::Broken("picture size differs from its header");
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/zep_record.h"
+
 namespace microasm {
 
 using namespace asmcore;
@@ -41,16 +43,14 @@ bool IsValueField(int slot) {
 }
 
 void WriteZepRecord(uint16_t address, uint32_t word) {
-  if (!core.object.Print("%04X %06lX\n", static_cast<unsigned>(address),
-                         static_cast<unsigned long>(word)))
-    FatalWrite(core.options.objectName.c_str());
+  if (!formats::WriteZepRecord(core.object, address, word)) FatalWrite(core.options.objectName.c_str());
 }
 
 void EmitOne() {
   int values[kWordFieldCount];
   for (int i = 0; i < kWordFieldCount; ++i) values[i] = FieldValue(Keyword(kFirstWordField + i));
-  uint16_t address = ComposeMicroAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
-  uint32_t word = ComposeMicroWord(values);
+  uint16_t address = formats::ComposeAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
+  uint32_t word = formats::ComposeWord(values);
   WriteZepRecord(address, word);
   EmitBuffer& b = micro.emitted;
   if (b.count < kEmitCapacity) {
@@ -79,16 +79,16 @@ void ResetMicroFields() {
 
 void SetStatement() {
   SkipBlanks();
-  if (AtStatementEnd()) ReportError(4);
+  if (AtStatementEnd()) ReportError(ErrorCode::NoOperand);
   NextToken();
-  int slot = FindSymbol(core.token);
-  if (slot == kNotFound) ReportError(6);
+  int slot = FindToken();
+  if (slot == kNotFound) ReportError(ErrorCode::OperandSyntaxError);
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(5);
+  if (!hasLabel) ReportError(ErrorCode::NoLabel);
   uint16_t v = EvaluateExpression();
   Slot(labelSlot).value = ToInt16(v);
 }
@@ -99,11 +99,11 @@ void WordStatement(int advance) {
     SkipBlanks();
     if (AtStatementEnd()) break;
     NextToken();
-    int slot = FindSymbol(core.token);
-    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(6);
+    int slot = FindToken();
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(ErrorCode::OperandSyntaxError);
     if (IsValueField(slot)) {
       NextToken();
-      if (FindSymbol(core.token) != micro.slots[kAssign]) ReportError(8);
+      if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::NoEqualsBeforeConstant);
       Slot(slot).value = ToInt16(EvaluateExpression());
     } else if (IsControl(slot)) {
       Slot(slot).value = Slot(slot).second;
@@ -114,26 +114,6 @@ void WordStatement(int advance) {
 }
 
 }  // namespace
-
-uint16_t ComposeMicroAddress(int inst, int adr, int flg) {
-  unsigned a = (static_cast<unsigned>(inst) & kInstMask) |
-               ((static_cast<unsigned>(adr) & kAdrMask) << kAdrShift) |
-               ((static_cast<unsigned>(flg) & 1u) << kFlgShift);
-  return static_cast<uint16_t>(a);
-}
-
-uint32_t ComposeMicroWord(const int (&values)[kWordFieldCount]) {
-  uint32_t word = 0;
-  for (int i = 0; i < kWordFieldCount; ++i)
-    word |= (static_cast<uint32_t>(values[i]) & kWordFields[i].mask) << kWordFields[i].shift;
-  return word;
-}
-
-uint32_t ComposeMicroWord(const FieldValues& f) {
-  const int values[kWordFieldCount] = {f.reg, f.fun, f.rm, f.wm, f.rr, f.wr,
-                                       f.ra,  f.wi,  f.nadr, f.wl, f.wh};
-  return ComposeMicroWord(values);
-}
 
 void RegisterMicroKeywords() {
   micro = MicroState();
@@ -154,19 +134,15 @@ void AssembleMicroLine() {
   if (hasLabel) {
     NextToken();
     int adr = FieldValue(kAdr);
-    if (core.pass == 1) {
-      int r = DefineLabel(core.token, adr);
-      if (r != 0) ReportError(r);
-    } else if (UpdateValue(core.token, adr) != 0) {
-      ReportError(1);
-    }
-    labelSlot = FindSymbol(core.token);
+    const ErrorCode e = core.pass == 1 ? DefineLabel(core.token, adr) : UpdateValue(core.token, adr);
+    if (e != ErrorCode::NotError) ReportError(e);
+    labelSlot = FindToken();
   }
   SkipBlanks();
   if (AtStatementEnd()) return;
   NextToken();
-  int slot = FindSymbol(core.token);
-  if (slot == kNotFound) ReportError(7);
+  int slot = FindToken();
+  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
   if (slot == micro.slots[kSet]) {
     SetStatement();
   } else if (slot == micro.slots[kCode] || slot == micro.slots[kElse]) {
@@ -176,7 +152,7 @@ void AssembleMicroLine() {
   } else if (slot == micro.slots[kEqu]) {
     EquStatement(hasLabel, labelSlot);
   } else {
-    ReportError(7);
+    ReportError(ErrorCode::SyntaxError);
   }
 }
 

@@ -11,22 +11,24 @@
 #include <utility>
 
 #include "common/end_run.h"
-#include "romimage/zep_reader.h"
+#include "common/help.h"
+#include "formats/zep_record.h"
+#include "romcheck/lint.h"
 
 namespace romcheck {
 
 namespace {
 
-using microasm::FieldOf;
-using microasm::kWordFields;
+using formats::FieldOf;
+using formats::kWordFields;
 
 // The word field called name; a name the layout lacks does not compile.
-constexpr const microasm::WordField& kNadr = microasm::WordFieldNamed("nadr");
-static_assert(kNadr.mask + 1 == microasm::kStepsPerOpcode, "nadr names a step of its opcode");
-static_assert(kStoreWords == romimage::kZepLocations);
+constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
+static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of its opcode");
 
-// "romcheck: " and the formatted message on standard error, then status kTrouble.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...) {
+}  // namespace
+
+void Trouble(const char* format, ...) {
   std::fflush(stdout);
   std::fputs("romcheck: ", stderr);
   va_list args;
@@ -37,30 +39,54 @@ static_assert(kStoreWords == romimage::kZepLocations);
   common::EndRun(kTrouble);
 }
 
+constexpr const char* kUsage =
+    "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n";
+
+constexpr common::ProgramHelp kHelp = {
+    "romcheck",
+    "Usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "Shows and checks the control store, from a microcode object file or from\n"
+    "the three ROM images, in the field names of Brevik.\n"
+    "  show  every programmed location with its fields (-i: one opcode, 0-255,\n"
+    "        decimal, #hex or 0xhex)\n"
+    "  map   each opcode's steps per flag, steps of one flag only and nadr\n"
+    "        values that lead nowhere\n"
+    "  diff  every location where the two sides differ; in diff the object file\n"
+    "        may come before or after the three images\n"
+    "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
+    "        rules -x (controls never driven together) and -t (a control not\n"
+    "        driven in two steps in a row); -v lists opcodes without step 0\n"
+    "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
+    true};
+
 [[noreturn]] void Usage() {
   std::fflush(stdout);
-  std::fputs(
-      "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck diff SIDE SIDE   (each side an object file or three images)\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   common::EndRun(kTrouble);
-}
-
-void RefuseDirectory(const char* name) {
-  struct stat st;
-  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
 }
 
 void PrintLocation(int address) {
   std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
 }
 
+namespace {
+
+void RefuseDirectory(const char* name) {
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
+}
+
 // Locations in the order people read them: by opcode, step, then flag.
 template <typename F>
 void ForEachLocation(F f) {
-  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode)
-    for (int step = 0; step < microasm::kStepsPerOpcode; ++step)
+  for (int opcode = 0; opcode <= static_cast<int>(formats::kInstMask); ++opcode)
+    for (int step = 0; step < formats::kStepsPerOpcode; ++step)
       for (int flag = 0; flag < 2; ++flag) f(AddressOf(opcode, step, flag));
 }
 
@@ -69,21 +95,21 @@ void ForEachLocation(F f) {
 void LoadObject(const char* name, Store& store) {
   store.label = name;
   RefuseDirectory(name);
-  romimage::ZepReader reader;
+  formats::ZepReader reader;
   if (!reader.OpenFile(name)) Trouble("cannot open %s: %s", name, std::strerror(errno));
   std::vector<uint16_t> count(kStoreWords, 0);
-  romimage::ZepRecord record;
+  formats::ZepRecord record;
   int records = 0;
-  for (romimage::ZepAnswer answer; (answer = reader.Next(record)) != romimage::ZepAnswer::kEnd;) {
-    if (answer == romimage::ZepAnswer::kBadInput)
+  for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
+    if (answer == formats::ZepAnswer::kBadInput)
       Trouble("%s: not a microcode object file (unreadable input after %d records)", name, records);
-    if (romimage::ZepAddressOutside(answer, record)) {
+    if (formats::ZepAddressOutside(answer, record)) {
       std::string_view text = reader.AddressText();
       Trouble("%s: address %.*s is outside the control store (0000-7FFF)", name,
               static_cast<int>(text.size()), text.data());
     }
     ++records;
-    store.word[record.address] = record.word & microasm::kWordMask;
+    store.word[record.address] = record.word & formats::kWordMask;
     store.programmed[record.address] = 1;
     if (count[record.address] < UINT16_MAX) ++count[record.address];
   }
@@ -110,10 +136,8 @@ void LoadImages(const char* const names[kImageCount], Store& store) {
     if (more) Trouble("%s: a ROM image has exactly %d bytes, this file has more", name, kImageBytes);
     if (got != lane.size())
       Trouble("%s: a ROM image has exactly %d bytes, this file has %zu bytes", name, kImageBytes, got);
-    uint32_t shift = 8u * static_cast<uint32_t>(i);
-    for (int a = 0; a < kStoreWords; ++a) {
-      store.word[a] = (store.word[a] & ~(0xFFu << shift)) | (uint32_t{lane[a]} << shift);
-    }
+    for (int a = 0; a < kStoreWords; ++a)
+      store.word[a] = formats::WithLaneByte(store.word[a], static_cast<std::size_t>(i), lane[a]);
   }
   for (int a = 0; a < kStoreWords; ++a) store.programmed[a] = store.word[a] != kUnprogrammed;
 }
@@ -147,8 +171,6 @@ std::string DescribeDifference(uint32_t a, uint32_t b) {
   return out;
 }
 
-namespace {
-
 void PrintRepeated(const Store& store) {
   for (const auto& [address, times] : store.repeated) {
     std::printf("note: %s gives location %04X (inst %02X step %d flg %d) %d times; the last word counts\n",
@@ -156,8 +178,6 @@ void PrintRepeated(const Store& store) {
                 times);
   }
 }
-
-}  // namespace
 
 int Show(const Store& store, int opcode) {
   PrintRepeated(store);
@@ -181,14 +201,14 @@ int Map(const Store& store) {
   };
   std::vector<Row> rows;
   int locations = 0;
-  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode) {
+  for (int opcode = 0; opcode <= static_cast<int>(formats::kInstMask); ++opcode) {
     Row row{opcode, {0, 0}, "", ""};
-    bool programmed[microasm::kStepsPerOpcode][2];
-    for (int step = 0; step < microasm::kStepsPerOpcode; ++step)
+    bool programmed[formats::kStepsPerOpcode][2];
+    for (int step = 0; step < formats::kStepsPerOpcode; ++step)
       for (int flag = 0; flag < 2; ++flag)
         programmed[step][flag] = store.programmed[AddressOf(opcode, step, flag)] != 0;
     char part[32];
-    for (int step = 0; step < microasm::kStepsPerOpcode; ++step) {
+    for (int step = 0; step < formats::kStepsPerOpcode; ++step) {
       for (int flag = 0; flag < 2; ++flag) {
         if (!programmed[step][flag]) continue;
         ++row.count[flag];
@@ -252,21 +272,27 @@ int ParseOpcode(const char* text) {
     base = 16;
     s.remove_prefix(2);
   }
-  if (s.empty() || s.size() > 4) Usage();
-  int v = 0;
+  int v = s.empty() || s.size() > 4 ? -1 : 0;
   for (char c : s) {
     int d = (c >= '0' && c <= '9') ? c - '0'
             : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                    : -1;
-    if (d < 0) Usage();
+    if (d < 0 || v < 0) {
+      v = -1;
+      break;
+    }
     v = v * base + d;
   }
-  if (v > static_cast<int>(microasm::kInstMask)) Usage();
+  if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
+    std::fprintf(stderr, "romcheck: -i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n", text);
+    Usage();
+  }
   return v;
 }
 
-// Reads one side from names: one object file or three images.
+}  // namespace
+
 void LoadSide(char** names, int count, Store& store) {
   if (count == 1) {
     LoadObject(names[0], store);
@@ -278,9 +304,25 @@ void LoadSide(char** names, int count, Store& store) {
   }
 }
 
+namespace {
+
+// True when name reads as a microcode object file to its end; a ROM image,
+// erased bytes and all, does not.
+bool ReadsAsObject(const char* name) {
+  formats::ZepReader reader;
+  if (!reader.OpenFile(name)) return false;
+  formats::ZepRecord record;
+  formats::ZepAnswer answer;
+  while ((answer = reader.Next(record)) != formats::ZepAnswer::kEnd) {
+    if (answer == formats::ZepAnswer::kBadInput) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Run(int argc, char** argv) {
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) Usage();
   std::string_view command(argv[1]);
   char** files = argv + 2;
@@ -305,6 +347,9 @@ void Run(int argc, char** argv) {
     if (count == 2) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 1, b);
+    } else if (count == 4 && !ReadsAsObject(files[0]) && ReadsAsObject(files[3])) {
+      LoadSide(files, 3, a);
+      LoadSide(files + 3, 1, b);
     } else if (count == 4) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 3, b);
@@ -315,6 +360,8 @@ void Run(int argc, char** argv) {
       Usage();
     }
     status = Diff(a, b);
+  } else if (command == "lint") {
+    status = LintCommand(files, count);
   } else {
     Usage();
   }

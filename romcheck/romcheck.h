@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "microasm/fields.h"
+#include "formats/control_store.h"
+#include "formats/rom_images.h"
 
 namespace romcheck {
 
-constexpr int kStoreWords = microasm::kControlStoreWords;
-constexpr int kImageBytes = kStoreWords;  // one byte lane of every word
-constexpr int kImageCount = 3;
-constexpr uint32_t kUnprogrammed = 0xFFFFFF;  // what an erased location reads
+constexpr int kStoreWords = formats::kControlStoreWords;
+constexpr int kImageBytes = static_cast<int>(formats::kImageBytes);
+constexpr int kImageCount = static_cast<int>(formats::kImageCount);
+constexpr uint32_t kUnprogrammed = formats::kErasedWord;
 
 // Exit statuses, as cmp and diff have them.
 constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
@@ -35,15 +36,11 @@ void LoadObject(const char* name, Store& store);
 // when its word is not kUnprogrammed. A bad file ends the run with status 2.
 void LoadImages(const char* const names[kImageCount], Store& store);
 
-// Parts of a location's address.
-inline int OpcodeOf(int address) { return address & static_cast<int>(microasm::kInstMask); }
-inline int StepOf(int address) {
-  return (address >> microasm::kAdrShift) & static_cast<int>(microasm::kAdrMask);
-}
-inline int FlagOf(int address) { return (address >> microasm::kFlgShift) & 1; }
-inline int AddressOf(int opcode, int step, int flag) {
-  return opcode | (step << microasm::kAdrShift) | (flag << microasm::kFlgShift);
-}
+// Parts of a location's address, and the address of a location.
+using formats::FlagOf;
+using formats::OpcodeOf;
+using formats::StepOf;
+inline int AddressOf(int opcode, int step, int flag) { return formats::ComposeAddress(opcode, step, flag); }
 
 // The fields of a word as the source would write them:
 // "reg=5 fun=17 nadr=1 wr" (controls only when driven to 0).
@@ -51,7 +48,18 @@ std::string DescribeWord(uint32_t word);
 // The fields in which two words differ: "nadr=1/3 rm=0/1".
 std::string DescribeDifference(uint32_t a, uint32_t b);
 
-// The three commands; each writes its report on standard output and answers
+// What the commands share: the usage text and a message of trouble
+// ("romcheck: " and the text on standard error), both ending the run with
+// kTrouble; one side read from names, one object file or three images (any
+// other count is the usage text); the note lines of store.repeated.
+[[noreturn]] void Usage();
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...);
+void LoadSide(char** names, int count, Store& store);
+void PrintRepeated(const Store& store);
+// A location as show prints it: "2A      1   1 " (opcode, step, flag).
+void PrintLocation(int address);
+
+// The commands (Lint in lint.h); each writes its report on standard output and answers
 // the exit status. opcode < 0 shows every opcode.
 int Show(const Store& store, int opcode);
 int Map(const Store& store);

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 #include "common/end_run.h"
 
 namespace asmcore::fixture {

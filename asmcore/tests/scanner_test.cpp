@@ -51,7 +51,7 @@ TEST_F(ScannerTest, ProgramNumbers) {
 }
 
 TEST_F(ScannerTest, ProgramNamesAndPasses) {
-  ASSERT_EQ(DefineLabel("FFh", 0x1234), 0);
+  ASSERT_EQ(DefineLabel("FFh", 0x1234), ErrorCode::NotError);
   EXPECT_EQ(Eval("FFh"), 0x1234);  // a name: it does not start with a digit
   core.pass = 1;
   EXPECT_EQ(Eval("later+1"), 1);  // forward reference

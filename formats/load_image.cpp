@@ -1,0 +1,53 @@
+#include "formats/load_image.h"
+
+#include <sys/stat.h>
+
+namespace formats {
+
+LoadImageHeader DecodeHeader(const std::uint8_t bytes[kLoadImageHeaderSize]) {
+  auto word = [bytes](std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  };
+  return LoadImageHeader{word(0), word(2), word(4)};
+}
+
+void EncodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kLoadImageHeaderSize]) {
+  const std::uint16_t words[3] = {header.size, header.address, header.exec};
+  for (std::size_t i = 0; i < 3; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFFu);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+}
+
+bool LoadImageReader::Open(const char* name) {
+  Close();
+  file_ = std::fopen(name, "rb");
+  if (file_ == nullptr) return false;
+  // A folder opens on this system but has no bytes to send; it is no image.
+  struct stat info;
+  if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void LoadImageReader::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  missing_ = 0;
+}
+
+int LoadImageReader::ReadByte() {
+  const int c = file_ != nullptr ? std::getc(file_) : kEndOfImage;  // EOF on the end or a read error
+  if (c == kEndOfImage) ++missing_;
+  return c;
+}
+
+std::uint16_t LoadImageReader::ReadWord() {
+  const unsigned low = static_cast<unsigned>(ReadByte()) & 0xFFu;
+  const unsigned high = static_cast<unsigned>(ReadByte()) & 0xFFu;
+  return static_cast<std::uint16_t>((high << 8) | low);
+}
+
+}  // namespace formats
