@@ -73,7 +73,7 @@ long long renderPicture(const View& view, const Picture& p, RenderPath path, std
   long long sum = 0;
   for (int r = 0; r < kSide; ++r) {
     job.cy = p.cy[r];
-    job.findCycles = fractal::renderRow(job, counts.data(), path) || r == 0;
+    job.previous = fractal::renderRow(job, counts.data(), path);
     for (std::int32_t c : counts) sum += c;
   }
   return sum;

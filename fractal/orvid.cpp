@@ -153,18 +153,17 @@ bool showProgress() {
   return true;
 }
 
-// The pixel bytes of row r. findCycles says whether to look for cycles in
-// this row and is set for the next row of the same thread: whether a pixel
-// of this one never escaped.
-void renderPixels(int r, std::uint8_t* pixels, bool& findCycles) {
+// The pixel bytes of row r. trail is that of the row the same thread
+// rendered before, and becomes this row's.
+void renderPixels(int r, std::uint8_t* pixels, RowTrail& trail) {
   RowJob job;
   job.cx = orvid.columnX.data();
   job.width = orvid.vx;
   job.th = orvid.th;
   job.n = orvid.n;
   job.cy = r * orvid.stepY + orvid.y1;
-  job.findCycles = findCycles;
-  findCycles = renderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path);
+  job.previous = trail;
+  trail = renderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path);
 }
 
 // Writes row r, the next one of the picture, and notes its progress line,
@@ -190,7 +189,7 @@ void renderBands() {
   RowHandoff& handoff = *orvid.handoff;
   const int slots = static_cast<int>(handoff.slots.size());
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
-  bool findCycles = true;
+  RowTrail trail;
   for (;;) {
     int band = 0;
     {
@@ -207,7 +206,7 @@ void renderBands() {
     std::uint8_t* pixels = handoff.slots[band % slots].data();
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, pixels, findCycles);
+    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, pixels, trail);
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
@@ -328,9 +327,9 @@ void RunOrvid(int argc, char** argv) {
   if (startRenderers()) {
     writeRenderedBands();
   } else {
-    bool findCycles = true;
+    RowTrail trail;
     for (int r = 0; r < orvid.vy; ++r) {
-      renderPixels(r, orvid.rowPixels.data(), findCycles);
+      renderPixels(r, orvid.rowPixels.data(), trail);
       if (!writeRow(r, orvid.rowPixels.data())) fail(kWriteFailed);
     }
   }

@@ -1,5 +1,8 @@
 #include "fractal/render.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "fractal/escape.h"
 
 namespace fractal {
@@ -55,13 +58,37 @@ LookPlan lookPlanFor(std::int32_t n) {
   return plan;
 }
 
+int periodFor(const RowTally& tally, std::int32_t n, int longest) {
+  // Without cycle detection a pixel that never escapes runs to test n: the
+  // period from n alone ends it right at a look.
+  const LookPlan fromN = lookPlanFor(n);
+  if (tally.stayed > 0 && fromN.looksPerCheckpoint == 0) return fromN.period;
+  // Measured: a look costs about as much as kLookCost steps of every lane,
+  // and an escaping pixel waits half a period on average after its end, so
+  // the best period for escaping orbits of m steps is near the square root
+  // of 2 kLookCost m. A row where no pixel escaped takes the longest.
+  constexpr double kLookCost = 4;
+  constexpr int kShortest = 5;
+  const std::int32_t escaped = tally.pixels - tally.stayed;
+  const double steps =
+      escaped > 0 ? static_cast<double>(tally.counts - static_cast<std::int64_t>(tally.stayed) * (n + 1)) / escaped - 1
+                  : n;
+  const double best = std::sqrt(2 * kLookCost * steps);
+  int period = kShortest;
+  for (const int candidate : kLookPeriods) {
+    if (candidate > period && candidate <= longest && candidate <= best) period = candidate;
+  }
+  return period;
+}
+
 namespace {
 
 // The row by path into out: its counts, or its pixel bytes when
 // out.colourOf is set.
-bool renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
+RowTrail renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
+  RowTrail trail;
   if (path == RenderPath::Scalar) {
-    std::int32_t most = 0;
+    RowTally tally;
     for (std::int32_t i = 0; i < job.width; ++i) {
       const std::int32_t count = escapeCount(job.cx[i], job.cy, job.th, job.n);
       if (out.colourOf) {
@@ -69,38 +96,55 @@ bool renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
       } else {
         out.counts[i] = count;
       }
-      most = count > most ? count : most;
+      tally.counts += count;
+      tally.stayed += count > job.n;
     }
-    return most > job.n;
+    tally.pixels = job.width;
+    trail.stayed = tally.stayed > 0;
+    if (job.n >= 1) trail.period = periodFor(tally, job.n, kLongestPeriodAvx512);
+    return trail;
   }
-  if (job.width <= 0) return false;
+  trail.stayed = job.n < 1;
+  if (job.width <= 0) return trail;
   // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
   // is 1. The vector renderers' idle lanes rely on th >= 0 or NaN: their
   // first test never escapes.
   if (job.n < 1 || job.th < 0) {
-    for (std::int32_t i = 0; i < job.width; ++i) {
-      if (out.colourOf) {
-        out.pixels[i] = out.colourOf[1];
-      } else {
-        out.counts[i] = 1;
-      }
+    if (out.colourOf) {
+      std::fill(out.pixels, out.pixels + job.width, out.colourOf[1]);
+    } else {
+      std::fill(out.counts, out.counts + job.width, 1);
     }
-    return job.n < 1;
+    return trail;
   }
+  const bool wide = path == RenderPath::Avx512;
+  const int longest = wide ? kLongestPeriodAvx512 : kLongestPeriodAvx2;
   LookPlan plan = lookPlanFor(job.n);
-  if (!job.findCycles) plan.looksPerCheckpoint = 0;
-  return path == RenderPath::Avx512 ? renderRowAvx512(job, plan, out) : renderRowAvx2(job, plan, out);
+  if (job.previous.period != 0) {
+    // Cycle checks come once a look: a longer period keeps positions for
+    // fewer looks, so that the span in steps stays about the same.
+    constexpr int kBasePeriod = 5;
+    plan.period = std::min(job.previous.period, longest);
+    if (plan.looksPerCheckpoint > 0 && plan.period > kBasePeriod) {
+      plan.looksPerCheckpoint = (plan.looksPerCheckpoint * kBasePeriod + plan.period - 1) / plan.period;
+    }
+  }
+  if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
+  const RowTally tally = wide ? renderRowAvx512(job, plan, out) : renderRowAvx2(job, plan, out);
+  trail.stayed = tally.stayed > 0;
+  trail.period = periodFor(tally, job.n, longest);
+  return trail;
 }
 
 }  // namespace
 
-bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
+RowTrail renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
   RowOut out;
   out.counts = counts;
   return renderInto(job, out, path);
 }
 
-bool renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path) {
+RowTrail renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path) {
   RowOut out;
   out.colourOf = colourOf;
   out.pixels = pixels;

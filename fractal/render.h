@@ -12,6 +12,14 @@ enum class RenderPath { Scalar, Avx2, Avx512 };
 inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::Scalar, RenderPath::Avx2,
                                                  RenderPath::Avx512};
 
+// What a renderer saw in a row, for planning the next row of the same
+// picture: whether some pixel never escaped (count n + 1), and the look
+// period that suits rows like it. The default plans from n alone.
+struct RowTrail {
+  bool stayed = true;
+  int period = 0;  // 0: from n alone
+};
+
 // One row of the picture: the points (cx[i], cy) for i from 0 to width - 1.
 struct RowJob {
   const double* cx = nullptr;
@@ -19,11 +27,11 @@ struct RowJob {
   double cy = 0;
   double th = 0;
   std::int32_t n = 0;
-  // Whether the vector renderers look for cycles, where n makes it pay
-  // (see LookPlan). The counts are the same either way; only the time
-  // differs: a pixel that never escapes ends at once when its cycle is
-  // found, but the looking costs in a row where every pixel escapes.
-  bool findCycles = true;
+  // The trail of the row rendered before this one, if any. The counts are
+  // the same whatever it says; only the time differs. The vector renderers
+  // look for cycles (where n makes it pay) only when that row had a pixel
+  // that never escaped: where every pixel escapes, the looking never pays.
+  RowTrail previous;
 };
 
 // Short lower-case name of path, for test and benchmark labels.
@@ -36,21 +44,21 @@ bool renderPathSupported(RenderPath path);
 RenderPath bestRenderPath();
 
 // Stores escapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
-// path, which must be supported. Answers whether some pixel of the row
-// never escaped (count n + 1): callers rendering rows one after another
-// look for cycles in a row only after such a row (and in the first one).
-bool renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
+// path, which must be supported. Answers the row's trail: callers rendering
+// rows one after another hand it to the next row as job.previous.
+RowTrail renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
 
 // As renderRow, but stores the pixel byte colourOf[count] of each pixel
 // into pixels[i] instead of its count; colourOf has an entry for every
 // count from 0 to n + 1 (to 1 when n is below 1).
-bool renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
+RowTrail renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
 
 // How a vector renderer watches its lanes for n tests (n at least 1).
 struct LookPlan {
-  // Steps between two looks at the lanes: the period from 4 to 6 that lets a
-  // pixel that never escapes end closest to a look, which it reaches at the
-  // first multiple of the period that is not below n. Ties go to 5, then 4.
+  // Steps between two looks at the lanes, one of kLookPeriods. From n
+  // alone: the period from 4 to 6 that lets a pixel that never escapes end
+  // closest to a look, which it reaches at the first multiple of the period
+  // that is not below n; ties go to 5, then 4.
   int period = 5;
   // Looks between two positions kept for cycle detection, or 0 for none when
   // orbits are too short for it to pay; longer orbits get a longer span, so
@@ -58,19 +66,43 @@ struct LookPlan {
   int looksPerCheckpoint = 0;
 };
 
+inline constexpr int kLookPeriods[] = {4, 5, 6, 8, 12, 16, 24};
+
 LookPlan lookPlanFor(std::int32_t n);
 
-// The vector renderers, each built for its own instruction set; callers go
-// through renderRow, which hands them only rows of at least one pixel with n
-// at least 1 and th not below 0 (or NaN), and plan = lookPlanFor(n) or that
-// plan without cycle detection. They store counts, or pixel bytes when
-// out.colourOf is set, and answer as renderRow does.
+// What a vector renderer counted in a row: its pixels, the sum of their
+// counts (n + 1 for a pixel that never escaped) and the pixels that never
+// escaped.
+struct RowTally {
+  std::int64_t counts = 0;
+  std::int32_t pixels = 0;
+  std::int32_t stayed = 0;
+};
+
+// The look period, up to longest, that should render a row like the one
+// tallied fastest: the period from n alone for rows of short orbits, longer
+// periods for rows of longer ones, where fewer looks save more than the
+// pixels lose waiting in their lanes for the look after their end.
+int periodFor(const RowTally& tally, std::int32_t n, int longest);
+
+// The longest period of each vector renderer: longer ones measure slower
+// with AVX2.
+inline constexpr int kLongestPeriodAvx2 = 8;
+inline constexpr int kLongestPeriodAvx512 = 24;
+
+// The vector renderers' output: counts, or pixel bytes when colourOf is set.
 struct RowOut {
   std::int32_t* counts = nullptr;
   const std::uint8_t* colourOf = nullptr;
   std::uint8_t* pixels = nullptr;
 };
-bool renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
-bool renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
+
+// The vector renderers, each built for its own instruction set; callers go
+// through renderRow, which hands them only rows of at least one pixel with n
+// at least 1 and th not below 0 (or NaN), and a plan whose period is one of
+// kLookPeriods up to their longest. They store the row into out and answer
+// its tally.
+RowTally renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
+RowTally renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
 
 }  // namespace fractal

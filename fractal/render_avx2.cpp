@@ -84,8 +84,8 @@ inline __m256d permute(__m256d v, __m256i indices) {
 // looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
-template <int lookPeriod, bool kPixels>
-bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
+template <int lookPeriod>
+RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
@@ -113,18 +113,24 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out
   // Finished pixels wait here as tallies until written out.
   long long log[kLogCapacity];
   int logged = 0;
-  std::int32_t most = 0;  // largest count written
+  RowTally rowTally;
+  __m256i countSum = _mm256_setzero_si256();  // of the finished lanes' capped tallies
   auto flushLog = [&]() __attribute__((always_inline)) {
-    for (int i = 0; i < logged; ++i) {
-      const std::int32_t count = static_cast<std::int32_t>(log[i]);
-      const unsigned long long column = static_cast<unsigned long long>(log[i]) >> 32;
-      if constexpr (kPixels) {
-        pixels[column] = colourOf[count];
-      } else {
-        counts[column] = count;
+    std::int32_t stayed = 0;
+    if (colourOf) {
+      for (int i = 0; i < logged; ++i) {
+        const std::int32_t count = static_cast<std::int32_t>(log[i]);
+        pixels[static_cast<unsigned long long>(log[i]) >> 32] = colourOf[count];
+        stayed += count > n;
       }
-      most = count > most ? count : most;
+    } else {
+      for (int i = 0; i < logged; ++i) {
+        const std::int32_t count = static_cast<std::int32_t>(log[i]);
+        counts[static_cast<unsigned long long>(log[i]) >> 32] = count;
+        stayed += count > n;
+      }
     }
+    rowTally.stayed += stayed;
     logged = 0;
   };
 
@@ -222,6 +228,7 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       const __m256i capped = _mm256_min_epi32(tally[v], capCount);
+      countSum = _mm256_add_epi64(countSum, _mm256_and_si256(capped, _mm256_castpd_si256(finLanes[v])));
       const __m256i packed = _mm256_castpd_si256(
           permute(_mm256_castsi256_pd(capped), loadIndices(kPermutations.gather[fin[v]])));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(log + logged + first[v]), packed);
@@ -233,23 +240,23 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out
     if (logged > kLogFlush) flushLog();
   }
   flushLog();
-  return most > n;
+  // The counts sit in the lower halves of the tallies, the columns in the
+  // upper ones; their sum stays below 2^32.
+  alignas(32) long long sums[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), countSum);
+  for (const long long sum : sums) rowTally.counts += static_cast<std::uint32_t>(sum);
+  rowTally.pixels = width;
+  return rowTally;
 }
 
 }  // namespace
 
-bool renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  if (out.colourOf) {
-    switch (plan.period) {
-      case 4: return renderRowEvery<4, true>(job, plan.looksPerCheckpoint, out);
-      case 6: return renderRowEvery<6, true>(job, plan.looksPerCheckpoint, out);
-      default: return renderRowEvery<5, true>(job, plan.looksPerCheckpoint, out);
-    }
-  }
+RowTally renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   switch (plan.period) {
-    case 4: return renderRowEvery<4, false>(job, plan.looksPerCheckpoint, out);
-    case 6: return renderRowEvery<6, false>(job, plan.looksPerCheckpoint, out);
-    default: return renderRowEvery<5, false>(job, plan.looksPerCheckpoint, out);
+    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, out);
+    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, out);
+    case 8: return renderRowEvery<8>(job, plan.looksPerCheckpoint, out);
+    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, out);
   }
 }
 

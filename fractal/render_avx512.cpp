@@ -40,8 +40,8 @@ constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 // looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
-template <int lookPeriod, bool kPixels>
-bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
+template <int lookPeriod>
+RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
@@ -72,18 +72,24 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out
   // Finished pixels wait here as tallies, counts capped, until written out.
   long long log[kLogCapacity];
   int logged = 0;
-  std::int32_t most = 0;  // largest count written
+  RowTally rowTally;
+  __m512i countSum = _mm512_setzero_si512();  // of the finished lanes' capped tallies
   auto flushLog = [&]() __attribute__((always_inline)) {
-    for (int i = 0; i < logged; ++i) {
-      const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
-      const std::uint32_t column = static_cast<std::uint32_t>(log[i]);
-      if constexpr (kPixels) {
-        pixels[column] = colourOf[count];
-      } else {
-        counts[column] = count;
+    std::int32_t stayed = 0;
+    if (colourOf) {
+      for (int i = 0; i < logged; ++i) {
+        const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
+        pixels[static_cast<std::uint32_t>(log[i])] = colourOf[count];
+        stayed += count > n;
       }
-      most = count > most ? count : most;
+    } else {
+      for (int i = 0; i < logged; ++i) {
+        const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
+        counts[static_cast<std::uint32_t>(log[i])] = count;
+        stayed += count > n;
+      }
     }
+    rowTally.stayed += stayed;
     logged = 0;
   };
 
@@ -170,6 +176,7 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       const __m512i capped = _mm512_mask_min_epi32(tally[v], kUpperHalves, tally[v], capCount);
+      countSum = _mm512_mask_add_epi64(countSum, finished[v], countSum, capped);
       _mm512_storeu_si512(log + logged + first[v], _mm512_maskz_compress_epi64(finished[v], capped));
       refill(v, finished[v], next + first[v], inRow);
     }
@@ -179,23 +186,26 @@ bool renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out
     if (logged > kLogFlush) flushLog();
   }
   flushLog();
-  return most > n;
+  // The counts sit in the upper halves of the tallies, the columns in the
+  // lower ones, whose sum stays below 2^32.
+  alignas(64) long long sums[kLanes];
+  _mm512_store_si512(sums, countSum);
+  for (const long long sum : sums) rowTally.counts += sum >> 32;
+  rowTally.pixels = width;
+  return rowTally;
 }
 
 }  // namespace
 
-bool renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  if (out.colourOf) {
-    switch (plan.period) {
-      case 4: return renderRowEvery<4, true>(job, plan.looksPerCheckpoint, out);
-      case 6: return renderRowEvery<6, true>(job, plan.looksPerCheckpoint, out);
-      default: return renderRowEvery<5, true>(job, plan.looksPerCheckpoint, out);
-    }
-  }
+RowTally renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   switch (plan.period) {
-    case 4: return renderRowEvery<4, false>(job, plan.looksPerCheckpoint, out);
-    case 6: return renderRowEvery<6, false>(job, plan.looksPerCheckpoint, out);
-    default: return renderRowEvery<5, false>(job, plan.looksPerCheckpoint, out);
+    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, out);
+    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, out);
+    case 8: return renderRowEvery<8>(job, plan.looksPerCheckpoint, out);
+    case 12: return renderRowEvery<12>(job, plan.looksPerCheckpoint, out);
+    case 16: return renderRowEvery<16>(job, plan.looksPerCheckpoint, out);
+    case 24: return renderRowEvery<24>(job, plan.looksPerCheckpoint, out);
+    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, out);
   }
 }
 

@@ -36,33 +36,48 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
     const std::int32_t lastCount = view.n > 0 ? view.n + 1 : 1;
     std::vector<std::uint8_t> colourOf(static_cast<std::size_t>(lastCount) + 1);
     for (std::size_t c = 0; c < colourOf.size(); ++c) colourOf[c] = static_cast<std::uint8_t>(c * 37 + 11);
+    // Every plan a row can get from the row before it.
+    std::vector<RowTrail> trails = {RowTrail{}};
+    for (const int period : kLookPeriods) {
+      for (const bool stayed : {true, false}) trails.push_back(RowTrail{stayed, period});
+    }
     for (std::int32_t r = 0; r < view.vy; ++r) {
-      for (const bool findCycles : {true, false}) {
+      const double cy = r * stepY + view.y1;
+      RowTally expectTally;
+      expectTally.pixels = view.vx;
+      std::vector<std::int32_t> expected(view.vx);
+      for (std::int32_t i = 0; i < view.vx; ++i) {
+        expected[i] = escapeCount(cx[i], cy, view.th, view.n);
+        expectTally.counts += expected[i];
+        expectTally.stayed += expected[i] > view.n;
+      }
+      for (const RowTrail& previous : trails) {
+        SCOPED_TRACE("row " + std::to_string(r) + " after a row of period " + std::to_string(previous.period) +
+                     (previous.stayed ? " with" : " without") + " pixels that stayed");
         RowJob job;
         job.cx = cx.data();
         job.width = view.vx;
-        job.cy = r * stepY + view.y1;
+        job.cy = cy;
         job.th = view.th;
         job.n = view.n;
-        job.findCycles = findCycles;
+        job.previous = previous;
         std::fill(counts.begin(), counts.end() - 1, -99);
-        const bool stayed = renderRow(job, counts.data(), GetParam());
-        bool expectStayed = false;
-        for (std::int32_t i = 0; i < view.vx; ++i) {
-          const std::int32_t count = escapeCount(cx[i], job.cy, view.th, view.n);
-          expectStayed |= count > view.n;
-          ASSERT_EQ(counts[i], count) << "row " << r << " column " << i << (findCycles ? "" : " not finding cycles");
-        }
+        const RowTrail trail = renderRow(job, counts.data(), GetParam());
+        for (std::int32_t i = 0; i < view.vx; ++i) ASSERT_EQ(counts[i], expected[i]) << "column " << i;
         ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
-        ASSERT_EQ(stayed, expectStayed) << "row " << r;
+        EXPECT_EQ(trail.stayed, expectTally.stayed > 0 || view.n < 1);
+        if (view.n >= 1 && !(view.th < 0)) {
+          const int longest = GetParam() == RenderPath::Avx2 ? kLongestPeriodAvx2 : kLongestPeriodAvx512;
+          EXPECT_EQ(trail.period, periodFor(expectTally, view.n, longest));
+        }
 
         // The same row as pixel bytes, through a table that tells counts apart.
         std::fill(pixels.begin(), pixels.end(), 0xEE);
-        ASSERT_EQ(renderPixelRow(job, colourOf.data(), pixels.data(), GetParam()), expectStayed);
-        for (std::int32_t i = 0; i < view.vx; ++i) {
-          ASSERT_EQ(pixels[i], colourOf[counts[i]]) << "row " << r << " column " << i;
-        }
+        const RowTrail pixelTrail = renderPixelRow(job, colourOf.data(), pixels.data(), GetParam());
+        for (std::int32_t i = 0; i < view.vx; ++i) ASSERT_EQ(pixels[i], colourOf[expected[i]]) << "column " << i;
         ASSERT_EQ(pixels[view.vx], 0xEE) << "wrote past the row";
+        EXPECT_EQ(pixelTrail.stayed, trail.stayed);
+        EXPECT_EQ(pixelTrail.period, trail.period);
       }
     }
   }
@@ -100,6 +115,29 @@ TEST(LookPlan, PeriodEndsNonEscapingPixelsAtALookAndSpanGrowsWithN) {
     const LookPlan plan = lookPlanFor(c.n);
     EXPECT_EQ(plan.period, c.period);
     EXPECT_EQ(plan.looksPerCheckpoint, c.looksPerCheckpoint);
+  }
+}
+
+TEST(LookPlan, PeriodFollowsTheOrbitsOfTheRowBefore) {
+  struct Case {
+    const char* what;
+    RowTally tally;  // counts, pixels, stayed
+    std::int32_t n;
+    int period, periodUpTo8;
+  };
+  const Case cases[] = {
+      {"orbits of 4 steps", {2000 * 5, 2000, 0}, 1000, 5, 5},
+      {"orbits of 17 steps", {2000 * 18, 2000, 0}, 1000, 8, 8},
+      {"orbits of 40 steps", {2000 * 41, 2000, 0}, 1000, 16, 8},
+      {"orbits of 132 steps", {2000 * 133, 2000, 0}, 5000, 24, 8},
+      {"long orbits and pixels that stay, cycles looked for", {1000 * 133 + 1000 * 5001, 2000, 1000}, 5000, 24, 8},
+      {"long orbits and pixels that stay, no cycle detection", {1000 * 41 + 1000 * 52, 2000, 1000}, 51, 4, 4},
+      {"no pixel escaped, cycles looked for", {2000 * 4801, 2000, 2000}, 4800, 24, 8},
+      {"no pixel escaped, no cycle detection", {2000 * 51, 2000, 2000}, 50, 5, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(periodFor(c.tally, c.n, kLongestPeriodAvx512), c.period) << c.what;
+    EXPECT_EQ(periodFor(c.tally, c.n, kLongestPeriodAvx2), c.periodUpTo8) << c.what;
   }
 }
 
