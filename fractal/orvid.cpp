@@ -187,7 +187,7 @@ bool writeRow(int r, const std::uint8_t* pixels) {
 void renderBands() {
   std::fesetenv(FE_DFL_ENV);
   RowHandoff& handoff = *orvid.handoff;
-  const int slots = static_cast<int>(handoff.slots.size());
+  const int slots = handoff.slots;
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
   RowTrail trail;
   for (;;) {
@@ -203,7 +203,7 @@ void renderBands() {
         if (handoff.stop) return;
       }
     }
-    std::uint8_t* pixels = handoff.slots[band % slots].data();
+    std::uint8_t* pixels = handoff.slot(band);
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
     for (int r = first; r < end; ++r, pixels += width) renderPixels(r, pixels, trail);
@@ -249,8 +249,9 @@ bool startRenderers() {
   int slots = threads * kBandsAheadPerThread > slotsByBytes ? threads * kBandsAheadPerThread : slotsByBytes;
   if (slots > bands) slots = bands;
   handoff.bandIn.assign(static_cast<std::size_t>(slots), -1);
-  handoff.slots.assign(static_cast<std::size_t>(slots),
-                       std::vector<std::uint8_t>(bandBytes));
+  handoff.slots = slots;
+  handoff.bandBytes = bandBytes;
+  handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
   for (int t = 0; t < threads; ++t) {
     try {
       orvid.renderers.emplace_back(renderBands);
@@ -265,7 +266,7 @@ bool startRenderers() {
 // band is ready.
 void writeRenderedBands() {
   RowHandoff& handoff = *orvid.handoff;
-  const int slots = static_cast<int>(handoff.slots.size());
+  const int slots = handoff.slots;
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
   for (int band = 0; band < handoff.bands; ++band) {
     {
@@ -274,7 +275,7 @@ void writeRenderedBands() {
       handoff.bandReady.wait(hold, [&] { return handoff.bandIn[band % slots] == band; });
       handoff.writerWaitsFor = -1;
     }
-    const std::uint8_t* pixels = handoff.slots[band % slots].data();
+    const std::uint8_t* pixels = handoff.slot(band);
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
     for (int r = first; r < end; ++r, pixels += width) {

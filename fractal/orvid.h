@@ -47,7 +47,12 @@ struct RowHandoff {
   int renderersWaiting = 0;
   bool stop = false;        // the writer has failed: render no more
   std::vector<int> bandIn;  // band whose bytes slot s holds, or -1
-  std::vector<std::vector<std::uint8_t>> slots;
+  int slots = 0;
+  std::size_t bandBytes = 0;
+  // The slots one after another, left uninitialised: each renderer touches
+  // the memory of its own bands first.
+  std::unique_ptr<std::uint8_t[]> pixels;
+  std::uint8_t* slot(int band) { return pixels.get() + static_cast<std::size_t>(band % slots) * bandBytes; }
 };
 
 // The renderer's whole state, one per run.
