@@ -125,9 +125,10 @@ extern Core core;
 // keeping the program (and its character classes).
 void ResetCore();
 
-// Runs an assembler over its command line; ends the run through
-// common::EndRun with 0 after a complete run and 1 after any error.
-[[noreturn]] void RunAssembler(const ProgramSteps& program, int argc, char** argv);
+// Runs an assembler over its command line after ResetCore; ends the run
+// through common::EndRun with 0 after a complete run and 1 after any error
+// (the run contract of every program, see ARCHITECTURE.md).
+[[noreturn]] int RunAssembler(const ProgramSteps& program, int argc, char** argv);
 
 // ---- Source reader and error reports ------------------------------------
 

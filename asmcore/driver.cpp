@@ -5,6 +5,7 @@
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
+#include "common/reset_state.h"
 
 namespace asmcore {
 
@@ -17,8 +18,7 @@ void ResetCore() {
   core.object.Close();
   core.listing.Close();
   const ProgramSteps* program = core.program;
-  core.~Core();
-  new (&core) Core();
+  common::ResetState(core);
   core.program = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
 }
@@ -101,7 +101,7 @@ void CloseSource() {
 
 }  // namespace
 
-void RunAssembler(const ProgramSteps& program, int argc, char** argv) {
+int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   core.program = &program;
   ResetCore();
   if (argc < 2) PrintUsage();

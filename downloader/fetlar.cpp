@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/reset_state.h"
 
 namespace fetlar {
 
@@ -32,19 +33,14 @@ constexpr const char* kUsage[] = {
 
 }  // namespace
 
-void resetFetlarState() {
-  fetlar.image.Close();
-  fetlar.fileName = nullptr;
-  fetlar.link = Link{};
-  fetlar.header = formats::LoadImageHeader{};
-}
+void ResetFetlar() { common::ResetState(fetlar); }
 
-void endDownload(int status) {
+void EndDownload(int status) {
   setLinkIdle(fetlar.link);
   common::EndRun(status);
 }
 
-void runFetlar(int argc, char** argv, OpenPortFn openPort) {
+void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   std::printf("DownLoad program from PC to Tarvex board  Ver %s\n", kVersion);
 
   const int words = argc - 1;
@@ -70,7 +66,7 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
 
   if (!fetlar.image.Open(fetlar.fileName)) {
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
-    endDownload(1);
+    EndDownload(1);
   }
   formats::LoadImageHeader& header = fetlar.header;
   header.size = fetlar.image.ReadWord();
@@ -90,7 +86,7 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
     checkConsoleBreak(fetlar.link);
   }
   sendWord(fetlar.link, fetlar.link.transferSum);
-  endDownload(0);
+  EndDownload(0);
 }
 
 }  // namespace fetlar

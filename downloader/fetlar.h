@@ -27,14 +27,19 @@ struct FetlarState {
 
 extern FetlarState fetlar;
 
-// Puts fetlar back to its start-up state.
-void resetFetlarState();
+// Puts fetlar back to a default-built state, closing an image left open.
+void ResetFetlar();
 
-// The whole run for the arguments argv[1..argc-1]; prints every message on
+// The download for the arguments argv[1..argc-1] over the port openPort
+// gives, the run of Fetlar and of FetlarSim; prints every message on
 // standard output and ends through common::EndRun (never returns).
-[[noreturn]] void runFetlar(int argc, char** argv, OpenPortFn openPort);
+[[noreturn]] void RunDownload(int argc, char** argv, OpenPortFn openPort);
 
 // Puts the port at rest, then ends the run with status.
-[[noreturn]] void endDownload(int status);
+[[noreturn]] void EndDownload(int status);
+
+// Fetlar's run over this PC's printer port (in host_port.cpp): the host
+// port of an earlier run closed, ResetFetlar, then RunDownload.
+[[noreturn]] int RunFetlar(int argc, char** argv);
 
 }  // namespace fetlar

@@ -20,6 +20,7 @@
 #endif
 
 #include "common/end_run.h"
+#include "downloader/fetlar.h"
 
 namespace fetlar {
 namespace {
@@ -203,6 +204,12 @@ PortIo* openHostPort(const PortSet& set) {
   }
   if (choice.backend == Backend::Ppdev) return openPpdev(set, choice.device);
   return openRaw(set);
+}
+
+int RunFetlar(int argc, char** argv) {
+  closeHostPort();
+  ResetFetlar();
+  RunDownload(argc, argv, openHostPort);
 }
 
 void closeHostPort() {

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "common/out_file.h"
+#include "common/reset_state.h"
+#include "downloader/fetlar.h"
 #include "formats/load_image.h"
 
 namespace fetlar {
@@ -202,10 +204,16 @@ std::string SimBoard::report(int status, bool& faulty) const {
   return text;
 }
 
-void resetSimState() {
-  simState.board.reset(PortSet{}, false);
-  simState.silent = false;
-  simState.previousHook = nullptr;
+void ResetFetlarSim() {
+  ResetFetlar();
+  common::ResetState(simState);
+}
+
+int RunFetlarSim(int argc, char** argv) {
+  ResetFetlarSim();
+  if (!readBoardMode()) common::EndRun(1);
+  simState.previousHook = common::SetEndRunHook(finishSimRun);
+  RunDownload(argc, argv, openSimBoard);
 }
 
 bool readBoardMode() {
@@ -237,13 +245,9 @@ void finishSimRun(int status) {
   if (!written) std::fprintf(stderr, "FetlarSim: cannot write %s\n", kBoardFileName);
   std::fprintf(stderr, "%s\n", line.c_str());
   const int finalStatus = (faulty || !written) ? 1 : status;
-  common::EndRunHook next = simState.previousHook;
-  if (next == nullptr) {
-    common::SetEndRunHook(nullptr);
-    common::EndRun(finalStatus);
-  }
-  next(finalStatus);
-  std::abort();  // a hook never returns
+  common::SetEndRunHook(simState.previousHook);  // nullptr: the default
+  simState.previousHook = nullptr;
+  common::EndRun(finalStatus);
 }
 
 }  // namespace fetlar

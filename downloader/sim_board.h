@@ -74,8 +74,13 @@ struct SimState {
 
 extern SimState simState;
 
-// Starts over: an answering board, no hook recorded.
-void resetSimState();
+// Puts fetlar and simState back to default-built ones: an answering board,
+// no hook recorded.
+void ResetFetlarSim();
+
+// FetlarSim's run: ResetFetlarSim, the board mode, finishSimRun installed as
+// the hook in front of the current one, then RunDownload over the board.
+[[noreturn]] int RunFetlarSim(int argc, char** argv);
 
 // Reads the board mode from the environment; false (with a message on
 // standard error) for a value it does not know.
@@ -85,8 +90,8 @@ bool readBoardMode();
 PortIo* openSimBoard(const PortSet& set);
 
 // The EndRun hook of FetlarSim: writes what the board received to BOARD.BIN,
-// prints the report line on standard error and ends through the previous
-// hook, with status 1 when the board saw a fault.
+// prints the report line on standard error, puts the previous hook back and
+// ends the run through it, with status 1 when the board saw a fault.
 [[noreturn]] void finishSimRun(int status);
 
 }  // namespace fetlar

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include "common/end_run.h"
+#include "common/reset_state.h"
 #include "fractal/escape.h"
 
 namespace fractal {
 
 OrvidState orvid;
+std::optional<RenderPath> chosenRenderPath;
 
 namespace {
 
@@ -118,22 +120,12 @@ void showProgress() {
 }  // namespace
 
 void ResetOrvid() {
-  if (orvid.picture.IsOpen()) orvid.picture.Close();
-  orvid.x1 = orvid.y1 = orvid.wx = orvid.wy = orvid.th = 0;
-  orvid.n = orvid.vx = orvid.vy = orvid.col = 0;
-  orvid.stepX = orvid.stepY = 0;
-  orvid.path = bestRenderPath();
-  orvid.columnX.clear();
-  orvid.counts.clear();
-  orvid.rowPixels.clear();
-  orvid.colourOf.clear();
-  orvid.row = BmpRow{};
-  orvid.progress.clear();
-  orvid.progressEachRow = false;
-  orvid.progressShown = {};
+  common::ResetState(orvid);
+  orvid.path = chosenRenderPath.value_or(bestRenderPath());
 }
 
-void RunOrvid(int argc, char** argv) {
+int RunOrvid(int argc, char** argv) {
+  ResetOrvid();
   if (argc != kOrvidArguments + 1) fail(kUsage);
   readArguments(argv);
   prepareRun();
@@ -165,6 +157,7 @@ void RunOrvid(int argc, char** argv) {
   }
   showProgress();
   if (!orvid.picture.Close()) fail(kWriteFailed);
+  common::EndRun(0);
 }
 
 }  // namespace fractal

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/reset_state.h"
 #include "funcrom/byte_function.h"
 
 namespace funcrom {
@@ -47,9 +48,7 @@ void PrintPage(unsigned number, const unsigned char* page) {
 
 }  // namespace
 
-void ResetTabgen() {
-  if (tabgen.rom.IsOpen()) tabgen.rom.Close();
-}
+void ResetTabgen() { common::ResetState(tabgen); }
 
 void FillPage(unsigned number, unsigned char* page) {
   for (unsigned j = 0; j < kPageSize; ++j) {
@@ -57,7 +56,7 @@ void FillPage(unsigned number, unsigned char* page) {
   }
 }
 
-void RunTabgen(int argc, char** argv) {
+int RunTabgen(int argc, char** argv) {
   ResetTabgen();
   if (argc < 2) EndWithMessage("useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) EndWithMessage("File open error\n");
@@ -68,6 +67,7 @@ void RunTabgen(int argc, char** argv) {
     PrintPage(number, page);
   }
   if (!tabgen.rom.Close()) EndWithMessage("File write error\n");
+  common::EndRun(0);
 }
 
 }  // namespace funcrom

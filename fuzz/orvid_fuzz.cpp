@@ -59,14 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (vx > kPixelsMax || vy > kPixelsMax || (vx > 0 && vy > 0 && vx * vy > kPixelsMax)) return -1;
     if (n > kTestsMax) return -1;
   }
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   std::remove(fractal::kPictureName);
-  fractal::ResetOrvid();
-  const int status =
-      fuzz::Run([&] { fractal::RunOrvid(static_cast<int>(arguments.size()), argv.data()); });
+  const int status = fuzz::RunProgram(fractal::RunOrvid, arguments);
   fractal::ResetOrvid();
   if (status == 0) {
     const std::string picture = fuzz::ReadFile(fractal::kPictureName);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/reset_state.h"
 #include "formats/zep_record.h"
 
 namespace microasm {
@@ -115,8 +116,17 @@ void WordStatement(int advance) {
 
 }  // namespace
 
+void ResetBrevik() {
+  ResetCore();
+  common::ResetState(micro);
+}
+
+int RunBrevik(int argc, char** argv) {
+  ResetBrevik();
+  RunAssembler(kBrevikSteps, argc, argv);
+}
+
 void RegisterMicroKeywords() {
-  micro = MicroState();
   for (int k = 0; k < kKeywordCount; ++k)
     micro.slots[k] = DefineKeyword(kKeywords[k].name, kKeywords[k].first, kKeywords[k].second);
 }

@@ -74,4 +74,9 @@ void WriteMicroListingTables();
 
 extern const asmcore::ProgramSteps kBrevikSteps;
 
+// Puts the core and Brevik's own state back to a default-built one.
+void ResetBrevik();
+// Brevik's run: ResetBrevik, then the core's driver with kBrevikSteps.
+[[noreturn]] int RunBrevik(int argc, char** argv);
+
 }  // namespace microasm

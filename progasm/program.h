@@ -41,7 +41,7 @@ struct PendingRecord {
   uint8_t data[kRecordBytesMax] = {};
 };
 
-// Tolvo's own state beside the core's; reset when the keywords are registered.
+// Tolvo's own state beside the core's; reset by ResetTolvo.
 struct ProgramState {
   int slots[kKeywordCount] = {};
   uint16_t locationCounter = 0;
@@ -120,5 +120,10 @@ void EndProgramOutput();
 void WriteProgramListingTables();
 
 extern const asmcore::ProgramSteps kTolvoSteps;
+
+// Puts the core and Tolvo's own state back to a default-built one.
+void ResetTolvo();
+// Tolvo's run: ResetTolvo, then the core's driver with kTolvoSteps.
+[[noreturn]] int RunTolvo(int argc, char** argv);
 
 }  // namespace progasm

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/reset_state.h"
 #include "progasm/program.h"
 
 namespace progasm {
@@ -111,8 +112,17 @@ void RunKeyword(int slot, bool hasLabel, int labelSlot) {
 
 }  // namespace
 
+void ResetTolvo() {
+  ResetCore();
+  common::ResetState(prog);
+}
+
+int RunTolvo(int argc, char** argv) {
+  ResetTolvo();
+  RunAssembler(kTolvoSteps, argc, argv);
+}
+
 void RegisterProgramKeywords() {
-  prog = ProgramState();
   for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);
 }
 

@@ -277,7 +277,7 @@ void LoadSide(char** names, int count, Store& store) {
 
 }  // namespace
 
-void Run(int argc, char** argv) {
+int RunRomcheck(int argc, char** argv) {
   if (argc < 2) Usage();
   std::string_view command(argv[1]);
   char** files = argv + 2;

@@ -6,6 +6,7 @@
 
 #include "common/end_run.h"
 #include "common/out_file.h"
+#include "common/reset_state.h"
 #include "formats/zep_record.h"
 
 namespace romimage {
@@ -87,11 +88,7 @@ void WriteImage(std::size_t lane) {
 
 }  // namespace
 
-void ResetSplitro() {
-  for (auto& block : splitro.image) block.reset();
-  splitro.occupied.reset();
-  splitro.zepFilename = nullptr;
-}
+void ResetSplitro() { common::ResetState(splitro); }
 
 void StoreRecord(std::uint16_t a, std::uint32_t w) {
   if (splitro.occupied[a]) std::printf("Error: Address double %06X\n", static_cast<unsigned>(a));
@@ -101,7 +98,7 @@ void StoreRecord(std::uint16_t a, std::uint32_t w) {
   splitro.occupied[a] = 1;
 }
 
-void RunSplitro(int argc, char** argv) {
+int RunSplitro(int argc, char** argv) {
   ResetSplitro();
   int arguments = argc > 0 ? argc - 1 : 0;
   if (arguments == 0) PrintUsage();
@@ -115,6 +112,7 @@ void RunSplitro(int argc, char** argv) {
   ReadZepFile();
   std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
   for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);
+  common::EndRun(0);
 }
 
 }  // namespace romimage

@@ -20,7 +20,7 @@ namespace fetlar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::runAgainst;
+using inprocess::EndStatus;
 
 // Every system call the backends make, in order; nothing reaches the machine.
 std::vector<std::string> calls;
@@ -122,7 +122,7 @@ class HostPortTest : public ::testing::Test {
   // Runs openHostPort, which must end the run; gives its status and output.
   int refused(const PortSet& set, std::string& output) {
     ::testing::internal::CaptureStdout();
-    const int status = runAgainst([&] { openHostPort(set); });
+    const int status = EndStatus([&] { openHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
     return status;
   }
@@ -221,7 +221,7 @@ TEST_F(HostPortTest, FailedPortAccessEndsTheRun) {
   PortIo* port = openHostPort(kIbmLpt2);
   dataErrno = EIO;
   ::testing::internal::CaptureStdout();
-  const int status = runAgainst([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
+  const int status = EndStatus([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port 0378 access failed: Input/output error.\n");
   EXPECT_EQ(status, 1);
 }

@@ -12,7 +12,7 @@ namespace fetlar {
 namespace {
 
 using testing::linkTo;
-using testing::runAgainst;
+using inprocess::EndStatus;
 
 // The link's own code against the board, for every port set and polarity.
 TEST(SimBoard, TakesAStreamFromTheLinkOnEveryPortSet) {
@@ -43,7 +43,7 @@ std::string feed(const std::string& script, bool& violated) {
   board.reset(kIbmLpt1, false);
   std::istringstream in(script);
   std::string op;
-  const int status = runAgainst([&] {
+  const int status = EndStatus([&] {
     while (in >> op) {
       if (op[0] == 'W' || op[0] == 'P') {
         const auto value = static_cast<std::uint8_t>(std::stoul(op.substr(1), nullptr, 16));
@@ -102,7 +102,7 @@ TEST(SimBoard, SilentBoardEndsTheRunAndTheDataPortKeepsTheNibble) {
   static unsigned* counter;
   counter = &checks;
   link.consoleBreak = [] { ++*counter; };
-  const int status = runAgainst([&] {
+  const int status = EndStatus([&] {
     setLinkIdle(link);
     sendByte(link, 0x37);
   });

@@ -14,26 +14,21 @@ namespace {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch_.Enter("progasm-run")); }
-  void TearDown() override { asmcore::ResetCore(); }
+  void TearDown() override { ResetTolvo(); }
   static void Write(const char* name, const char* text) { inprocess::WriteFile(name, text); }
   static std::string Read(const char* name) { return inprocess::ReadFile(name); }
   // Runs Tolvo with args; answers the exit status and keeps standard output.
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "Tolvo");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     ::testing::internal::CaptureStdout();
-    const int status = inprocess::EndStatus(
-        [&] { asmcore::RunAssembler(kTolvoSteps, static_cast<int>(args.size()), argv.data()); });
+    const int status = inprocess::RunProgram(RunTolvo, args);
     output_ = ::testing::internal::GetCapturedStdout();
-    asmcore::ResetCore();
+    ResetTolvo();
     return status;
   }
   std::string output_;
 
  private:
-  inprocess::ThrowingEndRun endRun_;
   inprocess::ScratchFolder scratch_;
 };
 
