@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "asmcore/errors.h"
 #include "common/out_file.h"
@@ -64,6 +66,9 @@ struct AssemblerOptions {
   const char* listingName = "A.LST";
   bool listing = false;
   bool verbose = false;
+  std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)
+  std::string dependName;                   // -Mfile
+  bool depend = false;                      // -M given: write the make rule
 };
 
 // An open source file with its own read buffer, so lines are cut from
@@ -117,6 +122,9 @@ struct Core {
   int minusSlot = kNotFound;
   common::OutFile object;
   common::OutFile listing;
+  // With -M: every included file as opened, each once, in order of first use.
+  std::vector<std::string> dependencies;
+  std::unordered_set<std::string> dependencySet;
 };
 
 extern Core core;

@@ -30,6 +30,20 @@ bool ReadLine();
 // Returns to the including file; false when no included file is open.
 bool CloseInclude();
 
+// ---- Include folders and the make rule ----------------------------------
+
+// Opens an included file by name as written, then (unless name is absolute)
+// in each -I folder in order; a folder found under the name is passed over.
+// path is the name it was opened by. False when no candidate could be opened.
+bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path);
+// Records an opened include for the make rule (only with -M).
+void NoteDependency(const std::string& path);
+// "OBJECT: SOURCE INCLUDES...", then an empty rule per include, names
+// written as make reads them.
+std::string MakeRule();
+// Writes MakeRule to the -M file; FatalOpen or FatalWrite on failure.
+void WriteDependencies();
+
 // ---- Reports ----------------------------------------------------------------
 
 // Each prints its report on standard output and ends the run with status 1.

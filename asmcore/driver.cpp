@@ -5,6 +5,7 @@
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
+#include "common/help.h"
 #include "common/reset_state.h"
 
 namespace asmcore {
@@ -45,6 +46,30 @@ namespace {
   common::EndRun(1);
 }
 
+constexpr common::ProgramHelp kTolvoHelp = {
+    "Tolvo",
+    "Usage: Tolvo [-L] [-V] [-Oname] [-Idir]... [-Mfile] SOURCE\n"
+    "Assembles a program source into the Intel HEX file A.HEX.\n"
+    "  -L      also write the listing A.LST\n"
+    "  -V      verbose: table size, sort progress and time\n"
+    "  -Oname  write the HEX file to name instead of A.HEX (no blank before name)\n"
+    "  -Idir   look for included files in dir, after the name as written;\n"
+    "          may be given again, the folders are tried in order\n"
+    "  -Mfile  after a complete run, write the make rule of the HEX file to file\n"
+    "Options begin with - or /, in either case. Without arguments Tolvo prints\n"
+    "its usage text.\n"};
+
+constexpr common::ProgramHelp kBrevikHelp = {
+    "Brevik",
+    "Usage: Brevik [-L] [-V] [-Oname] [-Mfile] SOURCE\n"
+    "Assembles a microcode source into the object file A.ZEP.\n"
+    "  -L      also write the listing A.LST\n"
+    "  -V      verbose: table size, sort progress and time\n"
+    "  -Oname  write the object file to name instead of A.ZEP (no blank before name)\n"
+    "  -Mfile  after a complete run, write the make rule of the object file to file\n"
+    "Options begin with - or /, in either case. Without arguments Brevik prints\n"
+    "its usage text.\n"};
+
 // On DOS "/" introduces options; on Linux it also begins every absolute
 // path, so an argument with a second "/" is taken as a file name.
 bool IsOption(const char* arg) {
@@ -66,6 +91,16 @@ void ParseCommandLine(int argc, char** argv) {
       case 'L': case 'l': o.listing = true; break;
       case 'V': case 'v': o.verbose = true; break;
       case 'O': case 'o': o.objectName = arg + 2; break;
+      case 'M': case 'm':
+        o.depend = true;
+        o.dependName = arg + 2;
+        break;
+      case 'I': case 'i':
+        if (core.program->dialect == Dialect::Program) {
+          o.includeFolders.emplace_back(arg + 2);
+          break;
+        }
+        [[fallthrough]];  // Brevik reads no included files
       default: {
         std::string text = std::string("Parameter Error '") + arg + "'\n";
         FatalText(text.c_str());
@@ -104,6 +139,7 @@ void CloseSource() {
 int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   core.program = &program;
   ResetCore();
+  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);
   const AssemblerOptions& o = core.options;
@@ -127,6 +163,7 @@ int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   CloseSource();
   if (!core.object.Close()) FatalWrite(o.objectName.c_str());
   if (o.listing && !core.listing.Close()) FatalWrite(o.listingName);
+  if (o.depend) WriteDependencies();
   if (o.verbose) std::printf("Time = %ldsec\n", static_cast<long>(std::time(nullptr) - start));
   common::EndRun(0);
 }

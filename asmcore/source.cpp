@@ -137,14 +137,11 @@ bool ReadLine() {
 void OpenInclude(const char* name) {
   SourceReader& r = core.reader;
   SourceFile f;
-  if (!OpenSourceFile(f, name)) FatalOpen(name);
-  if (IsDirectory(f)) {
-    CloseSourceFile(f);
-    FatalOpen(name);
-  }
+  std::string path;
+  if (!OpenIncludeFile(f, name, path)) FatalOpen(name);
   if (r.includeDepth >= kIncludeMax) {
     CloseSourceFile(f);
-    r.fileName = name;
+    r.fileName = path;
     r.lineNumber = 0;
     ReportError(ErrorCode::TooDeepIncludeNesting);
   }
@@ -153,7 +150,8 @@ void OpenInclude(const char* name) {
   frame.file = std::move(r.file);
   frame.lineNumber = r.lineNumber;
   r.file = std::move(f);
-  r.fileName = name;
+  NoteDependency(path);
+  r.fileName = std::move(path);
   r.lineNumber = 0;
   ++r.includeDepth;
 }

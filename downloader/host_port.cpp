@@ -5,12 +5,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <sys/io.h>
@@ -20,14 +23,12 @@
 #endif
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "downloader/fetlar.h"
 
 namespace fetlar {
 namespace {
 
-// The printer-port data ports; raw I/O is granted for these windows only.
-constexpr std::uint16_t kPrinterDataPorts[] = {kIbmLpt1.dataPort, kIbmLpt2.dataPort,
-                                               kIbmLpt3.dataPort};
 // Data, status and control register of one printer port.
 constexpr unsigned long kPortWindow = 3;
 constexpr const char kParportPrefix[] = "parport";
@@ -37,6 +38,7 @@ constexpr std::size_t kBaseAddrMax = 64;
 int realOpen(const char* path, int flags) { return ::open(path, flags); }
 int realClose(int fd) { return ::close(fd); }
 int realIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+int realAccess(const char* path, int mode) { return ::access(path, mode); }
 
 #if FETLAR_HAS_RAW_IO
 int realIoperm(unsigned long from, unsigned long count, int on) { return ::ioperm(from, count, on); }
@@ -51,11 +53,8 @@ std::uint8_t realInb(std::uint16_t) { return 0xFF; }
 void realOutb(std::uint8_t, std::uint16_t) {}
 #endif
 
-bool isPrinterPort(std::uint16_t dataPort) {
-  for (std::uint16_t port : kPrinterDataPorts) {
-    if (port == dataPort) return true;
-  }
-  return false;
+bool isNecSet(const PortSet& set) {
+  return set.dataPort == kNecPc.dataPort && set.statusPort == kNecPc.statusPort;
 }
 
 // The parport number of a directory name "parportN", or -1.
@@ -89,6 +88,27 @@ long readBaseAddr(const std::filesystem::path& entry) {
 [[noreturn]] void refuse(const char* text) {
   std::fputs(text, stdout);
   common::EndRun(1);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The parport entries of the tree, by number: the number and the entry's folder.
+std::vector<std::pair<long, std::filesystem::path>> parportEntries(const HostConfig& config) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<long, fs::path>> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(config.parportDir, error), end; !error && it != end;
+       it.increment(error)) {
+    const long number = parportNumber(it->path().filename().string());
+    if (number >= 0) entries.emplace_back(number, it->path());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 class PpdevPort final : public PortIo {
@@ -167,7 +187,7 @@ PortIo* openRaw(const PortSet& set) {
 }  // namespace
 
 HostCalls realHostCalls() {
-  return HostCalls{realOpen, realClose, realIoctl, realIoperm, realInb, realOutb};
+  return HostCalls{realOpen, realClose, realIoctl, realIoperm, realInb, realOutb, realAccess};
 }
 
 HostConfig& hostConfig() {
@@ -175,8 +195,86 @@ HostConfig& hostConfig() {
   return config;
 }
 
+bool parsePortRequest(const char* text, PortRequest& request) {
+  request = PortRequest{};
+  if (text[0] == '/') {
+    request.device = text;
+    return true;
+  }
+  const char* digits = (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? text + 2 : text;
+  unsigned long base = 0;
+  int count = 0;
+  for (const char* p = digits; *p != '\0'; ++p, ++count) {
+    const int digit = hexDigit(*p);
+    if (digit < 0 || count == 4) return false;
+    base = base * 16 + static_cast<unsigned long>(digit);
+  }
+  if (count == 0 || base < kLowestPortBase || base > kHighestPortBase) return false;
+  request.base = static_cast<std::uint16_t>(base);
+  return true;
+}
+
+long deviceBaseAddr(const std::string& device, const HostConfig& config) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = fs::canonical(device, error);
+  if (error) path = device;
+  const long number = parportNumber(path.filename().string());
+  if (number < 0) return -1;
+  return readBaseAddr(fs::path(config.parportDir) / (kParportPrefix + std::to_string(number)) / "base-addr");
+}
+
+void applyPortVariable(const char* value, PortSet& set, std::string& device, const HostConfig& config) {
+  device.clear();
+  if (value == nullptr || value[0] == '\0' || isNecSet(set)) return;
+  PortRequest request;
+  if (!parsePortRequest(value, request)) {
+    std::printf("%s=%s is neither a ppdev device (/dev/parportN) nor a printer port's base "
+                "address (0x%x to 0x%x, such as 0xd010).\n",
+                kPortVariable, value, kLowestPortBase, kHighestPortBase);
+    common::EndRun(1);
+  }
+  long base = request.base;
+  if (!request.device.empty()) {
+    base = deviceBaseAddr(request.device, config);
+    if (base < kLowestPortBase || base > kHighestPortBase) {
+      std::printf("%s=%s: no base address for this device under %s; name a ppdev device "
+                  "(/dev/parportN) or the port's base address.\n",
+                  kPortVariable, value, config.parportDir.c_str());
+      common::EndRun(1);
+    }
+    device = request.device;
+  }
+  set.dataPort = static_cast<std::uint16_t>(base);
+  set.statusPort = static_cast<std::uint16_t>(base + 1);
+}
+
+void printHostPorts(const HostConfig& config) {
+  const auto entries = parportEntries(config);
+  std::printf("\nPrinter ports of this PC (%s):\n", config.parportDir.c_str());
+  if (entries.empty()) std::fputs("  none found; load the driver with sudo modprobe parport_pc\n", stdout);
+  for (const auto& [number, folder] : entries) {
+    const std::string device = config.deviceDir + "/" + kParportPrefix + std::to_string(number);
+    const long base = readBaseAddr(folder / "base-addr");
+    char address[24] = "unknown";
+    if (base >= 0) std::snprintf(address, sizeof address, "0x%04lx", base);
+    const char* access = "you may open it";
+    if (config.calls.access(device.c_str(), R_OK | W_OK) != 0) {
+      access = errno == ENOENT ? "no device: load the ppdev module"
+                               : "you may not open it: join the group lp";
+    }
+    std::printf("  %-16s base %-8s %s\n", device.c_str(), address, access);
+  }
+  std::fputs(
+      "Access: sudo modprobe ppdev (or ppdev in /etc/modules) and sudo adduser $USER lp,\n"
+      "then log in again. Without a ppdev device Fetlar falls back to raw port I/O,\n"
+      "which needs root. A port at another address: FETLAR_PORT=/dev/parport1 or\n"
+      "FETLAR_PORT=0xd010 before the command.\n",
+      stdout);
+}
+
 BackendChoice choosePortBackend(const PortSet& set, const HostConfig& config) {
-  if (!isPrinterPort(set.dataPort)) return {Backend::Refused, {}};
+  if (isNecSet(set)) return {Backend::Refused, {}};
   namespace fs = std::filesystem;
   std::error_code error;
   long best = -1;
@@ -190,8 +288,11 @@ BackendChoice choosePortBackend(const PortSet& set, const HostConfig& config) {
   return {Backend::Ppdev, config.deviceDir + "/" + kParportPrefix + std::to_string(best)};
 }
 
-PortIo* openHostPort(const PortSet& set) {
-  const BackendChoice choice = choosePortBackend(set, hostConfig());
+PortIo* openHostPort(PortSet& set) {
+  std::string device;
+  applyPortVariable(std::getenv(kPortVariable), set, device, hostConfig());
+  BackendChoice choice = choosePortBackend(set, hostConfig());
+  if (!device.empty()) choice = {Backend::Ppdev, device};
   if (choice.backend == Backend::Refused) {
     std::printf("Port set -N (NEC PC, ports %02xh and %02xh) is refused: on this PC those "
                 "ports belong to the system timer.\n",
@@ -206,9 +307,16 @@ PortIo* openHostPort(const PortSet& set) {
   return openRaw(set);
 }
 
+namespace {
+
+void PrintPorts() { printHostPorts(hostConfig()); }
+
+}  // namespace
+
 int RunFetlar(int argc, char** argv) {
   closeHostPort();
   ResetFetlar();
+  common::AnswerHelpOrVersion(argc, argv, {"Fetlar", kHelpText, false, PrintPorts});
   RunDownload(argc, argv, openHostPort);
 }
 

@@ -1,13 +1,16 @@
 #include "downloader/sim_board.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/help.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
 #include "downloader/fetlar.h"
+#include "downloader/host_port.h"
 #include "formats/load_image.h"
 
 namespace fetlar {
@@ -211,6 +214,7 @@ void ResetFetlarSim() {
 
 int RunFetlarSim(int argc, char** argv) {
   ResetFetlarSim();
+  common::AnswerHelpOrVersion(argc, argv, {"FetlarSim", kSimHelpText, true});
   if (!readBoardMode()) common::EndRun(1);
   simState.previousHook = common::SetEndRunHook(finishSimRun);
   RunDownload(argc, argv, openSimBoard);
@@ -231,14 +235,30 @@ bool readBoardMode() {
   return false;
 }
 
-PortIo* openSimBoard(const PortSet& set) {
+PortIo* openSimBoard(PortSet& set) {
+  std::string device;
+  applyPortVariable(std::getenv(kPortVariable), set, device, hostConfig());
   simState.board.reset(set, simState.silent);
   return &simState.board;
 }
 
+std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing) {
+  std::string text;
+  if (missing != 0) {
+    text += "; file shorter than its header says: " + std::to_string(missing) +
+            " missing bytes sent as 0xFF";
+  }
+  auto isHexDigit = [](std::uint8_t c) { return std::isxdigit(c) != 0; };
+  if (received.size() >= 3 && received[0] == ':' && isHexDigit(received[1]) && isHexDigit(received[2])) {
+    text += "; the file begins with \":\" like Intel HEX, not a load image (hex2load makes one)";
+  }
+  return text;
+}
+
 void finishSimRun(int status) {
   bool faulty = false;
-  const std::string line = simState.board.report(status, faulty);
+  const std::string line = simState.board.report(status, faulty) +
+                           fileRemarks(simState.board.received(), fetlar.image.Missing());
   const std::vector<std::uint8_t>& bytes = simState.board.received();
   common::OutFile out;
   const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();

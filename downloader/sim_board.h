@@ -86,8 +86,14 @@ void ResetFetlarSim();
 // standard error) for a value it does not know.
 bool readBoardMode();
 
-// Gives the simulated board for set. Fits OpenPortFn.
-PortIo* openSimBoard(const PortSet& set);
+// Gives the simulated board for set, moved to the port FETLAR_PORT names as
+// Fetlar moves it. Fits OpenPortFn.
+PortIo* openSimBoard(PortSet& set);
+
+// What the verdict line adds about the file sent: missing bytes (the file is
+// shorter than its header says) and a start like an Intel HEX record. Empty
+// when there is nothing to say.
+std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing);
 
 // The EndRun hook of FetlarSim: writes what the board received to BOARD.BIN,
 // prints the report line on standard error, puts the previous hook back and

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "common/reset_state.h"
 #include "funcrom/byte_function.h"
 
@@ -16,6 +17,13 @@ constexpr char kHexDigit[] = "0123456789abcdef";
 // "\nFunction 31", the rows ("\nxx:" and " xx" each entry) and the final "\n".
 constexpr std::size_t kPageTextMax =
     16 + (kPageSize / kDumpRowLength) * 4 + kPageSize * 3 + 1;
+
+constexpr common::ProgramHelp kHelp = {
+    "Tabgen",
+    "Usage: Tabgen FILE\n"
+    "Writes the 8192-byte function ROM to FILE (32 pages of 256 bytes, page i\n"
+    "holding function i of the complemented address byte) and prints the same\n"
+    "bytes on standard output as a dump. Arguments after FILE are ignored.\n"};
 
 [[noreturn]] void EndWithMessage(const char* message) {
   std::fputs(message, stdout);
@@ -58,6 +66,7 @@ void FillPage(unsigned number, unsigned char* page) {
 
 int RunTabgen(int argc, char** argv) {
   ResetTabgen();
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) EndWithMessage("useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) EndWithMessage("File open error\n");
   unsigned char page[kPageSize];

@@ -121,6 +121,22 @@ TEST_F(ReaderTest, MissingIncludeIsAnOpenErrorWithTheNameAsWritten) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: no/such.asm\n");
 }
 
+TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
+  core.options.depend = true;
+  core.options.objectName = "out $1.hex";
+  core.options.sourceName = "#main.asm";
+  for (const char* path : {"inc/a.inc", "b\tc.inc", "inc/a.inc"}) NoteDependency(path);
+  EXPECT_EQ(MakeRule(),
+            "out\\ $$1.hex: \\#main.asm inc/a.inc b\\\tc.inc\n"
+            "inc/a.inc:\n"
+            "b\\\tc.inc:\n");
+  core.options.depend = false;
+  core.dependencies.clear();
+  core.dependencySet.clear();
+  NoteDependency("x.inc");
+  EXPECT_EQ(MakeRule(), "out\\ $$1.hex: \\#main.asm\n");
+}
+
 TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
   core.reader.fileName = "test.asm";
   core.reader.lineNumber = 7;
