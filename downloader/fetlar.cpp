@@ -21,12 +21,12 @@ constexpr const char* kUsage[] = {
     "            -N :NEC PC     ( 40h)\n",
 };
 
-[[noreturn]] void showUsage() {
+[[noreturn]] void ShowUsage() {
   for (const char* line : kUsage) std::fputs(line, stdout);
   common::EndRun(1);
 }
 
-[[noreturn]] void optionError() {
+[[noreturn]] void OptionError() {
   std::fputs("Option Error\n", stdout);
   common::EndRun(1);
 }
@@ -36,7 +36,7 @@ constexpr const char* kUsage[] = {
 void ResetFetlar() { common::ResetState(fetlar); }
 
 void EndDownload(int status) {
-  setLinkIdle(fetlar.link);
+  SetLinkIdle(fetlar.link);
   common::EndRun(status);
 }
 
@@ -56,12 +56,12 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
     option = argv[1];
     fetlar.fileName = argv[2];
   } else {
-    showUsage();
+    ShowUsage();
   }
-  if (!selectPortSet(option, fetlar.link.portSet)) optionError();
+  if (!SelectPortSet(option, fetlar.link.portSet)) OptionError();
 
   fetlar.link.port = openPort(fetlar.link.portSet);
-  setLinkIdle(fetlar.link);
+  SetLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 
   if (!fetlar.image.Open(fetlar.fileName)) {
@@ -78,14 +78,14 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   // The transfer may wait on the board until Ctrl-C; show the lines first.
   std::fflush(stdout);
 
-  sendWord(fetlar.link, header.size);
-  sendWord(fetlar.link, header.address);
-  sendWord(fetlar.link, header.exec);
+  SendWord(fetlar.link, header.size);
+  SendWord(fetlar.link, header.address);
+  SendWord(fetlar.link, header.exec);
   for (unsigned left = header.size; left != 0; --left) {
-    sendByte(fetlar.link, static_cast<unsigned>(fetlar.image.ReadByte()));
-    checkConsoleBreak(fetlar.link);
+    SendByte(fetlar.link, static_cast<unsigned>(fetlar.image.ReadByte()));
+    CheckConsoleBreak(fetlar.link);
   }
-  sendWord(fetlar.link, fetlar.link.transferSum);
+  SendWord(fetlar.link, fetlar.link.transferSum);
   EndDownload(0);
 }
 

@@ -60,7 +60,7 @@ void ResetTabgen() { common::ResetState(tabgen); }
 
 void FillPage(unsigned number, unsigned char* page) {
   for (unsigned j = 0; j < kPageSize; ++j) {
-    page[j] = applyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
+    page[j] = ApplyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
   }
 }
 

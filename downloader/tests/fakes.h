@@ -16,7 +16,7 @@ namespace fetlar::testing {
 inline constexpr unsigned kReadLimit = 100000;
 
 // A link on set through port, its sum at 0.
-inline Link linkTo(PortIo& port, const PortSet& set) {
+inline Link LinkTo(PortIo& port, const PortSet& set) {
   Link link;
   link.portSet = set;
   link.port = &port;
@@ -45,7 +45,7 @@ class ScriptedBoard final : public PortIo {
     return static_cast<std::uint8_t>((0xFFu & ~set_.ackMask) | ack);
   }
   // The log with runs of reads folded: "R" once, or "R*n" for n reads.
-  std::string folded() const {
+  std::string Folded() const {
     std::string out;
     for (std::size_t i = 0; i < log.size();) {
       std::size_t j = i;
