@@ -108,9 +108,12 @@ else
   echo "lintian is not installed: package not linted"
 fi
 
+# make configures the build again: with its own build type, so nothing is
+# built anew.
 installed=$scratch/installed
-if make -C "$source" install BUILD="$build" DESTDIR="$installed" PREFIX=/usr \
-     > "$scratch/install.log" 2>&1; then
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if make -C "$source" install BUILD="$build" CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=$type" \
+     DESTDIR="$installed" PREFIX=/usr > "$scratch/install.log" 2>&1; then
   (cd "$root" && find . -printf '%M %p\n' | sort) > "$scratch/package.modes"
   (cd "$installed" && find . -printf '%M %p\n' | sort) > "$scratch/install.modes"
   diff "$scratch/package.modes" "$scratch/install.modes" > "$scratch/modes.diff" ||

@@ -188,6 +188,10 @@ int DefineKeyword(const char* name, int first, int second);
 // NotDefinedLabel when name is absent; otherwise sets its value and answers
 // NotError.
 ErrorCode UpdateValue(const char* name, int value);
+// Appends a table to the listing: heading, then a line written by row for
+// each entry of kind, in the order of SortSymbols; FatalWrite on failure.
+void WriteListingTable(const char* heading, SymbolKind kind,
+                       bool (*row)(common::OutFile& out, const SymbolEntry& entry));
 // Appends the label section to the listing; FatalWrite on failure.
 void WriteLabelTable();
 

@@ -190,17 +190,23 @@ void SortSymbols() {
   if (verbose) std::fputs("End.\n", stdout);
 }
 
-void WriteLabelTable() {
+void WriteListingTable(const char* heading, SymbolKind kind,
+                       bool (*row)(common::OutFile& out, const SymbolEntry& entry)) {
   common::OutFile& out = core.listing;
   const char* name = core.options.listingName;
-  if (!out.Put("\n\nLabel Table --------------------------------\n")) FatalWrite(name);
+  if (!out.Put(heading)) FatalWrite(name);
   for (int i = 0; i < kSymbolSlots; ++i) {
     const SymbolEntry& e = Slot(core.sortedIndex[i]);
-    if (e.kind != SymbolKind::Label) continue;
-    if (!out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name))
-      FatalWrite(name);
+    if (e.kind == kind && !row(out, e)) FatalWrite(name);
   }
-  if (!out.Put("--------------------------------------------\n")) FatalWrite(name);
+}
+
+void WriteLabelTable() {
+  WriteListingTable("\n\nLabel Table --------------------------------\n", SymbolKind::Label,
+                    [](common::OutFile& out, const SymbolEntry& e) {
+                      return out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name);
+                    });
+  if (!core.listing.Put("--------------------------------------------\n")) FatalWrite(core.options.listingName);
 }
 
 }  // namespace asmcore

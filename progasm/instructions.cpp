@@ -64,17 +64,13 @@ void AssembleInstruction(int slot) {
 }
 
 void WriteInstructionTable() {
-  common::OutFile& out = core.listing;
-  const char* name = core.options.listingName;
-  if (!out.Put("\n\nUser-defined Instructions ------------------\n")) FatalWrite(name);
-  for (int i = 0; i < kSymbolSlots; ++i) {
-    const SymbolEntry& e = Slot(core.sortedIndex[i]);
-    if (e.kind != SymbolKind::Instruction) continue;
-    const char* size = OperandSizeText(e.first);
-    if (!out.Print("%02X %s %s    %-6s %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)),
-                   size, ModeText(e.second), e.name, size))
-      FatalWrite(name);
-  }
+  WriteListingTable("\n\nUser-defined Instructions ------------------\n", SymbolKind::Instruction,
+                    [](common::OutFile& out, const SymbolEntry& e) {
+                      const char* size = OperandSizeText(e.first);
+                      return out.Print("%02X %s %s    %-6s %s\n",
+                                       static_cast<unsigned>(static_cast<uint16_t>(e.value)), size,
+                                       ModeText(e.second), e.name, size);
+                    });
 }
 
 }  // namespace progasm

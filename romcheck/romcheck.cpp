@@ -13,6 +13,7 @@
 #include "common/end_run.h"
 #include "common/help.h"
 #include "formats/zep_record.h"
+#include "romcheck/lint.h"
 
 namespace romcheck {
 
@@ -25,8 +26,9 @@ using formats::kWordFields;
 constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
 static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of its opcode");
 
-// "romcheck: " and the formatted message on standard error, then status kTrouble.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...) {
+}  // namespace
+
+void Trouble(const char* format, ...) {
   std::fflush(stdout);
   std::fputs("romcheck: ", stderr);
   va_list args;
@@ -40,13 +42,15 @@ static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of 
 constexpr const char* kUsage =
     "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
     "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n";
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n";
 
 constexpr common::ProgramHelp kHelp = {
     "romcheck",
     "Usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
     "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
     "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
     "Shows and checks the control store, from a microcode object file or from\n"
     "the three ROM images, in the field names of Brevik.\n"
     "  show  every programmed location with its fields (-i: one opcode, 0-255,\n"
@@ -55,7 +59,10 @@ constexpr common::ProgramHelp kHelp = {
     "        values that lead nowhere\n"
     "  diff  every location where the two sides differ; in diff the object file\n"
     "        may come before or after the three images\n"
-    "Exit status: 0 same, 1 different, 2 trouble.\n",
+    "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
+    "        rules -x (controls never driven together) and -t (a control not\n"
+    "        driven in two steps in a row); -v lists opcodes without step 0\n"
+    "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
     true};
 
 [[noreturn]] void Usage() {
@@ -64,13 +71,15 @@ constexpr common::ProgramHelp kHelp = {
   common::EndRun(kTrouble);
 }
 
+void PrintLocation(int address) {
+  std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
+}
+
+namespace {
+
 void RefuseDirectory(const char* name) {
   struct stat st;
   if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
-}
-
-void PrintLocation(int address) {
-  std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
 }
 
 // Locations in the order people read them: by opcode, step, then flag.
@@ -162,8 +171,6 @@ std::string DescribeDifference(uint32_t a, uint32_t b) {
   return out;
 }
 
-namespace {
-
 void PrintRepeated(const Store& store) {
   for (const auto& [address, times] : store.repeated) {
     std::printf("note: %s gives location %04X (inst %02X step %d flg %d) %d times; the last word counts\n",
@@ -171,8 +178,6 @@ void PrintRepeated(const Store& store) {
                 times);
   }
 }
-
-}  // namespace
 
 int Show(const Store& store, int opcode) {
   PrintRepeated(store);
@@ -286,7 +291,8 @@ int ParseOpcode(const char* text) {
   return v;
 }
 
-// Reads one side from names: one object file or three images.
+}  // namespace
+
 void LoadSide(char** names, int count, Store& store) {
   if (count == 1) {
     LoadObject(names[0], store);
@@ -297,6 +303,8 @@ void LoadSide(char** names, int count, Store& store) {
     Usage();
   }
 }
+
+namespace {
 
 // True when name reads as a microcode object file to its end; a ROM image,
 // erased bytes and all, does not.
@@ -352,6 +360,8 @@ void Run(int argc, char** argv) {
       Usage();
     }
     status = Diff(a, b);
+  } else if (command == "lint") {
+    status = LintCommand(files, count);
   } else {
     Usage();
   }
