@@ -16,6 +16,7 @@ inline constexpr const char* kDefaultFileName = "noname";
   "Usage: " program " [-1|-2|-3] filename.bin   send a load image to the board\n"          \
   "       " program "  -1|-2|-3                 put the printer port at rest (0xFF)\n"      \
   "  -1  the printer port at 0x3BC (the default), -2 at 0x378, -3 at 0x278\n"              \
+  "  -N  the NEC PC ports, refused by Fetlar: on a PC they are the system timer\n"        \
   "  FETLAR_PORT=/dev/parportN or FETLAR_PORT=0xd010 in the environment takes that\n"     \
   "      port instead (the option still chooses the IBM port set)\n"                       \
   "The load image: little-endian words size, load address, exec address, then\n"         \
