@@ -51,6 +51,7 @@ struct ProgramSteps {
   Dialect dialect;
   const char* version;         // version text of the usage line
   const char* defaultObject;   // default object file name
+  void (*resetState)();        // the program's own state, by ResetCore
   void (*registerKeywords)();  // once, before pass 1
   void (*beginPass)();         // start of each pass
   void (*beforeLine)();        // before each line
@@ -129,8 +130,8 @@ struct Core {
 
 extern Core core;
 
-// Closes every file and puts the core back to its state before a run,
-// keeping the program (and its character classes).
+// Closes every file and puts the core and the program's own state back to
+// default-built ones, keeping the program (and its character classes).
 void ResetCore();
 
 // Runs an assembler over its command line after ResetCore; ends the run

@@ -22,6 +22,7 @@ void ResetCore() {
   common::ResetState(core);
   core.program = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
+  if (program) program->resetState();
 }
 
 void PrepareSymbolTable() {

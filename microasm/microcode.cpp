@@ -11,20 +11,6 @@ using namespace asmcore;
 
 MicroState micro;
 
-const ProgramSteps kBrevikSteps = {
-    "Brevik",
-    Dialect::Micro,
-    "990418",
-    "A.ZEP",
-    RegisterMicroKeywords,
-    BeginMicroPass,
-    BeforeMicroLine,
-    AssembleMicroLine,
-    ListMicroLine,
-    nullptr,
-    WriteMicroListingTables,
-};
-
 namespace {
 
 SymbolEntry& Field(Keyword k) { return Slot(micro.slots[k]); }
@@ -114,17 +100,9 @@ void WordStatement(int advance) {
   SetField(kAdr, FieldValue(kAdr) + advance);
 }
 
-}  // namespace
+// ---- The steps the core's driver calls ----------------------------------
 
-void ResetBrevik() {
-  ResetCore();
-  common::ResetState(micro);
-}
-
-int RunBrevik(int argc, char** argv) {
-  ResetBrevik();
-  RunAssembler(kBrevikSteps, argc, argv);
-}
+void ResetMicroState() { common::ResetState(micro); }
 
 void RegisterMicroKeywords() {
   for (int k = 0; k < kKeywordCount; ++k)
@@ -180,5 +158,24 @@ void ListMicroLine() {
 }
 
 void WriteMicroListingTables() { WriteLabelTable(); }
+
+}  // namespace
+
+const ProgramSteps kBrevikSteps = {
+    "Brevik",
+    Dialect::Micro,
+    "990418",
+    "A.ZEP",
+    ResetMicroState,
+    RegisterMicroKeywords,
+    BeginMicroPass,
+    BeforeMicroLine,
+    AssembleMicroLine,
+    ListMicroLine,
+    nullptr,
+    WriteMicroListingTables,
+};
+
+int RunBrevik(int argc, char** argv) { RunAssembler(kBrevikSteps, argc, argv); }
 
 }  // namespace microasm

@@ -41,7 +41,7 @@ struct PendingRecord {
   uint8_t data[kRecordBytesMax] = {};
 };
 
-// Tolvo's own state beside the core's; reset by ResetTolvo.
+// Tolvo's own state beside the core's; reset with the core's by ResetCore.
 struct ProgramState {
   int slots[kKeywordCount] = {};
   uint16_t locationCounter = 0;
@@ -113,6 +113,7 @@ void WriteInstructionTable();
 
 // ---- Steps the core's driver calls ------------------------------------------
 
+void ResetProgramState();
 void RegisterProgramKeywords();
 void BeginProgramPass();
 void BeforeProgramLine();
@@ -120,10 +121,7 @@ void EndProgramOutput();
 void WriteProgramListingTables();
 
 extern const asmcore::ProgramSteps kTolvoSteps;
-
-// Puts the core and Tolvo's own state back to a default-built one.
-void ResetTolvo();
-// Tolvo's run: ResetTolvo, then the core's driver with kTolvoSteps.
+// Tolvo's run: the core's driver with kTolvoSteps.
 [[noreturn]] int RunTolvo(int argc, char** argv);
 
 }  // namespace progasm

@@ -17,6 +17,7 @@ const ProgramSteps kTolvoSteps = {
     Dialect::Program,
     "990419",
     "A.HEX",
+    ResetProgramState,
     RegisterProgramKeywords,
     BeginProgramPass,
     BeforeProgramLine,
@@ -112,15 +113,9 @@ void RunKeyword(int slot, bool hasLabel, int labelSlot) {
 
 }  // namespace
 
-void ResetTolvo() {
-  ResetCore();
-  common::ResetState(prog);
-}
+void ResetProgramState() { common::ResetState(prog); }
 
-int RunTolvo(int argc, char** argv) {
-  ResetTolvo();
-  RunAssembler(kTolvoSteps, argc, argv);
-}
+int RunTolvo(int argc, char** argv) { RunAssembler(kTolvoSteps, argc, argv); }
 
 void RegisterProgramKeywords() {
   for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);

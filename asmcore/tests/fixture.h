@@ -20,10 +20,10 @@ inline void RegisterOperators() {
   DefineKeyword("-", 0, 0);
 }
 
-inline const ProgramSteps kProgramDialect = {"Tolvo", Dialect::Program, "990419", "A.HEX",
+inline const ProgramSteps kProgramDialect = {"Tolvo", Dialect::Program, "990419", "A.HEX", NoStep,
                                              RegisterOperators, NoStep, NoStep, NoStep, NoStep,
                                              nullptr, NoStep};
-inline const ProgramSteps kMicroDialect = {"Brevik", Dialect::Micro, "990418", "A.ZEP",
+inline const ProgramSteps kMicroDialect = {"Brevik", Dialect::Micro, "990418", "A.ZEP", NoStep,
                                            RegisterOperators, NoStep, NoStep, NoStep, NoStep,
                                            nullptr, NoStep};
 

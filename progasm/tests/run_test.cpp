@@ -14,7 +14,7 @@ namespace {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch_.Enter("progasm-run")); }
-  void TearDown() override { ResetTolvo(); }
+  void TearDown() override { asmcore::ResetCore(); }
   static void Write(const char* name, const char* text) { inprocess::WriteFile(name, text); }
   static std::string Read(const char* name) { return inprocess::ReadFile(name); }
   // Runs Tolvo with args; answers the exit status and keeps standard output.
@@ -23,7 +23,7 @@ class RunTest : public ::testing::Test {
     ::testing::internal::CaptureStdout();
     const int status = inprocess::RunProgram(RunTolvo, args);
     output_ = ::testing::internal::GetCapturedStdout();
-    ResetTolvo();
+    asmcore::ResetCore();
     return status;
   }
   std::string output_;

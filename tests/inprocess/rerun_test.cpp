@@ -95,18 +95,18 @@ class RerunTest : public ::testing::Test {
 };
 
 TEST_F(RerunTest, EachProgramRunsTwiceAlikeAndLeavesNoFileOpen) {
-  using microasm::RunBrevik, microasm::ResetBrevik, progasm::RunTolvo, progasm::ResetTolvo;
+  using microasm::RunBrevik, progasm::RunTolvo, asmcore::ResetCore;
   using romimage::RunSplitro, romimage::ResetSplitro, funcrom::RunTabgen, funcrom::ResetTabgen;
   using fractal::RunOrvid, fractal::ResetOrvid, loadimage::RunHex2Load, loadimage::ResetHex2Load;
   using fetlar::RunFetlarSim, fetlar::ResetFetlarSim, romcheck::RunRomcheck;
   const std::vector<Case> cases = {
-      {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetBrevik},
-      {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}, RunBrevik, ResetBrevik},
-      {"Brevik, pass 2 error", 1, {"Brevik", "-L", "bad2.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetBrevik},
-      {"Brevik, object on a full disk", 1, {"Brevik", "-O/dev/full", "w.mic"}, {}, RunBrevik, ResetBrevik},
-      {"Tolvo, complete", 0, {"Tolvo", "-L", "w.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetTolvo},
-      {"Tolvo, include nesting too deep", 1, {"Tolvo", "deep.asm"}, {}, RunTolvo, ResetTolvo},
-      {"Tolvo, pass 2 error", 1, {"Tolvo", "-L", "bad2.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetTolvo},
+      {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
+      {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}, RunBrevik, ResetCore},
+      {"Brevik, pass 2 error", 1, {"Brevik", "-L", "bad2.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
+      {"Brevik, object on a full disk", 1, {"Brevik", "-O/dev/full", "w.mic"}, {}, RunBrevik, ResetCore},
+      {"Tolvo, complete", 0, {"Tolvo", "-L", "w.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetCore},
+      {"Tolvo, include nesting too deep", 1, {"Tolvo", "deep.asm"}, {}, RunTolvo, ResetCore},
+      {"Tolvo, pass 2 error", 1, {"Tolvo", "-L", "bad2.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetCore},
       {"Splitro, complete", 0, {"Splitro", "w.zep"}, {"ROM1.BIN", "ROM3.BIN"}, RunSplitro, ResetSplitro},
       {"Splitro, bad record", 1, {"Splitro", "bad.zep"}, {}, RunSplitro, ResetSplitro},
       {"Splitro, address out of range", 1, {"Splitro", "far.zep"}, {}, RunSplitro, ResetSplitro},
