@@ -30,8 +30,8 @@ int claimErrno = 0;
 int dataErrno = 0;
 int iopermErrno = 0;
 
-std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(const char* format, ...) {
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Text(const char* format, ...) {
   char buffer[200];
   va_list args;
   va_start(args, format);
@@ -41,7 +41,7 @@ std::string text(const char* format, ...) {
 }
 
 int FakeOpen(const char* path, int flags) {
-  calls.push_back(text("open %s %s", path, (flags & O_ACCMODE) == O_RDWR ? "rdwr" : "other"));
+  calls.push_back(Text("open %s %s", path, (flags & O_ACCMODE) == O_RDWR ? "rdwr" : "other"));
   if (openErrno != 0) {
     errno = openErrno;
     return -1;
@@ -49,25 +49,25 @@ int FakeOpen(const char* path, int flags) {
   return openResult;
 }
 int FakeClose(int fd) {
-  calls.push_back(text("close %d", fd));
+  calls.push_back(Text("close %d", fd));
   return 0;
 }
 int FakeIoctl(int fd, unsigned long request, void* arg) {
   auto* byte = static_cast<unsigned char*>(arg);
   int error = 0;
   if (request == PPCLAIM) {
-    calls.push_back(text("claim %d", fd));
+    calls.push_back(Text("claim %d", fd));
     error = claimErrno;
   } else if (request == PPRELEASE) {
-    calls.push_back(text("release %d", fd));
+    calls.push_back(Text("release %d", fd));
   } else if (request == PPWDATA) {
-    calls.push_back(text("wdata %d %02X", fd, *byte));
+    calls.push_back(Text("wdata %d %02X", fd, *byte));
     error = dataErrno;
   } else if (request == PPRSTATUS) {
-    calls.push_back(text("rstatus %d", fd));
+    calls.push_back(Text("rstatus %d", fd));
     *byte = 0x5A;
   } else {
-    calls.push_back(text("ioctl %d %lx", fd, request));
+    calls.push_back(Text("ioctl %d %lx", fd, request));
   }
   if (error != 0) {
     errno = error;
@@ -76,7 +76,7 @@ int FakeIoctl(int fd, unsigned long request, void* arg) {
   return 0;
 }
 int FakeIoperm(unsigned long from, unsigned long count, int on) {
-  calls.push_back(text("ioperm %lx %lu %d", from, count, on));
+  calls.push_back(Text("ioperm %lx %lu %d", from, count, on));
   if (iopermErrno != 0) {
     errno = iopermErrno;
     return -1;
@@ -84,10 +84,10 @@ int FakeIoperm(unsigned long from, unsigned long count, int on) {
   return 0;
 }
 std::uint8_t FakeInb(std::uint16_t port) {
-  calls.push_back(text("inb %x", port));
+  calls.push_back(Text("inb %x", port));
   return 0xA7;
 }
-void FakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(text("outb %02X %x", value, port)); }
+void FakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(Text("outb %02X %x", value, port)); }
 // parport0 may be opened, parport1 is the group's, other devices are missing.
 int FakeAccess(const char* path, int) {
   const std::string device = path;
@@ -103,10 +103,10 @@ class HostPortTest : public ::testing::Test {
     // One folder per process: CTest runs the tests of this file in parallel.
     root_ = fs::path(::testing::TempDir()) / ("fake-parport-" + std::to_string(getpid()));
     fs::remove_all(root_);
-    entry("parport0", "888\t1912\n");   // 0x378
-    entry("parport1", "632\t1656\n");   // 0x278
-    entry("default", "956\n");          // 0x3BC, not a port
-    entry("parportx", "956\n");
+    Entry("parport0", "888\t1912\n");   // 0x378
+    Entry("parport1", "632\t1656\n");   // 0x278
+    Entry("default", "956\n");          // 0x3BC, not a port
+    Entry("parportx", "956\n");
     HostConfig& config = LiveHostConfig();
     saved_ = config;
     config.parportDir = root_.string();
@@ -123,12 +123,12 @@ class HostPortTest : public ::testing::Test {
     LiveHostConfig() = saved_;
     fs::remove_all(root_);
   }
-  void entry(const char* name, const char* baseAddr) {
+  void Entry(const char* name, const char* baseAddr) {
     fs::create_directories(root_ / name);
     std::ofstream(root_ / name / "base-addr") << baseAddr;
   }
   // Runs OpenHostPort, which must end the run; gives its status and output.
-  int refused(PortSet set, std::string& output) {
+  int Refused(PortSet set, std::string& output) {
     ::testing::internal::CaptureStdout();
     const int status = EndStatus([&] { OpenHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
@@ -155,7 +155,7 @@ TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
     EXPECT_EQ(choice.backend, c.backend) << c.set.dataPort;
     EXPECT_EQ(choice.device, c.device) << c.set.dataPort;
   }
-  entry("parport12", "956\t1980\n");
+  Entry("parport12", "956\t1980\n");
   EXPECT_EQ(ChoosePortBackend(kIbmLpt1, LiveHostConfig()).device, "/fake-dev/parport12");
   HostConfig none = LiveHostConfig();
   none.parportDir = (root_ / "missing").string();
@@ -220,7 +220,7 @@ TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
     openErrno = claimErrno = iopermErrno = 0;
     if (c.errnoToSet != nullptr) *c.errnoToSet = c.error;
     std::string output;
-    EXPECT_EQ(refused(c.set, output), 1) << c.name;
+    EXPECT_EQ(Refused(c.set, output), 1) << c.name;
     EXPECT_EQ(output, c.output) << c.name;
     CloseHostPort();
     EXPECT_EQ(calls, c.calls) << c.name;
@@ -260,7 +260,7 @@ TEST_F(HostPortTest, PortVariableValues) {
 }
 
 TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
-  entry("parport2", "53264\t53272\n");  // 0xD010, a PCIe card
+  Entry("parport2", "53264\t53272\n");  // 0xD010, a PCIe card
   struct Case {
     const char* value;
     PortSet set;
@@ -304,7 +304,7 @@ TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
     calls.clear();
     setenv(kPortVariable, c.value, 1);
     std::string output;
-    EXPECT_EQ(refused(c.set, output), 1) << c.value;
+    EXPECT_EQ(Refused(c.set, output), 1) << c.value;
     const std::string expected =
         c.output != nullptr ? c.output
                             : std::string("FETLAR_PORT=") + c.value + ": no base address for this device under " +

@@ -38,7 +38,7 @@ TEST(SimBoard, TakesAStreamFromTheLinkOnEveryPortSet) {
 
 // Feeds "Wxx" (data write), "Pxx" (write to the status port), "R" (status
 // read) and "R*n" to a board on LPT1; gives the problem that stopped it.
-std::string feed(const std::string& script, bool& violated) {
+std::string Feed(const std::string& script, bool& violated) {
   SimBoard board;
   board.Reset(kIbmLpt1, false);
   std::istringstream in(script);
@@ -87,10 +87,10 @@ TEST(SimBoard, ProtocolViolations) {
   };
   for (const Case& c : cases) {
     bool violated = false;
-    EXPECT_EQ(feed(c.script, violated), c.problem) << c.script;
+    EXPECT_EQ(Feed(c.script, violated), c.problem) << c.script;
   }
   bool violated = true;
-  EXPECT_EQ(feed(byte + "W25 W25 W05 R*3 W03 W03 W23 W23 W23 W23 R*3 WFF", violated), "no stop");
+  EXPECT_EQ(Feed(byte + "W25 W25 W05 R*3 W03 W03 W23 W23 W23 W23 R*3 WFF", violated), "no stop");
   EXPECT_FALSE(violated);
 }
 
