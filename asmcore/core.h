@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/out_file.h"
 
@@ -63,10 +64,23 @@ struct AssemblerOptions {
   bool verbose = false;
 };
 
+// A source that is not a regular file (a pipe, a FIFO, a terminal): read
+// whole at its first opening and kept, so every later opening of the name in
+// the run (pass 2 above all) reads the same bytes.
+struct KeptSource {
+  std::string name;
+  std::string bytes;
+  bool failed = false;  // reading it stopped before its end
+};
+// The most bytes kept of such a source; a longer one is refused.
+constexpr std::size_t kKeptSourceMax = std::size_t{256} << 20;
+
 // An open source file with its own read buffer, so lines are cut from
 // memory rather than taken a character at a time through the stream.
 struct SourceFile {
-  std::FILE* stream = nullptr;
+  std::FILE* stream = nullptr;     // null while a kept source is read
+  const KeptSource* kept = nullptr;
+  std::size_t keptOffset = 0;      // bytes of the kept source already in the buffer
   std::unique_ptr<char[]> buffer;
   std::size_t position = 0;
   std::size_t length = 0;
@@ -115,6 +129,7 @@ struct Core {
   int minusSlot = kNotFound;
   common::OutFile object;
   common::OutFile listing;
+  std::vector<std::unique_ptr<KeptSource>> keptSources;
 };
 
 extern Core core;
@@ -124,6 +139,9 @@ extern Core core;
 void ResetCore();
 
 // Opens name as the current source file; false when it cannot be opened.
+// A regular file is noted as an input of the run (common::NoteInput); any
+// other file but a directory is read whole and kept (KeptSource), and one
+// longer than kKeptSourceMax ends the run with "Read error: ...".
 bool OpenSourceFile(SourceFile& file, const char* name);
 // True when the open file is a directory, which Linux lets fopen open
 // (on the board's PC it cannot be opened as a file).

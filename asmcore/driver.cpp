@@ -108,6 +108,7 @@ void CloseSource() {
 void RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   core.program = &program;
   ResetCore();
+  common::SetMemoryText("Memory Over\n");
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);
   const AssemblerOptions& o = core.options;

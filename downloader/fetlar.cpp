@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/out_file.h"
 
 namespace fetlar {
 
@@ -72,6 +73,7 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
     endDownload(1);
   }
+  common::NoteInput(fetlar.fileName);
   LoadImageHeader& header = fetlar.header;
   header.size = fetlar.image.readWord();
   std::printf("Size     0x%04x\n", header.size);

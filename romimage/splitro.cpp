@@ -69,6 +69,7 @@ void ObtainBlocks() {
 void ReadZepFile() {
   ZepReader reader;
   if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
+  common::NoteInput(splitro.zepFilename);
   ZepRecord record;
   for (ZepAnswer answer; (answer = reader.Next(record)) != ZepAnswer::kEnd;) {
     if (answer == ZepAnswer::kBadInput) EndFatal(kFileReadError);
@@ -105,6 +106,7 @@ void StoreRecord(std::uint16_t a, std::uint32_t w) {
 
 void RunSplitro(int argc, char** argv) {
   ResetSplitro();
+  common::SetMemoryText("Memory Over\n\n");
   int arguments = argc > 0 ? argc - 1 : 0;
   if (arguments == 0) PrintUsage();
   if (arguments > kMaxArguments) {
