@@ -190,8 +190,8 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file.kept = Keep(name, stream);
     } else {
-      common::NoteInput(name, fd);
       file.stream = stream;
+      if (!common::NoteInput(name, fd)) return false;
     }
   }
   file.buffer.reset(new char[kSourceBufferBytes]);

@@ -124,15 +124,35 @@ struct RunFiles {
     return files;
   }
 
-  // Prints the refusal, leaves every previous file as it was and ends the run.
-  [[noreturn]] void Refuse(const char* what, const std::string& first, const char* how,
-                           const std::string& second) {
+  // Prints the refusal and leaves every previous file as it was: the open
+  // outputs are abandoned, so the end of the run puts none in place.
+  bool Refuse(const char* what, const std::string& first, const char* how, const std::string& second) {
     for (Output& o : outputs) {
       if (o.file) o.file->Abandon();
     }
     std::printf("%s: %s %s is the same file as %s %s; nothing written\n", program_invocation_short_name,
                 what, first.c_str(), how, second.c_str());
-    EndRun(1);
+    return false;
+  }
+
+  // False (after the refusal) when name is an input, or the target of
+  // another open output; place gets what Create keeps of it.
+  bool Check(const char* name, Output& place) {
+    struct stat info;
+    if (stat(name, &info) == 0) {
+      place.replaced = IdOf(info);
+      if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
+    }
+    const std::string target = FinalTarget(name);
+    place.base = BaseOf(target);
+    const std::string folder = FolderOf(target);
+    struct stat folderInfo;
+    if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
+    for (const Output& o : outputs) {
+      if (o.file && (Same(o.replaced, place.replaced) || (Same(o.folder, place.folder) && o.base == place.base)))
+        return Refuse("the output", name, "the output", o.file->name_);
+    }
+    return true;
   }
 
   // An input whose name still names the file it had when it was noted.
@@ -161,27 +181,21 @@ bool OutFile::Create(const char* name) {
   temporary_.clear();
   RunFiles& run = RunFiles::Get();
 
+  RunFiles::Output place;
+  if (!run.Check(name, place)) {
+    failed_ = true;
+    errno = EEXIST;
+    return false;
+  }
   struct stat info;
   const bool exists = stat(name, &info) == 0;
-  RunFiles::Output place;
-  if (exists) {
-    place.replaced = IdOf(info);
-    if (const RunInput* input = run.InputAt(place.replaced)) run.Refuse("the output", name_, "the input", input->name);
-  }
   int slot = 0;
   while (slot < kOutputSlots && run.outputs[slot].file) ++slot;
 
   int fd = -1;
-  const std::string target = FinalTarget(name);
-  place.base = BaseOf(target);
   if (slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty()) {
+    const std::string target = FinalTarget(name);
     const std::string folder = FolderOf(target);
-    struct stat folderInfo;
-    if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
-    for (const RunFiles::Output& o : run.outputs) {
-      if (o.file && (Same(o.replaced, place.replaced) || (Same(o.folder, place.folder) && o.base == place.base)))
-        run.Refuse("the output", name_, "the output", o.file->name_);
-    }
     // A file this user may not write is refused as before, by the open below.
     if (!exists || access(target.c_str(), W_OK) == 0) {
       std::string temporary = folder + "." + place.base.substr(0, kTemporaryBaseMax) + ".XXXXXX";
@@ -300,9 +314,14 @@ void OutFile::Abandon() {
   temporary_.clear();
 }
 
-void NoteInput(const char* name, int fd) {
+bool CheckOutput(const char* name) {
+  RunFiles::Output place;
+  return RunFiles::Get().Check(name, place);
+}
+
+bool NoteInput(const char* name, int fd) {
   struct stat info;
-  if ((fd >= 0 ? fstat(fd, &info) : stat(name, &info)) != 0 || !S_ISREG(info.st_mode)) return;
+  if ((fd >= 0 ? fstat(fd, &info) : stat(name, &info)) != 0 || !S_ISREG(info.st_mode)) return true;
   RunFiles& run = RunFiles::Get();
   if (run.ended) {
     run.inputs.clear();
@@ -311,12 +330,13 @@ void NoteInput(const char* name, int fd) {
   const FileId id = IdOf(info);
   for (const RunFiles::Output& o : run.outputs) {
     if (o.file && (Same(o.written, id) || Same(o.replaced, id)))
-      run.Refuse("the input", name, "the output", RunFiles::NameOf(*o.file));
+      return run.Refuse("the input", name, "the output", RunFiles::NameOf(*o.file));
   }
   for (const RunInput& input : run.inputs) {
-    if (Same(input.id, id) && input.name == name) return;
+    if (Same(input.id, id) && input.name == name) return true;
   }
   run.inputs.push_back(RunInput{id, name});
+  return true;
 }
 
 void CommitOutputs() {

@@ -30,9 +30,10 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
 
-  // Creates or replaces name. False when it cannot be created. When name is
-  // the same file as an input of the run or as another open output, prints
-  // a message naming both and ends the run with status 1; nothing is written.
+  // Creates or replaces name. False when it cannot be created, and when name
+  // is the same file as an input of the run or as another open output: then
+  // a line naming both is printed first and every open output is abandoned,
+  // so the run's end leaves each previous file as it was.
   bool Create(const char* name);
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -66,9 +67,13 @@ class OutFile {
 
 // Notes a file the run reads, so that no output of the run replaces it; fd
 // is its open descriptor (or -1 to look name up). Files that are not
-// regular are not noted. When the input is the same file as an open output,
-// prints a message naming both and ends the run with status 1.
-void NoteInput(const char* name, int fd = -1);
+// regular are not noted. False when the input is the same file as an open
+// output: the refusal is printed and the outputs abandoned, as by Create.
+bool NoteInput(const char* name, int fd = -1);
+
+// The check of Create alone, for a program that makes sure of all its
+// outputs before it writes the first.
+bool CheckOutput(const char* name);
 
 // Closes every output still open (each as far as it was written) and puts
 // it in place. Called by EndRun before its hook; the inputs noted so far are

@@ -69,11 +69,10 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
   setLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 
-  if (!fetlar.image.open(fetlar.fileName)) {
+  if (!fetlar.image.open(fetlar.fileName) || !common::NoteInput(fetlar.fileName)) {
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
     endDownload(1);
   }
-  common::NoteInput(fetlar.fileName);
   LoadImageHeader& header = fetlar.header;
   header.size = fetlar.image.readWord();
   std::printf("Size     0x%04x\n", header.size);

@@ -69,7 +69,7 @@ void ObtainBlocks() {
 void ReadZepFile() {
   ZepReader reader;
   if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
-  common::NoteInput(splitro.zepFilename);
+  if (!common::NoteInput(splitro.zepFilename)) EndFatal(kFileReadError);
   ZepRecord record;
   for (ZepAnswer answer; (answer = reader.Next(record)) != ZepAnswer::kEnd;) {
     if (answer == ZepAnswer::kBadInput) EndFatal(kFileReadError);
@@ -118,6 +118,9 @@ void RunSplitro(int argc, char** argv) {
   std::printf("Reading %s\n", splitro.zepFilename);
   ReadZepFile();
   std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
+  for (const char* name : kImageName) {
+    if (!common::CheckOutput(name)) EndFatal(kFileWriteError);
+  }
   for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);
 }
 
