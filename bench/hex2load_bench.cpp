@@ -51,13 +51,13 @@ void Generate() {
 
 void BM_DecodeAndPlace(benchmark::State& state) {
   loadimage::HexImage image;
-  loadimage::HexRecord record;
+  formats::HexRecord record;
   std::string why;
   for (auto _ : state) {
     loadimage::ResetImage(image, 0xFF);
     std::uint32_t line = 0;
     for (const std::string& text : lines) {
-      if (!loadimage::DecodeRecord(text, record, why) || !loadimage::ApplyRecord(image, record, ++line, why)) {
+      if (!formats::DecodeRecord(text, record, why) || !loadimage::ApplyRecord(image, record, ++line, why)) {
         state.SkipWithError(why.c_str());
         return;
       }

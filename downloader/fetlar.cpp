@@ -34,10 +34,10 @@ constexpr const char* kUsage[] = {
 }  // namespace
 
 void resetFetlarState() {
-  fetlar.image.close();
+  fetlar.image.Close();
   fetlar.fileName = nullptr;
   fetlar.link = Link{};
-  fetlar.header = LoadImageHeader{};
+  fetlar.header = formats::LoadImageHeader{};
 }
 
 void endDownload(int status) {
@@ -69,16 +69,16 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
   setLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 
-  if (!fetlar.image.open(fetlar.fileName) || !common::NoteInput(fetlar.fileName)) {
+  if (!fetlar.image.Open(fetlar.fileName) || !common::NoteInput(fetlar.fileName)) {
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
     endDownload(1);
   }
-  LoadImageHeader& header = fetlar.header;
-  header.size = fetlar.image.readWord();
+  formats::LoadImageHeader& header = fetlar.header;
+  header.size = fetlar.image.ReadWord();
   std::printf("Size     0x%04x\n", header.size);
-  header.address = fetlar.image.readWord();
+  header.address = fetlar.image.ReadWord();
   std::printf("Address  0x%04x\n", header.address);
-  header.exec = fetlar.image.readWord();
+  header.exec = fetlar.image.ReadWord();
   std::printf("Exec     0x%04x\n", header.exec);
   // The transfer may wait on the board until Ctrl-C; show the lines first.
   std::fflush(stdout);
@@ -87,7 +87,7 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
   sendWord(fetlar.link, header.address);
   sendWord(fetlar.link, header.exec);
   for (unsigned left = header.size; left != 0; --left) {
-    sendByte(fetlar.link, static_cast<unsigned>(fetlar.image.readByte()));
+    sendByte(fetlar.link, static_cast<unsigned>(fetlar.image.ReadByte()));
     checkConsoleBreak(fetlar.link);
   }
   sendWord(fetlar.link, fetlar.link.transferSum);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "downloader/link.h"
-#include "downloader/load_image.h"
+#include "formats/load_image.h"
 
 namespace fetlar {
 
@@ -21,8 +21,8 @@ using OpenPortFn = PortIo* (*)(const PortSet& set);
 struct FetlarState {
   const char* fileName = nullptr;
   Link link;
-  LoadImageHeader header{};
-  LoadImageReader image;
+  formats::LoadImageHeader header{};
+  formats::LoadImageReader image;
 };
 
 extern FetlarState fetlar;

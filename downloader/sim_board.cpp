@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/out_file.h"
-#include "downloader/load_image.h"
+#include "formats/load_image.h"
 
 namespace fetlar {
 
@@ -169,8 +169,8 @@ std::string SimBoard::report(int status, bool& faulty) const {
   const std::size_t count = received_.size();
   char sum[kProblemMax] = "no sum";
   bool early = false;
-  if (count >= kHeaderSize) {
-    const std::size_t total = kHeaderSize + decodeHeader(received_.data()).size + kSumSize;
+  if (count >= formats::kLoadImageHeaderSize) {
+    const std::size_t total = formats::kLoadImageHeaderSize + formats::DecodeHeader(received_.data()).size + kSumSize;
     if (count == total) {
       unsigned expected = 0;
       for (std::size_t i = 0; i + kSumSize < count; ++i) expected += received_[i];

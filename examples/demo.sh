@@ -1,7 +1,9 @@
 #!/bin/bash
 # The example pipeline, from the sources of this folder to the board: runs the
 # built programs in build/demo/, showing each command before it runs, and ends
-# with the files made and their sizes.
+# with the files made and their sizes. A failing step ends the demo (after the
+# file list) with its status; the PNG beside a.bmp is made only where
+# ImageMagick is installed, and its failure is only noted.
 # Usage: demo.sh [folder of the built programs, default build/bin]
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
@@ -10,14 +12,34 @@ out=$(pwd)/build/demo
 rm -rf "$out" && mkdir -p "$out" && cd "$out"
 export PATH="$bin:$PATH"
 
+# The command in progress, named when it fails.
+current=""
 # Shows a command as a shell prompt line, then runs it.
 run() {
-  printf '$ %s\n' "$*"
+  show "$*"
   "$@"
+}
+show() {
+  current=$1
+  printf '$ %s\n' "$1"
 }
 step() {
   printf '\n== %s\n' "$1"
 }
+# The end of every run, complete or not: the files made, then the status of
+# the step that failed.
+finish() {
+  local status=$?
+  trap - EXIT
+  [ "$status" -eq 0 ] || printf '\ndemo.sh: "%s" failed with status %d\n' "$current" "$status" >&2
+  step "Files made in $out"
+  local f
+  for f in *; do
+    [ -f "$f" ] && printf '%-12s %8d bytes\n' "$f" "$(wc -c < "$f")"
+  done
+  exit "$status"
+}
+trap finish EXIT
 
 echo "Demo results go to $out"
 
@@ -36,7 +58,7 @@ step "romcheck: the control store opcode by opcode, read back from the images"
 run romcheck map ROM1.BIN ROM2.BIN ROM3.BIN
 
 step "Tabgen: the function unit's ROM; its dump goes to FUNC.TXT"
-printf '$ Tabgen FUNC.BIN > FUNC.TXT\n'
+show "Tabgen FUNC.BIN > FUNC.TXT"
 Tabgen FUNC.BIN > FUNC.TXT
 head -n 4 FUNC.TXT
 
@@ -51,17 +73,23 @@ step "FetlarSim: the download through the simulated board (its verdict on the la
 run FetlarSim count.bin 2>&1
 
 step "Orvid: a view of the Mandelbrot set in a.bmp (the last progress line shown)"
-printf '$ Orvid -2.25 -1.25 3.5 2.5 4 64 448 320 16 | tail -n 1\n'
+show "Orvid -2.25 -1.25 3.5 2.5 4 64 448 320 16 | tail -n 1"
 Orvid -2.25 -1.25 3.5 2.5 4 64 448 320 16 | tail -n 1
-if command -v magick > /dev/null; then
-  run magick a.bmp a.png
-elif command -v convert > /dev/null; then
-  run convert a.bmp a.png
-else
-  echo "   (ImageMagick is not installed: no PNG beside a.bmp)"
-fi
 
-step "Files made in $out"
-for f in *; do
-  printf '%-12s %8d bytes\n' "$f" "$(wc -c < "$f")"
+# The PNG, for viewers without BMP: only ImageMagick's magick or convert
+# (another program may answer to the name convert), and never a failure of
+# the demo.
+imagemagick=""
+for tool in magick convert; do
+  if command -v "$tool" > /dev/null &&
+     [[ $("$tool" -version < /dev/null 2> /dev/null) == "Version: ImageMagick "* ]]; then
+    imagemagick=$tool
+    break
+  fi
 done
+if [ -z "$imagemagick" ]; then
+  echo "   (ImageMagick is not installed: no PNG beside a.bmp)"
+elif ! run "$imagemagick" a.bmp a.png; then
+  rm -f a.png
+  echo "   ($imagemagick could not make a.png; a.bmp is the picture)"
+fi

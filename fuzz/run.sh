@@ -35,7 +35,7 @@ seeds() {
                    \( -path '*/in/*' -o -name '*.mic' \) ;;
     fuzz_tolvo) find "$root"/progasm/tests/cases/*/in "$root"/examples -maxdepth 1 -type f \
                   \( -path '*/in/*' -o -name '*.asm' -o -name '*.inc' \) ;;
-    fuzz_zep_reader) find "$root"/romimage/tests/cases/*/in "$root"/romcheck/tests/cases/*/in \
+    fuzz_zep_record) find "$root"/romimage/tests/cases/*/in "$root"/romcheck/tests/cases/*/in \
                        -maxdepth 1 -type f ;;
     fuzz_hex2load) find "$root"/loadimage/tests/cases/*/in "$root"/progasm/tests/cases/*/out \
                      -maxdepth 1 -type f -iname "*.hex" ;;
@@ -53,7 +53,7 @@ orvid_seeds() {
 
 status=0
 printf '%-16s %12s %8s %8s  %s\n' harness executions seconds corpus result
-for harness in fuzz_brevik fuzz_tolvo fuzz_zep_reader fuzz_orvid fuzz_hex2load; do
+for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load; do
   exe=$build/$harness
   [ -x "$exe" ] || continue
   corpus=$build/corpus/$harness

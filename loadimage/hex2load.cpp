@@ -8,7 +8,8 @@
 
 #include "common/end_run.h"
 #include "common/out_file.h"
-#include "downloader/load_image.h"
+#include "formats/intel_hex.h"
+#include "formats/load_image.h"
 
 namespace loadimage {
 
@@ -84,7 +85,7 @@ void ReadInput() {
   if (file == nullptr) EndFileError("open", hex2load.inputName, errno);
   hex2load.input = file;
   HexImage& image = hex2load.image;
-  HexRecord record;
+  formats::HexRecord record;
   std::string why;
   char line[kMaxLineChars];
   std::size_t length = 0;
@@ -97,7 +98,7 @@ void ReadInput() {
       if (length == 0) break;  // no last line without a line end
     } else if (c != '\n') {
       if (length == kMaxLineChars) {
-        EndRefused(lineNumber + 1, Describe("line longer than %u characters", kMaxLineChars));
+        EndRefused(lineNumber + 1, formats::Describe("line longer than %u characters", kMaxLineChars));
       }
       line[length++] = static_cast<char>(c);
       continue;
@@ -108,9 +109,9 @@ void ReadInput() {
     }
     if (length != 0) {
       if (image.endLine != 0) {
-        EndRefused(lineNumber, Describe("text after the end record of line %u", image.endLine));
+        EndRefused(lineNumber, formats::Describe("text after the end record of line %u", image.endLine));
       }
-      if (!DecodeRecord(std::string_view(line, length), record, why)) EndRefused(lineNumber, why);
+      if (!formats::DecodeRecord(std::string_view(line, length), record, why)) EndRefused(lineNumber, why);
       if (!ApplyRecord(image, record, lineNumber, why)) EndRefused(lineNumber, why);
     }
     length = 0;
@@ -131,12 +132,12 @@ void ReadInput() {
 
 void WriteOutput() {
   const HexImage& image = hex2load.image;
-  fetlar::LoadImageHeader header;
+  formats::LoadImageHeader header;
   header.size = static_cast<std::uint16_t>(image.high - image.low + 1);
   header.address = static_cast<std::uint16_t>(image.low);
   header.exec = hex2load.execGiven ? hex2load.exec : image.hasStart ? image.start : header.address;
-  std::uint8_t head[fetlar::kHeaderSize];
-  fetlar::encodeHeader(header, head);
+  std::uint8_t head[formats::kLoadImageHeaderSize];
+  formats::EncodeHeader(header, head);
 
   common::OutFile out;
   if (!out.Create(hex2load.outputName)) EndFileError("create", hex2load.outputName, errno);
@@ -153,18 +154,18 @@ void WriteOutput() {
               gap == 1 ? "" : "s", hex2load.fill);
 }
 
-bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, std::string& why) {
+bool PlaceData(HexImage& image, const formats::HexRecord& record, std::uint32_t line, std::string& why) {
   const std::uint32_t first = image.base + record.offset;
   if (record.count == 0) return true;
   const std::uint32_t last = first + record.count - 1;
   if (last >= kAddressSpace) {
-    why = Describe("data from %04X to %X runs above address FFFF", first, last);
+    why = formats::Describe("data from %04X to %X runs above address FFFF", first, last);
     return false;
   }
   const std::uint32_t low = image.given == 0 ? first : std::min(image.low, first);
   const std::uint32_t high = image.given == 0 ? last : std::max(image.high, last);
   if (high - low + 1 > kMaxImageSize) {
-    why = Describe("the image from %04X to %04X would be %u bytes; a load image holds at most 65535", low, high,
+    why = formats::Describe("the image from %04X to %04X would be %u bytes; a load image holds at most 65535", low, high,
                    high - low + 1);
     return false;
   }
@@ -173,7 +174,7 @@ bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, std
     const std::uint8_t value = record.data[i];
     if (image.givenOn[at] != 0) {
       if (image.byte[at] != value) {
-        why = Describe("byte at %04X given as %02X, but as %02X on line ", at, value, image.byte[at]) +
+        why = formats::Describe("byte at %04X given as %02X, but as %02X on line ", at, value, image.byte[at]) +
               std::to_string(image.givenOn[at]);
         return false;
       }
@@ -190,11 +191,11 @@ bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, std
 
 bool SetStart(HexImage& image, std::uint32_t start, std::uint32_t line, std::string& why) {
   if (start >= kAddressSpace) {
-    why = Describe("start address %X lies above FFFF", start);
+    why = formats::Describe("start address %X lies above FFFF", start);
     return false;
   }
   if (image.hasStart && image.start != start) {
-    why = Describe("start address %04X, but %04X on line %u", start, image.start, image.startLine);
+    why = formats::Describe("start address %04X, but %04X on line %u", start, image.start, image.startLine);
     return false;
   }
   if (!image.hasStart) image.startLine = line;
@@ -203,11 +204,35 @@ bool SetStart(HexImage& image, std::uint32_t start, std::uint32_t line, std::str
   return true;
 }
 
-std::uint32_t Word(const HexRecord& record, unsigned at) {
+std::uint32_t Word(const formats::HexRecord& record, unsigned at) {
   return (static_cast<std::uint32_t>(record.data[at]) << 8) | record.data[at + 1];
 }
 
 }  // namespace
+
+bool ParseNumber(const char* text, std::uint32_t max, std::uint32_t& value) {
+  std::string_view s(text);
+  unsigned base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  } else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H')) {
+    base = 16;
+    s.remove_suffix(1);
+  }
+  if (s.empty()) return false;
+  std::uint32_t v = 0;
+  for (char c : s) {
+    const int digit = formats::HexDigitValue(c);
+    if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
+    if (static_cast<unsigned>(digit) > max) return false;
+    // Checked before the step, so the sum never leaves 32 bits.
+    if (v > (max - static_cast<unsigned>(digit)) / base) return false;
+    v = v * base + static_cast<unsigned>(digit);
+  }
+  value = v;
+  return true;
+}
 
 void ResetImage(HexImage& image, std::uint8_t fill) {
   if (!image.byte) image.byte = std::make_unique<std::uint8_t[]>(kAddressSpace);
@@ -220,28 +245,28 @@ void ResetImage(HexImage& image, std::uint8_t fill) {
   image.startLine = image.endLine = 0;
 }
 
-bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, std::string& why) {
+bool ApplyRecord(HexImage& image, const formats::HexRecord& record, std::uint32_t line, std::string& why) {
   if (image.endLine != 0) {
-    why = Describe("record after the end record of line %u", image.endLine);
+    why = formats::Describe("record after the end record of line %u", image.endLine);
     return false;
   }
   switch (record.type) {
-    case kDataRecord:
+    case formats::kDataRecord:
       return PlaceData(image, record, line, why);
-    case kEndRecord:
+    case formats::kEndRecord:
       if (image.given == 0) {
         why = "end record, but no data before it";
         return false;
       }
       image.endLine = line;
       return true;
-    case kExtendedSegmentRecord:
-    case kExtendedLinearRecord: {
+    case formats::kExtendedSegmentRecord:
+    case formats::kExtendedLinearRecord: {
       const std::uint32_t value = Word(record, 0);
-      const bool segment = record.type == kExtendedSegmentRecord;
+      const bool segment = record.type == formats::kExtendedSegmentRecord;
       const std::uint32_t base = segment ? value << 4 : value << 16;
       if (base >= kAddressSpace) {
-        why = Describe(segment ? "segment address %04X moves addresses above FFFF"
+        why = formats::Describe(segment ? "segment address %04X moves addresses above FFFF"
                                : "linear address %04X moves addresses above FFFF",
                        value);
         return false;
@@ -249,12 +274,12 @@ bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, s
       image.base = base;
       return true;
     }
-    case kStartSegmentRecord:
+    case formats::kStartSegmentRecord:
       return SetStart(image, (Word(record, 0) << 4) + Word(record, 2), line, why);
-    case kStartLinearRecord:
+    case formats::kStartLinearRecord:
       return SetStart(image, (Word(record, 0) << 16) | Word(record, 2), line, why);
     default:
-      why = Describe("unknown record type %02X", record.type);
+      why = formats::Describe("unknown record type %02X", record.type);
       return false;
   }
 }

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "downloader/load_image.h"
-#include "loadimage/hex_record.h"
+#include "formats/load_image.h"
+#include "formats/intel_hex.h"
 
 namespace loadimage {
 
@@ -19,7 +19,7 @@ namespace loadimage {
 inline constexpr std::uint32_t kAddressSpace = 0x10000;
 // Largest image: the most the header's size word can hold.
 inline constexpr std::uint32_t kMaxImageSize =
-    std::numeric_limits<decltype(fetlar::LoadImageHeader::size)>::max();
+    std::numeric_limits<decltype(formats::LoadImageHeader::size)>::max();
 // Longest input line read, line end and trailing blanks included.
 inline constexpr std::size_t kMaxLineChars = 1024;
 // Byte for the addresses between records that no record gives.
@@ -48,7 +48,12 @@ void ResetImage(HexImage& image, std::uint8_t fill);
 // with another value; a 02 or 04 record that moves addresses above FFFF; a
 // start address above FFFF or unlike an earlier one; an end record with no
 // data before it.
-bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, std::string& why);
+bool ApplyRecord(HexImage& image, const formats::HexRecord& record, std::uint32_t line, std::string& why);
+
+// Reads a command-line number: decimal ("32768"), 0x or 0X and hexadecimal
+// digits ("0x8000"), or hexadecimal digits and h or H ("8000h"). False when
+// text is none of these or its value is above max.
+bool ParseNumber(const char* text, std::uint32_t max, std::uint32_t& value);
 
 // Program-wide state of one run.
 struct Hex2LoadState {

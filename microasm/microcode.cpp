@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/zep_record.h"
+
 namespace microasm {
 
 using namespace asmcore;
@@ -41,16 +43,14 @@ bool IsValueField(int slot) {
 }
 
 void WriteZepRecord(uint16_t address, uint32_t word) {
-  if (!core.object.Print("%04X %06lX\n", static_cast<unsigned>(address),
-                         static_cast<unsigned long>(word)))
-    FatalWrite(core.options.objectName.c_str());
+  if (!formats::WriteZepRecord(core.object, address, word)) FatalWrite(core.options.objectName.c_str());
 }
 
 void EmitOne() {
   int values[kWordFieldCount];
   for (int i = 0; i < kWordFieldCount; ++i) values[i] = FieldValue(Keyword(kFirstWordField + i));
-  uint16_t address = ComposeMicroAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
-  uint32_t word = ComposeMicroWord(values);
+  uint16_t address = formats::ComposeAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
+  uint32_t word = formats::ComposeWord(values);
   WriteZepRecord(address, word);
   EmitBuffer& b = micro.emitted;
   if (b.count < kEmitCapacity) {
@@ -114,26 +114,6 @@ void WordStatement(int advance) {
 }
 
 }  // namespace
-
-uint16_t ComposeMicroAddress(int inst, int adr, int flg) {
-  unsigned a = (static_cast<unsigned>(inst) & kInstMask) |
-               ((static_cast<unsigned>(adr) & kAdrMask) << kAdrShift) |
-               ((static_cast<unsigned>(flg) & 1u) << kFlgShift);
-  return static_cast<uint16_t>(a);
-}
-
-uint32_t ComposeMicroWord(const int (&values)[kWordFieldCount]) {
-  uint32_t word = 0;
-  for (int i = 0; i < kWordFieldCount; ++i)
-    word |= (static_cast<uint32_t>(values[i]) & kWordFields[i].mask) << kWordFields[i].shift;
-  return word;
-}
-
-uint32_t ComposeMicroWord(const FieldValues& f) {
-  const int values[kWordFieldCount] = {f.reg, f.fun, f.rm, f.wm, f.rr, f.wr,
-                                       f.ra,  f.wi,  f.nadr, f.wl, f.wh};
-  return ComposeMicroWord(values);
-}
 
 void RegisterMicroKeywords() {
   micro = MicroState();

@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "asmcore/core.h"
-#include "microasm/fields.h"
+#include "formats/control_store.h"
 
 namespace microasm {
+
+using formats::kWordFieldCount;
+using formats::kWordFields;
 
 // Registration order of the keywords; the order is part of the language.
 enum Keyword {
@@ -51,12 +54,6 @@ struct MicroState {
 
 extern MicroState micro;
 
-// The current field values, as plain numbers to compose from.
-struct FieldValues {
-  int inst = 0, adr = 0, flg = 0, reg = 0, fun = 0, nadr = 0;
-  int rm = 1, wm = 1, rr = 1, wr = 1, ra = 1, wi = 1, wl = 1, wh = 1;
-};
-
 // The keywords of the word fields stand in the bit order of kWordFields.
 constexpr int kFirstWordField = kReg;
 static_assert(kWh - kReg + 1 == kWordFieldCount);
@@ -66,12 +63,6 @@ constexpr bool WordFieldsInOrder() {
   return true;
 }
 static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
-
-// Composition with the field masks; values wider than a field are cut.
-uint16_t ComposeMicroAddress(int inst, int adr, int flg);
-// values: the word fields in the order of kWordFields.
-uint32_t ComposeMicroWord(const int (&values)[kWordFieldCount]);
-uint32_t ComposeMicroWord(const FieldValues& f);
 
 // The steps the core's driver calls.
 void RegisterMicroKeywords();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "asmcore/core.h"
+#include "formats/intel_hex.h"
 
 namespace progasm {
 
@@ -19,7 +20,7 @@ static_assert(std::size(kKeywordNames) == kKeywordCount, "ten keywords in their 
 
 constexpr int kLineBytesMax = 300;     // bytes one source line can emit, with room to spare
 constexpr int kRecordBytesMax = 16;    // data bytes of one Intel HEX record
-constexpr std::size_t kRecordTextMax = 1 + 2 + 4 + 2 + 2 * kRecordBytesMax + 2 + 1;
+constexpr std::size_t kRecordTextMax = formats::DataRecordChars(kRecordBytesMax);
 constexpr int kFieldWidth = 16;        // address-and-bytes field of a listing line
 constexpr int kFieldBytesMax = 4;      // bytes shown on one listing line
 
@@ -34,7 +35,7 @@ struct LineBytes {
 };
 
 // The data record being collected.
-struct HexRecord {
+struct PendingRecord {
   uint16_t start = 0;  // location counter of the first byte
   int count = 0;
   uint8_t data[kRecordBytesMax] = {};
@@ -47,7 +48,7 @@ struct ProgramState {
   uint16_t loadOffset = 0;  // added to record addresses only
   uint16_t lineStart = 0;
   LineBytes lineBytes;
-  HexRecord record;
+  PendingRecord record;
   // Set by BeginProgramPass: only pass 2 writes records, and only with the
   // listing on are a line's bytes shown; otherwise neither is kept.
   bool writeRecords = false;
@@ -58,12 +59,6 @@ extern ProgramState prog;
 
 // ---- Output pieces, pure ---------------------------------------------------
 
-// Two's complement of the low 8 bits of the sum of count, address bytes,
-// type 0 and data.
-uint8_t RecordChecksum(uint16_t address, const uint8_t* data, int count);
-// Formats one data record with its line end into out (kRecordTextMax
-// characters at most); count is 1 to 16. Answers the length.
-std::size_t FormatDataRecord(uint16_t address, const uint8_t* data, int count, char* out);
 // Writes the 16-character listing field for n bytes (0 to 4) at address.
 void FormatByteField(uint16_t address, const uint8_t* bytes, int n, char* out);
 // The listing table texts of an operand size and a mode.
@@ -84,7 +79,7 @@ void EmitBytes(const uint8_t* data, int n);
 // One byte of EmitBytes, inline: most statements emit one to three.
 inline void EmitByte(uint8_t b) {
   if (prog.writeRecords) {
-    HexRecord& r = prog.record;
+    PendingRecord& r = prog.record;
     if (r.count == kRecordBytesMax) FlushRecord();
     if (r.count == 0) r.start = prog.locationCounter;
     r.data[r.count++] = b;

@@ -11,19 +11,18 @@
 #include <utility>
 
 #include "common/end_run.h"
-#include "romimage/zep_reader.h"
+#include "formats/zep_record.h"
 
 namespace romcheck {
 
 namespace {
 
-using microasm::FieldOf;
-using microasm::kWordFields;
+using formats::FieldOf;
+using formats::kWordFields;
 
 // The word field called name; a name the layout lacks does not compile.
-constexpr const microasm::WordField& kNadr = microasm::WordFieldNamed("nadr");
-static_assert(kNadr.mask + 1 == microasm::kStepsPerOpcode, "nadr names a step of its opcode");
-static_assert(kStoreWords == romimage::kZepLocations);
+constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
+static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of its opcode");
 
 // "romcheck: " and the formatted message on standard error, then status kTrouble.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...) {
@@ -59,8 +58,8 @@ void PrintLocation(int address) {
 // Locations in the order people read them: by opcode, step, then flag.
 template <typename F>
 void ForEachLocation(F f) {
-  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode)
-    for (int step = 0; step < microasm::kStepsPerOpcode; ++step)
+  for (int opcode = 0; opcode <= static_cast<int>(formats::kInstMask); ++opcode)
+    for (int step = 0; step < formats::kStepsPerOpcode; ++step)
       for (int flag = 0; flag < 2; ++flag) f(AddressOf(opcode, step, flag));
 }
 
@@ -69,21 +68,21 @@ void ForEachLocation(F f) {
 void LoadObject(const char* name, Store& store) {
   store.label = name;
   RefuseDirectory(name);
-  romimage::ZepReader reader;
+  formats::ZepReader reader;
   if (!reader.OpenFile(name)) Trouble("cannot open %s: %s", name, std::strerror(errno));
   std::vector<uint16_t> count(kStoreWords, 0);
-  romimage::ZepRecord record;
+  formats::ZepRecord record;
   int records = 0;
-  for (romimage::ZepAnswer answer; (answer = reader.Next(record)) != romimage::ZepAnswer::kEnd;) {
-    if (answer == romimage::ZepAnswer::kBadInput)
+  for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
+    if (answer == formats::ZepAnswer::kBadInput)
       Trouble("%s: not a microcode object file (unreadable input after %d records)", name, records);
-    if (romimage::ZepAddressOutside(answer, record)) {
+    if (formats::ZepAddressOutside(answer, record)) {
       std::string_view text = reader.AddressText();
       Trouble("%s: address %.*s is outside the control store (0000-7FFF)", name,
               static_cast<int>(text.size()), text.data());
     }
     ++records;
-    store.word[record.address] = record.word & microasm::kWordMask;
+    store.word[record.address] = record.word & formats::kWordMask;
     store.programmed[record.address] = 1;
     if (count[record.address] < UINT16_MAX) ++count[record.address];
   }
@@ -110,10 +109,8 @@ void LoadImages(const char* const names[kImageCount], Store& store) {
     if (more) Trouble("%s: a ROM image has exactly %d bytes, this file has more", name, kImageBytes);
     if (got != lane.size())
       Trouble("%s: a ROM image has exactly %d bytes, this file has %zu bytes", name, kImageBytes, got);
-    uint32_t shift = 8u * static_cast<uint32_t>(i);
-    for (int a = 0; a < kStoreWords; ++a) {
-      store.word[a] = (store.word[a] & ~(0xFFu << shift)) | (uint32_t{lane[a]} << shift);
-    }
+    for (int a = 0; a < kStoreWords; ++a)
+      store.word[a] = formats::WithLaneByte(store.word[a], static_cast<std::size_t>(i), lane[a]);
   }
   for (int a = 0; a < kStoreWords; ++a) store.programmed[a] = store.word[a] != kUnprogrammed;
 }
@@ -181,14 +178,14 @@ int Map(const Store& store) {
   };
   std::vector<Row> rows;
   int locations = 0;
-  for (int opcode = 0; opcode <= static_cast<int>(microasm::kInstMask); ++opcode) {
+  for (int opcode = 0; opcode <= static_cast<int>(formats::kInstMask); ++opcode) {
     Row row{opcode, {0, 0}, "", ""};
-    bool programmed[microasm::kStepsPerOpcode][2];
-    for (int step = 0; step < microasm::kStepsPerOpcode; ++step)
+    bool programmed[formats::kStepsPerOpcode][2];
+    for (int step = 0; step < formats::kStepsPerOpcode; ++step)
       for (int flag = 0; flag < 2; ++flag)
         programmed[step][flag] = store.programmed[AddressOf(opcode, step, flag)] != 0;
     char part[32];
-    for (int step = 0; step < microasm::kStepsPerOpcode; ++step) {
+    for (int step = 0; step < formats::kStepsPerOpcode; ++step) {
       for (int flag = 0; flag < 2; ++flag) {
         if (!programmed[step][flag]) continue;
         ++row.count[flag];
@@ -262,7 +259,7 @@ int ParseOpcode(const char* text) {
     if (d < 0) Usage();
     v = v * base + d;
   }
-  if (v > static_cast<int>(microasm::kInstMask)) Usage();
+  if (v > static_cast<int>(formats::kInstMask)) Usage();
   return v;
 }
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "microasm/fields.h"
+#include "formats/control_store.h"
+#include "formats/rom_images.h"
 
 namespace romcheck {
 
-constexpr int kStoreWords = microasm::kControlStoreWords;
-constexpr int kImageBytes = kStoreWords;  // one byte lane of every word
-constexpr int kImageCount = 3;
-constexpr uint32_t kUnprogrammed = 0xFFFFFF;  // what an erased location reads
+constexpr int kStoreWords = formats::kControlStoreWords;
+constexpr int kImageBytes = static_cast<int>(formats::kImageBytes);
+constexpr int kImageCount = static_cast<int>(formats::kImageCount);
+constexpr uint32_t kUnprogrammed = formats::kErasedWord;
 
 // Exit statuses, as cmp and diff have them.
 constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
@@ -35,15 +36,11 @@ void LoadObject(const char* name, Store& store);
 // when its word is not kUnprogrammed. A bad file ends the run with status 2.
 void LoadImages(const char* const names[kImageCount], Store& store);
 
-// Parts of a location's address.
-inline int OpcodeOf(int address) { return address & static_cast<int>(microasm::kInstMask); }
-inline int StepOf(int address) {
-  return (address >> microasm::kAdrShift) & static_cast<int>(microasm::kAdrMask);
-}
-inline int FlagOf(int address) { return (address >> microasm::kFlgShift) & 1; }
-inline int AddressOf(int opcode, int step, int flag) {
-  return opcode | (step << microasm::kAdrShift) | (flag << microasm::kFlgShift);
-}
+// Parts of a location's address, and the address of a location.
+using formats::FlagOf;
+using formats::OpcodeOf;
+using formats::StepOf;
+inline int AddressOf(int opcode, int step, int flag) { return formats::ComposeAddress(opcode, step, flag); }
 
 // The fields of a word as the source would write them:
 // "reg=5 fun=17 nadr=1 wr" (controls only when driven to 0).

@@ -6,7 +6,7 @@
 
 #include "common/end_run.h"
 #include "common/out_file.h"
-#include "romimage/zep_reader.h"
+#include "formats/zep_record.h"
 
 namespace romimage {
 
@@ -26,8 +26,6 @@ constexpr const char* kFatalText[] = {
     "Fiel Write Error\n",
 };
 static_assert(sizeof kFatalText / sizeof kFatalText[0] == kFatalCount);
-
-constexpr const char* kImageName[kImageCount] = {"ROM1.BIN", "ROM2.BIN", "ROM3.BIN"};
 
 [[noreturn]] void EndFatal(Fatal fatal) {
   std::printf("%s\n", kFatalText[fatal]);
@@ -50,7 +48,7 @@ void ObtainBlocks() {
   for (auto& block : splitro.image) {
     block.reset(new (std::nothrow) std::uint8_t[kImageSize]);
     if (!block) EndFatal(kMemoryOver);
-    std::memset(block.get(), 0xFF, kImageSize);
+    std::memset(block.get(), formats::kErasedByte, kImageSize);
   }
   splitro.occupied.reset(new (std::nothrow) std::uint8_t[kImageSize]);
   if (!splitro.occupied) EndFatal(kMemoryOver);
@@ -59,7 +57,7 @@ void ObtainBlocks() {
 
 // An address with no place in the images ends the run, naming it as written;
 // like the fatal messages, the line is followed by an empty one.
-[[noreturn]] void EndAddressOutOfRange(const ZepReader& reader) {
+[[noreturn]] void EndAddressOutOfRange(const formats::ZepReader& reader) {
   std::string_view text = reader.AddressText();
   std::printf("Error: Address %.*s%s out of range 0000-7FFF\n\n", static_cast<int>(text.size()),
               text.data(), reader.AddressTextCut() ? "..." : "");
@@ -67,13 +65,13 @@ void ObtainBlocks() {
 }
 
 void ReadZepFile() {
-  ZepReader reader;
+  formats::ZepReader reader;
   if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
   if (!common::NoteInput(splitro.zepFilename)) EndFatal(kFileReadError);
-  ZepRecord record;
-  for (ZepAnswer answer; (answer = reader.Next(record)) != ZepAnswer::kEnd;) {
-    if (answer == ZepAnswer::kBadInput) EndFatal(kFileReadError);
-    if (ZepAddressOutside(answer, record)) EndAddressOutOfRange(reader);
+  formats::ZepRecord record;
+  for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
+    if (answer == formats::ZepAnswer::kBadInput) EndFatal(kFileReadError);
+    if (formats::ZepAddressOutside(answer, record)) EndAddressOutOfRange(reader);
     StoreRecord(record.address, record.word);
   }
   reader.Close();
@@ -81,7 +79,7 @@ void ReadZepFile() {
 
 void WriteImage(std::size_t lane) {
   common::OutFile out;
-  if (!out.Create(kImageName[lane])) EndFatal(kFileWriteError);
+  if (!out.Create(formats::kImageNames[lane])) EndFatal(kFileWriteError);
   // The image is one item: it counts as written only once it has left the
   // stream's buffer, so a full disk shows here and not at the close.
   if (!out.Write(splitro.image[lane].get(), kImageSize) || !out.Flush()) EndFatal(kFielWriteError);
@@ -99,7 +97,7 @@ void ResetSplitro() {
 void StoreRecord(std::uint16_t a, std::uint32_t w) {
   if (splitro.occupied[a]) std::printf("Error: Address double %06X\n", static_cast<unsigned>(a));
   for (std::size_t lane = 0; lane < kImageCount; ++lane) {
-    splitro.image[lane][a] = static_cast<std::uint8_t>(w >> (8 * lane));
+    splitro.image[lane][a] = formats::LaneByte(w, lane);
   }
   splitro.occupied[a] = 1;
 }
@@ -118,7 +116,7 @@ void RunSplitro(int argc, char** argv) {
   std::printf("Reading %s\n", splitro.zepFilename);
   ReadZepFile();
   std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
-  for (const char* name : kImageName) {
+  for (const char* name : formats::kImageNames) {
     if (!common::CheckOutput(name)) EndFatal(kFileWriteError);
   }
   for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "romimage/zep_reader.h"
+#include "formats/rom_images.h"
 
 namespace romimage {
 
 // Entries of each image and of the occupancy map: one per microcode address.
-inline constexpr std::size_t kImageSize = kZepLocations;
-// Number of images, one per byte lane of the 24-bit word.
-inline constexpr std::size_t kImageCount = 3;
+inline constexpr std::size_t kImageSize = formats::kImageBytes;
+inline constexpr std::size_t kImageCount = formats::kImageCount;
 
 // The builder's whole state, one per run.
 struct SplitroState {

@@ -4,9 +4,13 @@
 # `setup` (shell run before `cmd`), `stdout`, `stderr`, `status` (missing means
 # empty, empty and 0), `out/` (files that must exist afterwards, byte for byte)
 # and `requires` (commands that must be on PATH, else the case is skipped).
+# Both functions add nothing when BUILD_TESTING is off.
 set(TARVEX_CLI_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_case.sh)
 
 function(tarvex_cli_cases folder)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   get_filename_component(group ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB cases LIST_DIRECTORIES true CONFIGURE_DEPENDS ${folder}/*)
   foreach(case ${cases})
@@ -23,6 +27,9 @@ endfunction()
 # executable linked with the libraries and gtest_main, its tests registered as
 # unit/<folder>/<suite>.<test>.
 function(tarvex_unit_tests target)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS")
   get_filename_component(group ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   add_executable(${target} ${arg_UNPARSED_ARGUMENTS})

@@ -1,4 +1,4 @@
-#include "downloader/load_image.h"
+#include "formats/load_image.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fetlar {
+namespace formats {
 namespace {
 
 std::string writeTemp(const std::string& name, const std::string& bytes) {
@@ -16,15 +16,15 @@ std::string writeTemp(const std::string& name, const std::string& bytes) {
 }
 
 TEST(LoadImageHeader, WordsAreLittleEndian) {
-  const std::uint8_t bytes[kHeaderSize] = {0x02, 0x00, 0x00, 0x80, 0x34, 0x12};
-  const LoadImageHeader header = decodeHeader(bytes);
+  const std::uint8_t bytes[kLoadImageHeaderSize] = {0x02, 0x00, 0x00, 0x80, 0x34, 0x12};
+  const LoadImageHeader header = DecodeHeader(bytes);
   EXPECT_EQ(header.size, 0x0002);
   EXPECT_EQ(header.address, 0x8000);
   EXPECT_EQ(header.exec, 0x1234);
-  std::uint8_t again[kHeaderSize] = {};
-  encodeHeader(header, again);
-  EXPECT_EQ(std::vector<std::uint8_t>(again, again + kHeaderSize),
-            std::vector<std::uint8_t>(bytes, bytes + kHeaderSize));
+  std::uint8_t again[kLoadImageHeaderSize] = {};
+  EncodeHeader(header, again);
+  EXPECT_EQ(std::vector<std::uint8_t>(again, again + kLoadImageHeaderSize),
+            std::vector<std::uint8_t>(bytes, bytes + kLoadImageHeaderSize));
 }
 
 // Missing bytes read as 0xFF: a missing low byte gives 0xFFFF, a missing
@@ -41,26 +41,26 @@ TEST(LoadImageReader, WordsAtTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     LoadImageReader reader;
-    ASSERT_TRUE(reader.open(writeTemp("words.bin", c.bytes).c_str()));
-    for (std::uint16_t word : c.words) EXPECT_EQ(reader.readWord(), word) << c.bytes.size();
-    EXPECT_EQ(reader.readByte() & 0xFF, 0xFF);
+    ASSERT_TRUE(reader.Open(writeTemp("words.bin", c.bytes).c_str()));
+    for (std::uint16_t word : c.words) EXPECT_EQ(reader.ReadWord(), word) << c.bytes.size();
+    EXPECT_EQ(reader.ReadByte() & 0xFF, 0xFF);
   }
 }
 
 TEST(LoadImageReader, BytesInFileOrderThenTheEndValue) {
   LoadImageReader reader;
-  ASSERT_TRUE(reader.open(writeTemp("bytes.bin", std::string("\x00\xff\x1a\r\n", 5)).c_str()));
+  ASSERT_TRUE(reader.Open(writeTemp("bytes.bin", std::string("\x00\xff\x1a\r\n", 5)).c_str()));
   for (int expected : {0x00, 0xFF, 0x1A, 0x0D, 0x0A, kEndOfImage, kEndOfImage}) {
-    EXPECT_EQ(reader.readByte(), expected);
+    EXPECT_EQ(reader.ReadByte(), expected);
   }
 }
 
 TEST(LoadImageReader, MissingFileAndFolderDoNotOpen) {
   LoadImageReader reader;
-  EXPECT_FALSE(reader.open((::testing::TempDir() + "no-such-image.bin").c_str()));
-  EXPECT_FALSE(reader.open(::testing::TempDir().c_str()));
-  EXPECT_EQ(reader.readByte(), kEndOfImage);
+  EXPECT_FALSE(reader.Open((::testing::TempDir() + "no-such-image.bin").c_str()));
+  EXPECT_FALSE(reader.Open(::testing::TempDir().c_str()));
+  EXPECT_EQ(reader.ReadByte(), kEndOfImage);
 }
 
 }  // namespace
-}  // namespace fetlar
+}  // namespace formats

@@ -1,13 +1,14 @@
 // The layout of the control store: where each field of a microcode address
-// and a microcode word sits. Brevik composes with it; romcheck takes words
-// apart with it.
+// and a microcode word sits, and how many words the store holds. Brevik
+// composes with it; Splitro and romcheck take addresses and words apart
+// with it.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
-namespace microasm {
+namespace formats {
 
 // Where each field sits. The word fields in bit order; romcheck and the
 // listing tools read the same table to take a word apart again.
@@ -30,7 +31,9 @@ constexpr uint32_t kWordMask = 0xFFFFFF;
 // Address fields: opcode bits 0-7, step bits 8-13, flag bit 14.
 constexpr unsigned kInstMask = 0xFF, kAdrShift = 8, kAdrMask = 0x3F, kFlgShift = 14;
 constexpr int kStepsPerOpcode = 64;
+// Words of the control store: the addresses 0000-7FFF.
 constexpr int kControlStoreWords = 32768;
+static_assert(kControlStoreWords == (1 << (kFlgShift + 1)), "the flag is the top address bit");
 
 // The word field of that name; a name not in the table does not compile.
 consteval const WordField& WordFieldNamed(std::string_view name) {
@@ -42,4 +45,27 @@ consteval const WordField& WordFieldNamed(std::string_view name) {
 // Value of one word field in a composed word.
 constexpr unsigned FieldOf(uint32_t word, const WordField& f) { return (word >> f.shift) & f.mask; }
 
-}  // namespace microasm
+// The address of an opcode's step under a flag; values wider than their
+// field are cut, so bit 15 is never set.
+constexpr uint16_t ComposeAddress(int inst, int step, int flag) {
+  unsigned a = (static_cast<unsigned>(inst) & kInstMask) |
+               ((static_cast<unsigned>(step) & kAdrMask) << kAdrShift) |
+               ((static_cast<unsigned>(flag) & 1u) << kFlgShift);
+  return static_cast<uint16_t>(a);
+}
+
+// The parts of an address.
+constexpr int OpcodeOf(int address) { return address & static_cast<int>(kInstMask); }
+constexpr int StepOf(int address) { return (address >> kAdrShift) & static_cast<int>(kAdrMask); }
+constexpr int FlagOf(int address) { return (address >> kFlgShift) & 1; }
+
+// The word of the word fields' values, given in the order of kWordFields;
+// values wider than their field are cut, so bits 24 to 31 are never set.
+constexpr uint32_t ComposeWord(const int (&values)[kWordFieldCount]) {
+  uint32_t word = 0;
+  for (int i = 0; i < kWordFieldCount; ++i)
+    word |= (static_cast<uint32_t>(values[i]) & kWordFields[i].mask) << kWordFields[i].shift;
+  return word;
+}
+
+}  // namespace formats

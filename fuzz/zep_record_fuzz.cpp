@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "romimage/zep_reader.h"
+#include "formats/zep_record.h"
 
 namespace {
 
 struct Step {
-  romimage::ZepAnswer answer;
+  formats::ZepAnswer answer;
   std::uint16_t address;
   std::uint32_t word;
   std::string text;
@@ -19,22 +19,22 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-std::vector<Step> ReadAll(romimage::ZepReader& reader) {
+std::vector<Step> ReadAll(formats::ZepReader& reader) {
   std::vector<Step> steps;
   for (;;) {
-    romimage::ZepRecord record;
-    const romimage::ZepAnswer answer = reader.Next(record);
+    formats::ZepRecord record;
+    const formats::ZepAnswer answer = reader.Next(record);
     Step step{answer, 0, 0, {}, false};
-    if (answer == romimage::ZepAnswer::kRecord || answer == romimage::ZepAnswer::kAddressTooWide) {
-      step.address = answer == romimage::ZepAnswer::kRecord ? record.address : 0;
-      step.word = answer == romimage::ZepAnswer::kRecord ? record.word : 0;
+    if (answer == formats::ZepAnswer::kRecord || answer == formats::ZepAnswer::kAddressTooWide) {
+      step.address = answer == formats::ZepAnswer::kRecord ? record.address : 0;
+      step.word = answer == formats::ZepAnswer::kRecord ? record.word : 0;
       step.text = std::string(reader.AddressText());
       step.cut = reader.AddressTextCut();
-      if (step.text.size() > romimage::kZepAddressTextMax) fuzz::Broken("address text longer than its limit");
+      if (step.text.size() > formats::kZepAddressTextMax) fuzz::Broken("address text longer than its limit");
     }
     steps.push_back(step);
-    if (answer == romimage::ZepAnswer::kEnd || answer == romimage::ZepAnswer::kBadInput) {
-      romimage::ZepRecord again;
+    if (answer == formats::ZepAnswer::kEnd || answer == formats::ZepAnswer::kBadInput) {
+      formats::ZepRecord again;
       if (reader.Next(again) != answer) fuzz::Broken("final answer does not repeat");
       return steps;
     }
@@ -49,12 +49,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  romimage::ZepReader fromMemory;
+  formats::ZepReader fromMemory;
   fromMemory.OpenBuffer(data, size);
   const std::vector<Step> memorySteps = ReadAll(fromMemory);
 
   fuzz::WriteFile("in.zep", data, size);
-  romimage::ZepReader fromFile;
+  formats::ZepReader fromFile;
   if (!fromFile.OpenFile("in.zep")) fuzz::Broken("cannot open the file just written");
   const std::vector<Step> fileSteps = ReadAll(fromFile);
   fromFile.Close();

@@ -1,21 +1,13 @@
-#include "loadimage/hex_record.h"
+#include "formats/intel_hex.h"
 
 #include <cstdio>
 
-namespace loadimage {
+namespace formats {
 
 namespace {
 
 // Bytes of a record besides its data: count, two of address, type, checksum.
 constexpr std::size_t kFrameBytes = 5;
-
-// Value of a hexadecimal digit, or -1.
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 bool Fail(std::string& why, const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
   why = Describe(format, a, b, c);
@@ -42,10 +34,23 @@ std::string Describe(const char* format, unsigned a, unsigned b, unsigned c) {
   return text;
 }
 
-std::uint8_t RecordChecksum(const HexRecord& record) {
-  unsigned sum = record.count + (record.offset >> 8) + (record.offset & 0xFFu) + record.type;
-  for (unsigned i = 0; i < record.count; ++i) sum += record.data[i];
-  return static_cast<std::uint8_t>((0x100u - (sum & 0xFFu)) & 0xFFu);
+std::uint8_t RecordChecksum(unsigned count, std::uint16_t address, std::uint8_t type,
+                            const std::uint8_t* data) {
+  unsigned sum = count + (address >> 8) + (address & 0xFFu) + type;
+  for (unsigned i = 0; i < count; ++i) sum += data[i];
+  return static_cast<std::uint8_t>(0x100u - (sum & 0xFFu));
+}
+
+std::size_t FormatDataRecord(std::uint16_t address, const std::uint8_t* data, int count, char* out) {
+  char* p = out;
+  *p++ = ':';
+  p = PutHex2(p, static_cast<unsigned>(count));
+  p = PutHex4(p, address);
+  p = PutHex2(p, kDataRecord);
+  for (int i = 0; i < count; ++i) p = PutHex2(p, data[i]);
+  p = PutHex2(p, RecordChecksum(static_cast<unsigned>(count), address, kDataRecord, data));
+  *p++ = '\n';
+  return static_cast<std::size_t>(p - out);
 }
 
 bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
@@ -57,7 +62,7 @@ bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
   const std::size_t digits = line.size() - 1;
   for (std::size_t i = 0; i < digits; ++i) {
     const char c = line[1 + i];
-    const int value = HexDigit(c);
+    const int value = HexDigitValue(c);
     const unsigned column = static_cast<unsigned>(i + 2);
     if (value < 0) {
       const unsigned byte = static_cast<unsigned char>(c);
@@ -83,7 +88,7 @@ bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
   record.offset = static_cast<std::uint16_t>((bytes[1] << 8) | bytes[2]);
   record.type = bytes[3];
   for (unsigned i = 0; i < dataBytes; ++i) record.data[i] = bytes[4 + i];
-  const std::uint8_t expected = RecordChecksum(record);
+  const std::uint8_t expected = RecordChecksum(record.count, record.offset, record.type, record.data);
   const std::uint8_t given = bytes[size - 1];
   if (given != expected) return Fail(why, "checksum %02X, expected %02X", given, expected);
   if (record.type > kStartLinearRecord) return Fail(why, "unknown record type %02X", record.type);
@@ -95,28 +100,4 @@ bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
   return true;
 }
 
-bool ParseNumber(const char* text, std::uint32_t max, std::uint32_t& value) {
-  std::string_view s(text);
-  unsigned base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  } else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H')) {
-    base = 16;
-    s.remove_suffix(1);
-  }
-  if (s.empty()) return false;
-  std::uint32_t v = 0;
-  for (char c : s) {
-    const int digit = HexDigit(c);
-    if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
-    if (static_cast<unsigned>(digit) > max) return false;
-    // Checked before the step, so the sum never leaves 32 bits.
-    if (v > (max - static_cast<unsigned>(digit)) / base) return false;
-    v = v * base + static_cast<unsigned>(digit);
-  }
-  value = v;
-  return true;
-}
-
-}  // namespace loadimage
+}  // namespace formats

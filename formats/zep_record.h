@@ -1,6 +1,8 @@
-// Reader of the microcode object file: one record after the other, each as
-// the formatted-input pattern "%x %lx\n" takes it. Reusable by every program
-// and harness that reads object files; it never ends the run itself.
+// The microcode object file ("A.ZEP"): one record a line, "AAAA WWWWWW\n",
+// the control store address and the 24-bit word in upper-case hexadecimal.
+// Brevik writes records with WriteZepRecord; Splitro, romcheck and the
+// harnesses read them with ZepReader, which takes each record as the
+// formatted-input pattern "%x %lx\n" does and never ends the run itself.
 #pragma once
 
 #include <cstddef>
@@ -8,19 +10,24 @@
 #include <cstdio>
 #include <string_view>
 
-namespace romimage {
+#include "common/out_file.h"
+#include "formats/control_store.h"
+
+namespace formats {
 
 // Characters of a record's address text kept for messages.
 inline constexpr std::size_t kZepAddressTextMax = 16;
 // Bytes read from a file at a time.
 inline constexpr std::size_t kZepReadChunk = 1 << 16;
-// Locations of the control store, the addresses 0000-7FFF a record may give.
-inline constexpr std::size_t kZepLocations = 32768;
-
 struct ZepRecord {
   std::uint16_t address = 0;  // 16-bit pattern of the address as written
   std::uint32_t word = 0;     // the word modulo 2^32; callers use bits 0-23
 };
+
+// Writes one record to out as "%04X %06lX\n"; false when the write failed.
+inline bool WriteZepRecord(common::OutFile& out, std::uint16_t address, std::uint32_t word) {
+  return out.Print("%04X %06lX\n", static_cast<unsigned>(address), static_cast<unsigned long>(word));
+}
 
 enum class ZepAnswer {
   kRecord,          // a record was read into the caller's ZepRecord
@@ -32,7 +39,7 @@ enum class ZepAnswer {
 // True when a kRecord or kAddressTooWide answer names an address with no
 // place in the control store; every reader of object files refuses those.
 inline bool ZepAddressOutside(ZepAnswer answer, const ZepRecord& record) {
-  return answer == ZepAnswer::kAddressTooWide || record.address >= kZepLocations;
+  return answer == ZepAnswer::kAddressTooWide || record.address >= kControlStoreWords;
 }
 
 // Scans records the way "%x %lx\n" does: blanks (space, tab, line feed,
@@ -90,4 +97,4 @@ class ZepReader {
   bool addressTextCut_ = false;
 };
 
-}  // namespace romimage
+}  // namespace formats

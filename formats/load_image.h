@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace fetlar {
+namespace formats {
 
-inline constexpr std::size_t kHeaderSize = 6;
-// The value readByte gives at the end of the image or on a read error; its
+inline constexpr std::size_t kLoadImageHeaderSize = 6;
+// The value ReadByte gives at the end of the image or on a read error; its
 // low 8 bits are 0xFF, so a missing byte is sent and summed as 0xFF.
 inline constexpr int kEndOfImage = EOF;
 
@@ -21,9 +21,9 @@ struct LoadImageHeader {
 };
 
 // Header from its 6 bytes, words little-endian.
-LoadImageHeader decodeHeader(const std::uint8_t bytes[kHeaderSize]);
+LoadImageHeader DecodeHeader(const std::uint8_t bytes[kLoadImageHeaderSize]);
 // The 6 header bytes of header, words little-endian.
-void encodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kHeaderSize]);
+void EncodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kLoadImageHeaderSize]);
 
 // Reads a load image as raw bytes, front to back. Nothing is validated.
 class LoadImageReader {
@@ -31,20 +31,20 @@ class LoadImageReader {
   LoadImageReader() = default;
   LoadImageReader(const LoadImageReader&) = delete;
   LoadImageReader& operator=(const LoadImageReader&) = delete;
-  ~LoadImageReader() { close(); }
+  ~LoadImageReader() { Close(); }
 
   // Opens name for reading; false when it cannot be opened or is a folder.
-  bool open(const char* name);
-  void close();
+  bool Open(const char* name);
+  void Close();
 
   // The next byte, 0 to 255, or kEndOfImage.
-  int readByte();
-  // readByte for the low byte, then for the high byte; (high << 8) | low in
+  int ReadByte();
+  // ReadByte for the low byte, then for the high byte; (high << 8) | low in
   // 16 bits, so a missing low byte gives 0xFFFF and a missing high byte 0xFF.
-  std::uint16_t readWord();
+  std::uint16_t ReadWord();
 
  private:
   std::FILE* file_ = nullptr;
 };
 
-}  // namespace fetlar
+}  // namespace formats

@@ -1,17 +1,17 @@
-#include "downloader/load_image.h"
+#include "formats/load_image.h"
 
 #include <sys/stat.h>
 
-namespace fetlar {
+namespace formats {
 
-LoadImageHeader decodeHeader(const std::uint8_t bytes[kHeaderSize]) {
+LoadImageHeader DecodeHeader(const std::uint8_t bytes[kLoadImageHeaderSize]) {
   auto word = [bytes](std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
   };
   return LoadImageHeader{word(0), word(2), word(4)};
 }
 
-void encodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kHeaderSize]) {
+void EncodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kLoadImageHeaderSize]) {
   const std::uint16_t words[3] = {header.size, header.address, header.exec};
   for (std::size_t i = 0; i < 3; ++i) {
     bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFFu);
@@ -19,33 +19,33 @@ void encodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kHeaderSize]
   }
 }
 
-bool LoadImageReader::open(const char* name) {
-  close();
+bool LoadImageReader::Open(const char* name) {
+  Close();
   file_ = std::fopen(name, "rb");
   if (file_ == nullptr) return false;
   // A folder opens on this system but has no bytes to send; it is no image.
   struct stat info;
   if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
-    close();
+    Close();
     return false;
   }
   return true;
 }
 
-void LoadImageReader::close() {
+void LoadImageReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
 }
 
-int LoadImageReader::readByte() {
+int LoadImageReader::ReadByte() {
   if (file_ == nullptr) return kEndOfImage;
   return std::getc(file_);  // EOF on the end or a read error
 }
 
-std::uint16_t LoadImageReader::readWord() {
-  const unsigned low = static_cast<unsigned>(readByte()) & 0xFFu;
-  const unsigned high = static_cast<unsigned>(readByte()) & 0xFFu;
+std::uint16_t LoadImageReader::ReadWord() {
+  const unsigned low = static_cast<unsigned>(ReadByte()) & 0xFFu;
+  const unsigned high = static_cast<unsigned>(ReadByte()) & 0xFFu;
   return static_cast<std::uint16_t>((high << 8) | low);
 }
 
-}  // namespace fetlar
+}  // namespace formats

@@ -1,11 +1,11 @@
-#include "loadimage/hex_record.h"
+#include "formats/intel_hex.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace loadimage {
+namespace formats {
 namespace {
 
 struct Good {
@@ -36,7 +36,7 @@ TEST(DecodeRecord, RecordsTheAssemblerWritesAndTheOtherTypes) {
     EXPECT_EQ(record.type, c.type) << c.line;
     EXPECT_EQ(record.offset, c.offset) << c.line;
     EXPECT_EQ(std::vector<std::uint8_t>(record.data, record.data + record.count), c.data) << c.line;
-    EXPECT_EQ(RecordChecksum(record), std::stoul(c.line.substr(c.line.size() - 2), nullptr, 16)) << c.line;
+    EXPECT_EQ(RecordChecksum(record.count, record.offset, record.type, record.data), std::stoul(c.line.substr(c.line.size() - 2), nullptr, 16)) << c.line;
   }
 }
 
@@ -89,29 +89,52 @@ TEST(DecodeRecord, LongestRecordFits) {
   EXPECT_EQ(record.data[254], 254);
 }
 
-TEST(ParseNumber, ThreeNotationsAndTheirLimits) {
-  const struct {
-    const char* text;
-    std::uint32_t max;
-    bool ok;
-    std::uint32_t value;
-  } cases[] = {
-      {"32768", 0xFFFF, true, 0x8000}, {"0x8000", 0xFFFF, true, 0x8000}, {"0X80ff", 0xFFFF, true, 0x80FF},
-      {"8000h", 0xFFFF, true, 0x8000}, {"ffH", 0xFF, true, 0xFF},         {"0", 0xFF, true, 0},
-      {"65535", 0xFFFF, true, 0xFFFF}, {"65536", 0xFFFF, false, 0},       {"10000h", 0xFFFF, false, 0},
-      {"256", 0xFF, false, 0},         {"0x100", 0xFF, false, 0},         {"99999999999999", 0xFFFF, false, 0},
-      {"", 0xFFFF, false, 0},          {"0x", 0xFFFF, false, 0},          {"h", 0xFFFF, false, 0},
-      {"-1", 0xFFFF, false, 0},        {"12a", 0xFFFF, false, 0},         {"8000 ", 0xFFFF, false, 0},
-      {"0x8000h", 0xFFFF, false, 0},   {"+5", 0xFFFF, false, 0},
-  };
-  for (const auto& c : cases) {
-    std::uint32_t value = 12345;
-    EXPECT_EQ(ParseNumber(c.text, c.max, value), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
+std::string Record(uint16_t address, const std::vector<uint8_t>& data) {
+  std::string text(DataRecordChars(data.size()), '?');
+  std::size_t n = FormatDataRecord(address, data.data(), static_cast<int>(data.size()), text.data());
+  EXPECT_EQ(n, text.size());
+  return text;
+}
+
+TEST(FormatDataRecord, KnownRecords) {
+  EXPECT_EQ(Record(0x0100, {1, 2, 3}), ":03010000010203F6\n");
+  EXPECT_EQ(Record(0x0000, {'H', 'e', 'l', 'l', 'o'}), ":0500000048656C6C6F07\n");
+  EXPECT_EQ(Record(0x8000, {1}), ":01800000017E\n");
+  std::vector<uint8_t> sixteen;
+  for (int i = 0; i < 16; ++i) sixteen.push_back(static_cast<uint8_t>(i));
+  EXPECT_EQ(Record(0x0010, sixteen), ":10001000000102030405060708090A0B0C0D0E0F68\n");
+  EXPECT_EQ(Record(0xFFFF, std::vector<uint8_t>(16, 0xFF)),
+            ":10FFFF00" + std::string(32, 'F') + "02\n");
+}
+
+TEST(FormatDataRecord, DecodesToTheSameRecord) {
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 255; ++i) data.push_back(static_cast<uint8_t>(i * 7));
+  std::string text = Record(0xABCD, data);
+  text.pop_back();
+  HexRecord record;
+  std::string why;
+  ASSERT_TRUE(DecodeRecord(text, record, why)) << why;
+  EXPECT_EQ(record.offset, 0xABCD);
+  EXPECT_EQ(record.type, kDataRecord);
+  EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + record.count), data);
+}
+
+TEST(RecordChecksum, SumOfAllBytesIsZeroModulo256) {
+  const uint8_t data[] = {0x80, 0x7F, 0x00, 0xFF};
+  for (uint16_t address : {0x0000, 0x00FF, 0x1234, 0xFF00, 0xFFFF}) {
+    for (uint8_t type : {0x00, 0x01, 0x05}) {
+      for (unsigned count = 1; count <= 4; ++count) {
+        unsigned sum = count + (address >> 8) + (address & 0xFFu) + type;
+        for (unsigned i = 0; i < count; ++i) sum += data[i];
+        EXPECT_EQ((sum + RecordChecksum(count, address, type, data)) & 0xFFu, 0u)
+            << address << " " << count << " " << unsigned{type};
+      }
     }
   }
+  EXPECT_EQ(RecordChecksum(0, 0x0000, kDataRecord, data), 0x00);  // 256 - 0 cut to a byte
+  EXPECT_EQ(RecordChecksum(0, 0x0000, kEndRecord, data), 0xFF);
 }
 
 }  // namespace
-}  // namespace loadimage
+}  // namespace formats

@@ -1,4 +1,4 @@
-#include "romimage/zep_reader.h"
+#include "formats/zep_record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 namespace {
 
-using romimage::ZepAnswer;
-using romimage::ZepReader;
-using romimage::ZepRecord;
+using formats::ZepAnswer;
+using formats::ZepReader;
+using formats::ZepRecord;
 
 // Every answer of a reader up to its final kEnd or kBadInput, as text:
 // "a:w" for a record, "wide", then "end" or "bad".
@@ -104,7 +104,7 @@ TEST(ZepReader, FileGivesTheSameAnswersAsBuffer) {
 TEST(ZepReader, RecordsAcrossReadChunks) {
   // Records straddle the reader's chunk boundary; every one must come out.
   std::string input;
-  constexpr unsigned kRecords = 2 * romimage::kZepReadChunk / 12 + 7;
+  constexpr unsigned kRecords = 2 * formats::kZepReadChunk / 12 + 7;
   for (unsigned i = 0; i < kRecords; ++i) {
     char line[16];
     std::snprintf(line, sizeof line, "%04X %06X\r\n", i & 0x7FFFu, i * 7u & 0xFFFFFFu);

@@ -1,6 +1,6 @@
-#include "romimage/zep_reader.h"
+#include "formats/zep_record.h"
 
-namespace romimage {
+namespace formats {
 namespace {
 
 constexpr std::uint32_t kMax16 = 0xFFFF;
@@ -129,4 +129,4 @@ ZepAnswer ZepReader::Next(ZepRecord& record) {
   return ZepAnswer::kRecord;
 }
 
-}  // namespace romimage
+}  // namespace formats

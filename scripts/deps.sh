@@ -1,0 +1,78 @@
+#!/bin/bash
+# The packages this tool set needs, by what needs them, and their install on
+# Debian or Ubuntu. Checks the named groups and says nothing when all is
+# there. Otherwise installs the missing packages with apt-get: as root
+# directly, else through sudo when it asks no password; failing both, prints
+# the one apt-get line to run and ends with status 2.
+# Usage: deps.sh GROUP...   (groups: programs tests benchmarks package)
+set -uo pipefail
+
+# group, Debian package, then what shows it is installed: commands on the
+# PATH, or headers (a name ending in .h) under /usr/include or
+# /usr/local/include.
+needs=(
+  "programs cmake cmake"
+  "programs g++ g++"
+  "programs make make"
+  "tests libgtest-dev gtest/gtest.h"
+  "tests python3 python3"          # expected outputs of several cases
+  "tests imagemagick identify"     # an independent reader of Orvid's picture
+  "tests binutils objcopy objdump" # the Intel HEX cross-check, the FMA check
+  "tests dpkg-dev dpkg-shlibdeps"  # the package and its dependencies
+  "tests man-db man"               # the manual pages render without warnings
+  "benchmarks libbenchmark-dev benchmark/benchmark.h"
+  "package lintian lintian"        # the package check's lint
+)
+
+if [ $# -eq 0 ]; then
+  echo "usage: deps.sh GROUP... (programs tests benchmarks package)" >&2
+  exit 1
+fi
+for group in "$@"; do
+  case " programs tests benchmarks package " in
+    *" $group "*) ;;
+    *) echo "deps.sh: no group $group (programs tests benchmarks package)" >&2; exit 1 ;;
+  esac
+done
+
+# present <command or header>...: whether all are there.
+present() {
+  local what
+  for what in "$@"; do
+    if [[ $what == *.h ]]; then
+      [ -f "/usr/include/$what" ] || [ -f "/usr/local/include/$what" ] || return 1
+    else
+      command -v "$what" > /dev/null 2>&1 || return 1
+    fi
+  done
+}
+
+missing=()
+for need in "${needs[@]}"; do
+  read -r group package shows <<< "$need"
+  case " $* " in *" $group "*) ;; *) continue ;; esac
+  # shellcheck disable=SC2086  # the commands and headers, one word each
+  present $shows || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
+as=()
+if ! command -v apt-get > /dev/null 2>&1; then
+  echo "deps.sh: missing ${missing[*]}, and there is no apt-get here: install them by hand" >&2
+  exit 2
+elif [ "$(id -u)" = 0 ]; then
+  :
+elif command -v sudo > /dev/null 2>&1 && sudo -n true > /dev/null 2>&1; then
+  as=(sudo)
+else
+  echo "deps.sh: missing ${missing[*]}; install them as root with" >&2
+  echo "apt-get install ${missing[*]}"
+  exit 2
+fi
+echo "deps.sh: installing ${missing[*]}" >&2
+"${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+  "${as[@]}" env DEBIAN_FRONTEND=noninteractive $install_line || {
+  echo "deps.sh: apt-get could not install ${missing[*]}" >&2
+  exit 1
+}
