@@ -43,10 +43,16 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a write to name reaches: name, or the end of its chain of links.
+// A name of the system's own files (/dev/stdout, /proc/self/fd/1): written
+// directly, whatever file it stands for.
+bool IsSystemName(const std::string& path) { return path.starts_with("/dev/") || path.starts_with("/proc/"); }
+
+// The file a write to name reaches: name, or the end of its chain of links;
+// empty when the chain passes a system name.
 std::string FinalTarget(const char* name) {
   std::string path = name;
   for (int hop = 0; hop < kLinkHops; ++hop) {
+    if (IsSystemName(path)) return std::string();
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
     std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
@@ -149,7 +155,7 @@ struct RunFiles {
     struct stat folderInfo;
     if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
     for (const Output& o : outputs) {
-      if (o.file && (Same(o.replaced, place.replaced) || (Same(o.folder, place.folder) && o.base == place.base)))
+      if (o.file && (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
         return Refuse("the output", name, "the output", o.file->name_);
     }
     return true;
