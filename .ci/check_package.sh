@@ -1,22 +1,21 @@
 #!/bin/bash
-# The package check: every program has a manual page that renders without
-# warnings; the Debian package built from the build folder unpacks into a
-# temporary root with every program (each one starts) and every page, and
-# nothing else.
-# Usage: check_package.sh <build folder> <source folder> <program>...
+# The package check. Every program has a manual page that renders without
+# warnings and names the tool set's version. The Debian package built from
+# the build folder passes lintian (where it is installed) and unpacks into a
+# temporary root with every program (stripped, each one starts), every page
+# (gzipped), the README, the examples, the copyright file and the changelog,
+# and nothing else; `make install DESTDIR=... PREFIX=/usr` installs the same
+# files, byte for byte and mode for mode.
+# Usage: check_package.sh <build folder> <source folder> <version> <program>...
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-shift 2
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
+version=$3
+shift 3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# A make run from ctest under `make test` must not reach the outer make's jobs.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 fail=0
 report() { echo "FAIL: $*"; fail=1; }
 
@@ -24,9 +23,22 @@ for program in "$@"; do
   page=$source/man/$program.1
   if [ ! -f "$page" ]; then
     report "no manual page man/$program.1"
-  elif command -v man > /dev/null; then
+    continue
+  fi
+  title=$(head -n 1 "$page")
+  [[ $title == ".TH "*" \"Tarvex tool set $version\" "* ]] ||
+    report "man/$program.1 does not name version $version on its first line: $title"
+  if command -v man > /dev/null; then
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null)
     [ -z "$warnings" ] || report "man/$program.1 renders with warnings: $warnings"
+  fi
+done
+[ "$fail" -eq 0 ] || exit 1
+
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 77
   fi
 done
 
@@ -41,15 +53,29 @@ deb=${debs[0]}
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { report "dpkg-deb cannot unpack $(basename "$deb")"; exit 1; }
 
+doc=usr/share/doc/tarvex-tools
 expected=$scratch/expected
-: > "$expected"
+{
+  for program in "$@"; do
+    echo "./usr/bin/$program"
+    echo "./usr/share/man/man1/$program.1.gz"
+  done
+  for f in README.md copyright changelog.Debian.gz \
+           examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh; do
+    echo "./$doc/$f"
+  done
+} | sort > "$expected"
+(cd "$root" && find . -type f | sort) > "$scratch/found"
+if ! cmp -s "$expected" "$scratch/found"; then
+  report "the package holds other files than expected:"
+  diff "$expected" "$scratch/found"
+fi
+
 for program in "$@"; do
-  echo "./usr/bin/$program" >> "$expected"
-  echo "./usr/share/man/man1/$program.1" >> "$expected"
-  [ -x "$root/usr/bin/$program" ] || report "the package lacks usr/bin/$program"
-  [ -f "$root/usr/share/man/man1/$program.1" ] || report "the package lacks usr/share/man/man1/$program.1"
-  cmp -s "$root/usr/share/man/man1/$program.1" "$source/man/$program.1" ||
-    report "usr/share/man/man1/$program.1 differs from man/$program.1"
+  [ -x "$root/usr/bin/$program" ] || { report "the package lacks usr/bin/$program"; continue; }
+  readelf -S "$root/usr/bin/$program" | grep -qF .symtab && report "usr/bin/$program is not stripped"
+  gzip -dc "$root/usr/share/man/man1/$program.1.gz" 2> /dev/null | cmp -s - "$source/man/$program.1" ||
+    report "usr/share/man/man1/$program.1.gz is not man/$program.1 gzipped"
   # Without arguments every program prints its usage text (or, for Splitro,
   # fails to read A.ZEP); a status of 126 or more means it did not start.
   mkdir -p "$scratch/run/$program"
@@ -58,15 +84,45 @@ for program in "$@"; do
   [ "$status" -lt 126 ] && [ -s "$scratch/run/$program/out.txt" ] ||
     report "usr/bin/$program did not run (status $status)"
 done
-sort -o "$expected" "$expected"
-(cd "$root" && find . -type f | sort) > "$scratch/found"
-if ! cmp -s "$expected" "$scratch/found"; then
-  report "the package holds other files than the programs and their pages:"
-  diff "$expected" "$scratch/found"
-fi
+for f in README.md examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh; do
+  cmp -s "$root/$doc/$f" "$source/$f" || report "$doc/$f differs from $f"
+done
+gzip -dc "$root/$doc/changelog.Debian.gz" 2> /dev/null | head -n 1 |
+  grep -qF "tarvex-tools ($version-" || report "the changelog does not start with version $version"
 
-for field in Package Version Depends; do
+for field in Package Version Section Depends; do
   printf '%-8s %s\n' "$field:" "$(dpkg-deb -f "$deb" "$field")"
 done
-[ "$fail" -eq 0 ] && echo "$(basename "$deb"): $# programs and $# pages"
+[[ $(dpkg-deb -f "$deb" Version) == "$version-"* ]] || report "the package's version is not $version"
+
+# The package is not meant for Debian's archive, so its first upload closes
+# no bug of Debian's.
+if command -v lintian > /dev/null; then
+  lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" \
+    > "$scratch/lintian.log" 2>&1
+  status=$?
+  grep -v '^running with root privileges' "$scratch/lintian.log"
+  [ "$status" -eq 0 ] && echo "lintian: no error, no warning" ||
+    report "lintian finds errors or warnings (status $status)"
+else
+  echo "lintian is not installed: package not linted"
+fi
+
+# make configures the build again: with its own build type, so nothing is
+# built anew.
+installed=$scratch/installed
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if make -C "$source" install BUILD="$build" CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=$type" \
+     DESTDIR="$installed" PREFIX=/usr > "$scratch/install.log" 2>&1; then
+  (cd "$root" && find . -printf '%M %p\n' | sort) > "$scratch/package.modes"
+  (cd "$installed" && find . -printf '%M %p\n' | sort) > "$scratch/install.modes"
+  diff "$scratch/package.modes" "$scratch/install.modes" > "$scratch/modes.diff" ||
+    { report "make install gives other files or modes than the package:"; cat "$scratch/modes.diff"; }
+  diff -r "$root" "$installed" || report "make install gives other bytes than the package"
+else
+  tail -20 "$scratch/install.log"
+  report "make install DESTDIR=... PREFIX=/usr failed"
+fi
+
+[ "$fail" -eq 0 ] && echo "$(basename "$deb"): $# programs and $# pages, as make install gives them"
 exit $fail

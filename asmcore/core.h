@@ -1,6 +1,8 @@
 // The assembler core shared by Tolvo (program assembler) and Brevik
 // (microcode assembler): the two-pass driver, the source reader and error
-// reports, the scanner and expression evaluator, and the symbol table.
+// reports, the scanner and expression evaluator, and the symbol table. This
+// header holds what the two assemblers use; the core's own pieces are in
+// core_internal.h.
 //
 // An assembler supplies its `ProgramSteps`; the driver owns the run and calls
 // them at fixed points. All state of a run lives in `asmcore::core`.
@@ -10,8 +12,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "asmcore/errors.h"
 #include "common/out_file.h"
 
 namespace asmcore {
@@ -47,6 +51,7 @@ struct ProgramSteps {
   Dialect dialect;
   const char* version;         // version text of the usage line
   const char* defaultObject;   // default object file name
+  void (*resetState)();        // the program's own state, by ResetCore
   void (*registerKeywords)();  // once, before pass 1
   void (*beginPass)();         // start of each pass
   void (*beforeLine)();        // before each line
@@ -62,6 +67,9 @@ struct AssemblerOptions {
   const char* listingName = "A.LST";
   bool listing = false;
   bool verbose = false;
+  std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)
+  std::string dependName;                   // -Mfile
+  bool depend = false;                      // -M given: write the make rule
 };
 
 // A source that is not a regular file (a pipe, a FIFO, a terminal): read
@@ -119,68 +127,40 @@ struct Core {
   SourceReader reader;
   char token[kLineMax + 1] = {};
   // Kept by NextToken beside token: HashName's accumulator and the length.
-  // FindSymbol(core.token) relies on both, so nothing else writes token.
+  // FindToken relies on both, so nothing else writes token.
   uint16_t tokenHash = 0;
   int tokenLength = 0;
   std::unique_ptr<SymbolEntry[]> symbols;
   int sortedIndex[kSymbolSlots] = {};
-  bool lastLookupMissed = false;
   int plusSlot = kNotFound;
   int minusSlot = kNotFound;
   common::OutFile object;
   common::OutFile listing;
   std::vector<std::unique_ptr<KeptSource>> keptSources;
+  // With -M: every included file as opened, each once, in order of first use.
+  std::vector<std::string> dependencies;
+  std::unordered_set<std::string> dependencySet;
 };
 
 extern Core core;
 
-// Closes every file and puts the core back to its state before a run,
-// keeping the program (and its character classes).
+// Closes every file and puts the core and the program's own state back to
+// default-built ones, keeping the program (and its character classes).
 void ResetCore();
 
-// Opens name as the current source file; false when it cannot be opened.
-// A regular file is noted as an input of the run (common::NoteInput); any
-// other file but a directory is read whole and kept (KeptSource), and one
-// longer than kKeptSourceMax ends the run with "Read error: ...".
-bool OpenSourceFile(SourceFile& file, const char* name);
-// True when the open file is a directory, which Linux lets fopen open
-// (on the board's PC it cannot be opened as a file).
-bool IsDirectory(const SourceFile& file);
-// Closes it; false when closing reported an error.
-bool CloseSourceFile(SourceFile& file);
-
-// Runs an assembler over its command line; ends the run through
-// common::EndRun with 0 after a complete run and 1 after any error.
-[[noreturn]] void RunAssembler(const ProgramSteps& program, int argc, char** argv);
-
-// Driver pieces, exposed for tests.
-// Allocates ("Memory Over" when it cannot) and clears the symbol table,
-// registers the program's keywords and keeps the operators' slots.
-void PrepareSymbolTable();
-[[noreturn]] void PrintUsage();
-void ParseCommandLine(int argc, char** argv);
-void RunPass(int n);
+// Runs an assembler over its command line after ResetCore; ends the run
+// through common::EndRun with 0 after a complete run and 1 after any error
+// (the run contract of every program, see ARCHITECTURE.md).
+[[noreturn]] int RunAssembler(const ProgramSteps& program, int argc, char** argv);
 
 // ---- Source reader and error reports ------------------------------------
 
-// Delivers the next line into lineText; at the end of an included file goes
-// on with the including file. False only at the end of the main source.
-bool ReadLine();
 // Makes the named file current (include); fails with FatalOpen (also for a
-// directory) or error 12.
+// directory) or TooDeepIncludeNesting.
 void OpenInclude(const char* name);
-// Returns to the including file; false when no included file is open.
-bool CloseInclude();
-
 // Each prints its report on standard output and ends the run with status 1.
-[[noreturn]] void ReportError(int code);
-[[noreturn]] void FatalText(const char* text);
-[[noreturn]] void FatalOpen(const char* name);
+[[noreturn]] void ReportError(ErrorCode code);
 [[noreturn]] void FatalWrite(const char* name);
-[[noreturn]] void FatalRead(const char* name);
-
-// The fixed message of an error code of the current program.
-const char* ErrorMessage(int code);
 
 // ---- Scanner and expressions --------------------------------------------
 
@@ -189,9 +169,6 @@ inline bool IsDelimiter(char c) { return core.classes[static_cast<uint8_t>(c)] &
 inline bool IsStatementEnd(char c) {
   return core.classes[static_cast<uint8_t>(c)] & kStatementEndClass;
 }
-// The class table of a dialect.
-const uint8_t* ClassesOf(Dialect dialect);
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline char CurrentChar() { return core.reader.lineText[core.reader.column]; }
 inline bool AtStatementEnd() { return IsStatementEnd(CurrentChar()); }
 
@@ -209,33 +186,28 @@ inline bool LineHasLabel() {
   const char c = core.reader.lineText[0];
   return !IsBlank(c) && !IsStatementEnd(c);
 }
-uint16_t EvaluateTerm();
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();
 
 // ---- Symbol table -------------------------------------------------------
 
-void Clear();
-// One step of the name hash: h := (h >> 7) + (h << 9) + c, c a signed byte.
-inline uint16_t HashStep(uint16_t h, char c) {
-  return static_cast<uint16_t>((h >> 7) + static_cast<uint16_t>(h << 9) + static_cast<signed char>(c));
-}
-int HashName(const char* name);
+// The slot of the current token (hashed and measured by NextToken), or
+// kNotFound.
+int FindToken();
+// The slot of any other name, or kNotFound.
 int FindSymbol(const char* name);
-int FindFreeSlot(const char* name);
-// 0, or 3 (name too long), 2 (already present), 9 (table full).
-int DefineLabel(const char* name, int value);
-int DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
+// NotError, or LabelNameTooLong, DoubleDefinedLabel (already present) or
+// TooMuchLabels (table full).
+ErrorCode DefineLabel(const char* name, int value);
 // Registers a keyword and returns its slot; FatalText on failure.
 int DefineKeyword(const char* name, int first, int second);
-// 1 when name is absent; otherwise sets its value and answers 0.
-int UpdateValue(const char* name, int value);
-// The value of a name used as a term; 0 and lastLookupMissed when absent.
-int16_t ValueOf(const char* name);
-// Byte order of names: the first differing byte decides by its signed
-// 8-bit difference; a name that begins another is smaller. <0, 0, >0.
-int CompareNames(const char* a, const char* b);
-void SortSymbols();
+// NotDefinedLabel when name is absent; otherwise sets its value and answers
+// NotError.
+ErrorCode UpdateValue(const char* name, int value);
+// Appends a table to the listing: heading, then a line written by row for
+// each entry of kind, in the order of SortSymbols; FatalWrite on failure.
+void WriteListingTable(const char* heading, SymbolKind kind,
+                       bool (*row)(common::OutFile& out, const SymbolEntry& entry));
 // Appends the label section to the listing; FatalWrite on failure.
 void WriteLabelTable();
 

@@ -3,8 +3,10 @@
 #include <ctime>
 #include <new>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 #include "common/end_run.h"
+#include "common/help.h"
+#include "common/reset_state.h"
 
 namespace asmcore {
 
@@ -17,10 +19,10 @@ void ResetCore() {
   core.object.Close();
   core.listing.Close();
   const ProgramSteps* program = core.program;
-  core.~Core();
-  new (&core) Core();
+  common::ResetState(core);
   core.program = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
+  if (program) program->resetState();
 }
 
 void PrepareSymbolTable() {
@@ -32,7 +34,9 @@ void PrepareSymbolTable() {
   core.minusSlot = FindSymbol("-");
 }
 
-void PrintUsage() {
+namespace {
+
+[[noreturn]] void PrintUsage() {
   const ProgramSteps& p = *core.program;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);
   std::fputs("    Useage: Brevik [Option] <SourceFileName>\n", stdout);
@@ -43,7 +47,29 @@ void PrintUsage() {
   common::EndRun(1);
 }
 
-namespace {
+constexpr common::ProgramHelp kTolvoHelp = {
+    "Tolvo",
+    "Usage: Tolvo [-L] [-V] [-Oname] [-Idir]... [-Mfile] SOURCE\n"
+    "Assembles a program source into the Intel HEX file A.HEX.\n"
+    "  -L      also write the listing A.LST\n"
+    "  -V      verbose: table size, sort progress and time\n"
+    "  -Oname  write the HEX file to name instead of A.HEX (no blank before name)\n"
+    "  -Idir   look for included files in dir, after the name as written;\n"
+    "          may be given again, the folders are tried in order\n"
+    "  -Mfile  after a complete run, write the make rule of the HEX file to file\n"
+    "Options begin with - or /, in either case. Without arguments Tolvo prints\n"
+    "its usage text.\n"};
+
+constexpr common::ProgramHelp kBrevikHelp = {
+    "Brevik",
+    "Usage: Brevik [-L] [-V] [-Oname] [-Mfile] SOURCE\n"
+    "Assembles a microcode source into the object file A.ZEP.\n"
+    "  -L      also write the listing A.LST\n"
+    "  -V      verbose: table size, sort progress and time\n"
+    "  -Oname  write the object file to name instead of A.ZEP (no blank before name)\n"
+    "  -Mfile  after a complete run, write the make rule of the object file to file\n"
+    "Options begin with - or /, in either case. Without arguments Brevik prints\n"
+    "its usage text.\n"};
 
 // On DOS "/" introduces options; on Linux it also begins every absolute
 // path, so an argument with a second "/" is taken as a file name.
@@ -51,8 +77,6 @@ bool IsOption(const char* arg) {
   if (arg[0] == '-') return true;
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
-
-}  // namespace
 
 void ParseCommandLine(int argc, char** argv) {
   AssemblerOptions& o = core.options;
@@ -68,6 +92,16 @@ void ParseCommandLine(int argc, char** argv) {
       case 'L': case 'l': o.listing = true; break;
       case 'V': case 'v': o.verbose = true; break;
       case 'O': case 'o': o.objectName = arg + 2; break;
+      case 'M': case 'm':
+        o.depend = true;
+        o.dependName = arg + 2;
+        break;
+      case 'I': case 'i':
+        if (core.program->dialect == Dialect::Program) {
+          o.includeFolders.emplace_back(arg + 2);
+          break;
+        }
+        [[fallthrough]];  // Brevik reads no included files
       default: {
         std::string text = std::string("Parameter Error '") + arg + "'\n";
         FatalText(text.c_str());
@@ -90,8 +124,6 @@ void RunPass(int n) {
   if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str());
 }
 
-namespace {
-
 void OpenSource() {
   SourceReader& r = core.reader;
   r.fileName = core.options.sourceName;
@@ -105,10 +137,11 @@ void CloseSource() {
 
 }  // namespace
 
-void RunAssembler(const ProgramSteps& program, int argc, char** argv) {
+int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   core.program = &program;
   ResetCore();
   common::SetMemoryText("Memory Over\n");
+  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);
   const AssemblerOptions& o = core.options;
@@ -132,6 +165,7 @@ void RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   CloseSource();
   if (!core.object.Close()) FatalWrite(o.objectName.c_str());
   if (o.listing && !core.listing.Close()) FatalWrite(o.listingName);
+  if (o.depend) WriteDependencies();
   if (o.verbose) std::printf("Time = %ldsec\n", static_cast<long>(std::time(nullptr) - start));
   common::EndRun(0);
 }

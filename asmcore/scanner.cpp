@@ -2,7 +2,7 @@
 // character classes and number syntax of each statement language.
 #include <cstddef>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 
 namespace asmcore {
 
@@ -68,14 +68,19 @@ uint16_t StrictNumber(const char* text, std::size_t length) {
     length -= 2;
   }
   uint16_t v;
-  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(7);
+  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::SyntaxError);
   return v;
 }
 
+// The value of the name in the token; a name not (yet) defined counts 0 in
+// pass 1 and is error 1 in pass 2.
 uint16_t NameTerm() {
-  int16_t v = ValueOf(core.token);
-  if (core.lastLookupMissed && core.pass == 2) ReportError(1);
-  return static_cast<uint16_t>(v);
+  const int slot = FindToken();
+  if (slot == kNotFound) {
+    if (core.pass == 2) ReportError(ErrorCode::NotDefinedLabel);
+    return 0;
+  }
+  return static_cast<uint16_t>(Slot(slot).value);
 }
 
 bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
@@ -94,7 +99,7 @@ uint16_t ProgramTerm() {
   const char last = t[length - 1];
   if (IsDigit(last)) return StrictNumber<10>(t, length);
   if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
-  ReportError(7);
+  ReportError(ErrorCode::SyntaxError);
 }
 
 uint16_t MicroTerm() {
@@ -102,7 +107,7 @@ uint16_t MicroTerm() {
   uint16_t v = 0;
   if (TokenIsHash()) {
     NextToken();
-    if (LeadingNumber<16>(core.token, v) == 0) ReportError(7);
+    if (LeadingNumber<16>(core.token, v) == 0) ReportError(ErrorCode::SyntaxError);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();

@@ -2,7 +2,7 @@
 // labels and user-defined instructions.
 #include <cstring>
 
-#include "asmcore/core.h"
+#include "asmcore/core_internal.h"
 
 namespace asmcore {
 
@@ -82,9 +82,16 @@ int ProbeName(const char* name, std::size_t length, uint16_t hash) {
   return Probe(hash, [&](const char* entryName) { return (Head(entryName) & mask) == head; });
 }
 
-// Any other name than the token: measured, hashed and copied into a buffer
-// that may be read as words.
-[[gnu::noinline]] int FindOtherName(const char* name) {
+}  // namespace
+
+int FindToken() {
+  // The scanner has hashed and measured the current token while reading it.
+  return ProbeName(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
+}
+
+// Any name: measured, hashed and copied into a buffer that may be read as
+// words.
+int FindSymbol(const char* name) {
   uint16_t hash = 0;
   std::size_t length = 0;
   for (; name[length] != '\0'; ++length) hash = HashStep(hash, name[length]);
@@ -92,15 +99,6 @@ int ProbeName(const char* name, std::size_t length, uint16_t hash) {
   char padded[kLabelNameMax + 1] = {};
   std::memcpy(padded, name, length);
   return ProbeName(padded, length, hash);
-}
-
-}  // namespace
-
-int FindSymbol(const char* name) {
-  // The scanner has hashed and measured the current token while reading it.
-  if (name == core.token)
-    return ProbeName(core.token, static_cast<std::size_t>(core.tokenLength), core.tokenHash);
-  return FindOtherName(name);
 }
 
 int FindFreeSlot(const char* name) {
@@ -115,13 +113,13 @@ int FindFreeSlot(const char* name) {
 
 namespace {
 
-// Stores a new entry; answers 0 with its slot in *slot, or the result code.
-int Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
+// Stores a new entry; answers NotError with its slot in *slot, or why not.
+ErrorCode Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
            int second, int* slot = nullptr) {
-  if (std::strlen(name) > maxLength) return 3;
-  if (FindSymbol(name) != kNotFound) return 2;
+  if (std::strlen(name) > maxLength) return ErrorCode::LabelNameTooLong;
+  if (FindSymbol(name) != kNotFound) return ErrorCode::DoubleDefinedLabel;
   const int free = FindFreeSlot(name);
-  if (free == kNotFound) return 9;
+  if (free == kNotFound) return ErrorCode::TooMuchLabels;
   if (slot) *slot = free;
   SymbolEntry& e = Slot(free);
   std::strcpy(e.name, name);
@@ -129,41 +127,31 @@ int Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, 
   e.value = ToInt16(value);
   e.first = ToInt16(first);
   e.second = ToInt16(second);
-  return 0;
+  return ErrorCode::NotError;
 }
 
 }  // namespace
 
-int DefineLabel(const char* name, int value) {
+ErrorCode DefineLabel(const char* name, int value) {
   return Define(name, kLabelNameMax, SymbolKind::Label, value, 0, 0);
 }
 
-int DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
+ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
   return Define(name, kEntryNameMax, kind, value, first, second);
 }
 
 int DefineKeyword(const char* name, int first, int second) {
   int slot = kNotFound;
-  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != 0)
+  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != ErrorCode::NotError)
     FatalText("KeyWord Define Error\n");
   return slot;
 }
 
-int UpdateValue(const char* name, int value) {
+ErrorCode UpdateValue(const char* name, int value) {
   int slot = FindSymbol(name);
-  if (slot == kNotFound) return 1;
+  if (slot == kNotFound) return ErrorCode::NotDefinedLabel;
   Slot(slot).value = ToInt16(value);
-  return 0;
-}
-
-int16_t ValueOf(const char* name) {
-  int slot = FindSymbol(name);
-  if (slot == kNotFound) {
-    core.lastLookupMissed = true;
-    return 0;
-  }
-  core.lastLookupMissed = false;
-  return Slot(slot).value;
+  return ErrorCode::NotError;
 }
 
 int CompareNames(const char* a, const char* b) {
@@ -202,17 +190,23 @@ void SortSymbols() {
   if (verbose) std::fputs("End.\n", stdout);
 }
 
-void WriteLabelTable() {
+void WriteListingTable(const char* heading, SymbolKind kind,
+                       bool (*row)(common::OutFile& out, const SymbolEntry& entry)) {
   common::OutFile& out = core.listing;
   const char* name = core.options.listingName;
-  if (!out.Put("\n\nLabel Table --------------------------------\n")) FatalWrite(name);
+  if (!out.Put(heading)) FatalWrite(name);
   for (int i = 0; i < kSymbolSlots; ++i) {
     const SymbolEntry& e = Slot(core.sortedIndex[i]);
-    if (e.kind != SymbolKind::Label) continue;
-    if (!out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name))
-      FatalWrite(name);
+    if (e.kind == kind && !row(out, e)) FatalWrite(name);
   }
-  if (!out.Put("--------------------------------------------\n")) FatalWrite(name);
+}
+
+void WriteLabelTable() {
+  WriteListingTable("\n\nLabel Table --------------------------------\n", SymbolKind::Label,
+                    [](common::OutFile& out, const SymbolEntry& e) {
+                      return out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name);
+                    });
+  if (!core.listing.Put("--------------------------------------------\n")) FatalWrite(core.options.listingName);
 }
 
 }  // namespace asmcore

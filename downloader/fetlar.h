@@ -12,10 +12,30 @@ namespace fetlar {
 inline constexpr const char* kVersion = "0.0.1.990505";
 inline constexpr const char* kDefaultFileName = "noname";
 
-// Gives the port behind set, ready for use, or ends the run with a message.
-// Called once, after the command line has been decided and before the first
-// port access.
-using OpenPortFn = PortIo* (*)(const PortSet& set);
+#define FETLAR_HELP_USAGE(program)                                                          \
+  "Usage: " program " [-1|-2|-3] filename.bin   send a load image to the board\n"          \
+  "       " program "  -1|-2|-3                 put the printer port at rest (0xFF)\n"      \
+  "  -1  the printer port at 0x3BC (the default), -2 at 0x378, -3 at 0x278\n"              \
+  "  -N  the NEC PC ports, refused by Fetlar: on a PC they are the system timer\n"        \
+  "  FETLAR_PORT=/dev/parportN or FETLAR_PORT=0xd010 in the environment takes that\n"     \
+  "      port instead (the option still chooses the IBM port set)\n"                       \
+  "The load image: little-endian words size, load address, exec address, then\n"         \
+  "size program bytes; the board gets them and their 16-bit sum.\n"
+
+// What Fetlar --help prints before the ports of this machine.
+inline constexpr const char* kHelpText = FETLAR_HELP_USAGE("Fetlar");
+// What FetlarSim --help (or -h) prints.
+inline constexpr const char* kSimHelpText = FETLAR_HELP_USAGE("FetlarSim")
+    "FetlarSim sends to a simulated board that checks the protocol, writes what it\n"
+    "received to BOARD.BIN and reports on standard error; -N (NEC ports) works here.\n"
+    "FETLARSIM_BOARD=silent makes a board that never answers.\n";
+#undef FETLAR_HELP_USAGE
+
+// Gives the port behind set, ready for use, or ends the run with a message;
+// may move set to the address the port is actually at (FETLAR_PORT). Called
+// once, after the command line has been decided and before the first port
+// access.
+using OpenPortFn = PortIo* (*)(PortSet& set);
 
 // Program-wide state of one run.
 struct FetlarState {
@@ -27,14 +47,19 @@ struct FetlarState {
 
 extern FetlarState fetlar;
 
-// Puts fetlar back to its start-up state.
-void resetFetlarState();
+// Puts fetlar back to a default-built state, closing an image left open.
+void ResetFetlar();
 
-// The whole run for the arguments argv[1..argc-1]; prints every message on
+// The download for the arguments argv[1..argc-1] over the port openPort
+// gives, the run of Fetlar and of FetlarSim; prints every message on
 // standard output and ends through common::EndRun (never returns).
-[[noreturn]] void runFetlar(int argc, char** argv, OpenPortFn openPort);
+[[noreturn]] void RunDownload(int argc, char** argv, OpenPortFn openPort);
 
 // Puts the port at rest, then ends the run with status.
-[[noreturn]] void endDownload(int status);
+[[noreturn]] void EndDownload(int status);
+
+// Fetlar's run over this PC's printer port (in host_port.cpp): the host
+// port of an earlier run closed, ResetFetlar, then RunDownload.
+[[noreturn]] int RunFetlar(int argc, char** argv);
 
 }  // namespace fetlar

@@ -26,8 +26,8 @@ show() {
 step() {
   printf '\n== %s\n' "$1"
 }
-# The end of every run, complete or not: the files made, then the status of
-# the step that failed.
+# The end of every run, complete or not: the command that failed, if one
+# did, then the files made; the demo's status is that command's.
 finish() {
   local status=$?
   trap - EXIT
@@ -56,6 +56,9 @@ run Splitro A.ZEP
 
 step "romcheck: the control store opcode by opcode, read back from the images"
 run romcheck map ROM1.BIN ROM2.BIN ROM3.BIN
+
+step "romcheck lint: every step reached and programmed, never memory and a register on the bus at once"
+run romcheck lint -x rm,rr A.ZEP
 
 step "Tabgen: the function unit's ROM; its dump goes to FUNC.TXT"
 show "Tabgen FUNC.BIN > FUNC.TXT"

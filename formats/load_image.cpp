@@ -35,11 +35,13 @@ bool LoadImageReader::Open(const char* name) {
 void LoadImageReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  missing_ = 0;
 }
 
 int LoadImageReader::ReadByte() {
-  if (file_ == nullptr) return kEndOfImage;
-  return std::getc(file_);  // EOF on the end or a read error
+  const int c = file_ != nullptr ? std::getc(file_) : kEndOfImage;  // EOF on the end or a read error
+  if (c == kEndOfImage) ++missing_;
+  return c;
 }
 
 std::uint16_t LoadImageReader::ReadWord() {

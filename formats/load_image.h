@@ -43,8 +43,12 @@ class LoadImageReader {
   // 16 bits, so a missing low byte gives 0xFFFF and a missing high byte 0xFF.
   std::uint16_t ReadWord();
 
+  // How many reads since open found no byte (the file ended early); 0 again after close.
+  std::size_t Missing() const { return missing_; }
+
  private:
   std::FILE* file_ = nullptr;
+  std::size_t missing_ = 0;
 };
 
 }  // namespace formats

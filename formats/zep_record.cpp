@@ -18,17 +18,12 @@ int HexDigit(int c) {
 
 }  // namespace
 
-ZepReader::~ZepReader() {
-  Close();
-  delete[] chunk_;
-}
-
 bool ZepReader::OpenFile(const char* name) {
   Close();
-  file_ = std::fopen(name, "rb");
+  file_.reset(std::fopen(name, "rb"));
   if (!file_) return false;
-  if (!chunk_) chunk_ = new unsigned char[kZepReadChunk];
-  pos_ = end_ = chunk_;
+  if (!chunk_) chunk_.reset(new unsigned char[kZepReadChunk]);
+  pos_ = end_ = chunk_.get();
   readFailed_ = false;
   finished_ = false;
   return true;
@@ -43,21 +38,20 @@ void ZepReader::OpenBuffer(const void* data, std::size_t size) {
 }
 
 void ZepReader::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  file_.reset();
   pos_ = end_ = nullptr;
 }
 
 int ZepReader::Peek() {
   if (pos_ != end_) return *pos_;
   if (!file_ || readFailed_) return -1;
-  std::size_t got = std::fread(chunk_, 1, kZepReadChunk, file_);
+  std::size_t got = std::fread(chunk_.get(), 1, kZepReadChunk, file_.get());
   if (got == 0) {
-    if (std::ferror(file_)) readFailed_ = true;
+    if (std::ferror(file_.get())) readFailed_ = true;
     return -1;
   }
-  pos_ = chunk_;
-  end_ = chunk_ + got;
+  pos_ = chunk_.get();
+  end_ = pos_ + got;
   return *pos_;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "common/out_file.h"
@@ -49,11 +50,6 @@ inline bool ZepAddressOutside(ZepAnswer answer, const ZepRecord& record) {
 // negates modulo 2^16 for the address and 2^32 for the word.
 class ZepReader {
  public:
-  ZepReader() = default;
-  ZepReader(const ZepReader&) = delete;
-  ZepReader& operator=(const ZepReader&) = delete;
-  ~ZepReader();
-
   // Opens name for reading; false when it cannot be opened.
   bool OpenFile(const char* name);
   // Reads from size bytes at data, which must outlive the reading.
@@ -85,10 +81,13 @@ class ZepReader {
   void KeepChar(int c);
   ZepAnswer Stop();  // the answer after a failed conversion
 
-  std::FILE* file_ = nullptr;
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::unique_ptr<unsigned char[]> chunk_;  // file buffer, kZepReadChunk bytes
   const unsigned char* pos_ = nullptr;
   const unsigned char* end_ = nullptr;
-  unsigned char* chunk_ = nullptr;  // file buffer, kZepReadChunk bytes
   bool readFailed_ = false;
   bool finished_ = false;
   ZepAnswer finalAnswer_ = ZepAnswer::kEnd;

@@ -1,5 +1,6 @@
 #include "fractal/orvid.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,15 +8,26 @@
 #include <unistd.h>
 
 #include "common/end_run.h"
+#include "common/help.h"
+#include "common/reset_state.h"
 #include "fractal/escape.h"
 
 namespace fractal {
 
 OrvidState orvid;
+std::optional<RenderPath> chosenRenderPath;
 
 namespace {
 
 constexpr const char* kUsage = "Useage: Orvid x1 y1 wx wy th n vx vy col\n";
+constexpr common::ProgramHelp kHelp = {
+    "Orvid",
+    "Usage: Orvid x1 y1 wx wy th n vx vy col\n"
+    "Renders the Mandelbrot set into the 8-bit BMP file a.bmp in the current folder:\n"
+    "  x1 y1   left and bottom edge of the view      wx wy  its width and height\n"
+    "  th      escape threshold for x*x + y*y        n      tests per pixel\n"
+    "  vx vy   picture size in pixels                col    colours in use (from 2)\n"
+    "Prints y=r for each finished row.\n"};
 constexpr const char* kOpenFailed = "File open err\n";
 constexpr const char* kWriteFailed = "File write err\n";
 constexpr long kInt16Low = -32768;
@@ -47,25 +59,31 @@ static_assert(sizeof kArgumentRules / sizeof kArgumentRules[0] == kOrvidArgument
   common::EndRun(1);
 }
 
-// A double that fills the whole argument, as "%lf" reads it (leading white
-// space, "inf" and "nan" included).
+// True when only white space follows the number that ends at end.
+bool onlyBlanksAfter(const char* end) {
+  while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+  return *end == '\0';
+}
+
+// A double that fills the whole argument but for white space around it, as
+// "%lf" reads it ("inf" and "nan" included).
 double readReal(const char* text, const ArgumentRule& rule) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0') {
+  if (end == text || !onlyBlanksAfter(end)) {
     std::printf("Orvid: %s is not a number\n", rule.name);
     common::EndRun(1);
   }
   return value;
 }
 
-// A decimal whole number that fills the whole argument and lies in the
-// rule's range.
+// A decimal whole number that fills the whole argument but for white space
+// around it and lies in the rule's range.
 std::int16_t readWhole(const char* text, const ArgumentRule& rule) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE || value < rule.low || value > rule.high) {
+  if (end == text || !onlyBlanksAfter(end) || errno == ERANGE || value < rule.low || value > rule.high) {
     std::printf("Orvid: %s must be a whole number from %ld to %ld\n", rule.name, rule.low,
                 rule.high);
     common::EndRun(1);
@@ -118,22 +136,13 @@ void showProgress() {
 }  // namespace
 
 void ResetOrvid() {
-  if (orvid.picture.IsOpen()) orvid.picture.Close();
-  orvid.x1 = orvid.y1 = orvid.wx = orvid.wy = orvid.th = 0;
-  orvid.n = orvid.vx = orvid.vy = orvid.col = 0;
-  orvid.stepX = orvid.stepY = 0;
-  orvid.path = bestRenderPath();
-  orvid.columnX.clear();
-  orvid.counts.clear();
-  orvid.rowPixels.clear();
-  orvid.colourOf.clear();
-  orvid.row = BmpRow{};
-  orvid.progress.clear();
-  orvid.progressEachRow = false;
-  orvid.progressShown = {};
+  common::ResetState(orvid);
+  orvid.path = chosenRenderPath.value_or(bestRenderPath());
 }
 
-void RunOrvid(int argc, char** argv) {
+int RunOrvid(int argc, char** argv) {
+  ResetOrvid();
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc != kOrvidArguments + 1) fail(kUsage);
   readArguments(argv);
   prepareRun();
@@ -165,6 +174,7 @@ void RunOrvid(int argc, char** argv) {
   }
   showProgress();
   if (!orvid.picture.Close()) fail(kWriteFailed);
+  common::EndRun(0);
 }
 
 }  // namespace fractal

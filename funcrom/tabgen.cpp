@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/help.h"
+#include "common/reset_state.h"
 #include "funcrom/byte_function.h"
 
 namespace funcrom {
@@ -15,6 +17,13 @@ constexpr char kHexDigit[] = "0123456789abcdef";
 // "\nFunction 31", the rows ("\nxx:" and " xx" each entry) and the final "\n".
 constexpr std::size_t kPageTextMax =
     16 + (kPageSize / kDumpRowLength) * 4 + kPageSize * 3 + 1;
+
+constexpr common::ProgramHelp kHelp = {
+    "Tabgen",
+    "Usage: Tabgen FILE\n"
+    "Writes the 8192-byte function ROM to FILE (32 pages of 256 bytes, page i\n"
+    "holding function i of the complemented address byte) and prints the same\n"
+    "bytes on standard output as a dump. Arguments after FILE are ignored.\n"};
 
 [[noreturn]] void EndWithMessage(const char* message) {
   std::fputs(message, stdout);
@@ -47,18 +56,17 @@ void PrintPage(unsigned number, const unsigned char* page) {
 
 }  // namespace
 
-void ResetTabgen() {
-  if (tabgen.rom.IsOpen()) tabgen.rom.Close();
-}
+void ResetTabgen() { common::ResetState(tabgen); }
 
 void FillPage(unsigned number, unsigned char* page) {
   for (unsigned j = 0; j < kPageSize; ++j) {
-    page[j] = applyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
+    page[j] = ApplyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
   }
 }
 
-void RunTabgen(int argc, char** argv) {
+int RunTabgen(int argc, char** argv) {
   ResetTabgen();
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) EndWithMessage("useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) EndWithMessage("File open error\n");
   unsigned char page[kPageSize];
@@ -68,6 +76,7 @@ void RunTabgen(int argc, char** argv) {
     PrintPage(number, page);
   }
   if (!tabgen.rom.Close()) EndWithMessage("File write error\n");
+  common::EndRun(0);
 }
 
 }  // namespace funcrom

@@ -3,6 +3,7 @@
 // tests are left out, so every execution stays tiny. The run must end with
 // status 0 or 1, and a complete run must leave "a.bmp" of exactly the size
 // its header announces.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,9 @@ long WholeValue(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text.c_str(), &end, 10);
-  return end == text.c_str() || *end != '\0' || errno == ERANGE ? 0 : value;
+  const char* rest = end;
+  while (std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+  return end == text.c_str() || *rest != '\0' || errno == ERANGE ? 0 : value;
 }
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
@@ -59,16 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (vx > kPixelsMax || vy > kPixelsMax || (vx > 0 && vy > 0 && vx * vy > kPixelsMax)) return -1;
     if (n > kTestsMax) return -1;
   }
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   std::remove(fractal::kPictureName);
+  const int status = fuzz::RunProgram(fractal::RunOrvid, arguments);
   fractal::ResetOrvid();
-  const int status =
-      fuzz::Run([&] { fractal::RunOrvid(static_cast<int>(arguments.size()), argv.data()); });
-  fractal::ResetOrvid();
-  if (status == 0) {
+  const bool answered = arguments.size() > 1 && (arguments[1] == "--help" || arguments[1] == "--version");
+  if (status == 0 && !answered) {
     const std::string picture = fuzz::ReadFile(fractal::kPictureName);
     if (picture.size() < 1078 || picture[0] != 'B' || picture[1] != 'M') fuzz::Broken("picture without its header");
     if (Le32(picture, 2) != picture.size()) fuzz::Broken("picture size differs from its header");

@@ -25,7 +25,7 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/
 fi
 rm -rf "$probe"
 
-cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null) || exit 1
 cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { tail -40 "$build/build.log"; exit 1; }
 
 # seeds <harness>: prints the seed files of a harness, one per line.
@@ -54,7 +54,7 @@ orvid_seeds() {
 status=0
 printf '%-16s %12s %8s %8s  %s\n' harness executions seconds corpus result
 for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load; do
-  exe=$build/$harness
+  exe=$build/bin/$harness
   [ -x "$exe" ] || continue
   corpus=$build/corpus/$harness
   artifacts=$build/artifacts/$harness

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "common/out_file.h"
+#include "common/reset_state.h"
 #include "formats/intel_hex.h"
 #include "formats/load_image.h"
 
@@ -41,11 +43,19 @@ constexpr const char* kUsage =
 }
 
 // Reads the option value of argv[i] ("-e8000h" or "-e 8000h"), or ends with
-// the usage text.
+// the reason and the usage text.
 std::uint32_t OptionValue(int argc, char** argv, int& i, std::uint32_t max) {
+  const char option = argv[i][1];
   const char* text = argv[i][2] != '\0' ? argv[i] + 2 : (i + 1 < argc ? argv[++i] : nullptr);
   std::uint32_t value = 0;
-  if (text == nullptr || !ParseNumber(text, max, value)) EndUsage(1);
+  if (text == nullptr) {
+    std::printf("hex2load: -%c needs a value\n", option);
+    EndUsage(1);
+  }
+  if (!ParseNumber(text, max, value)) {
+    std::printf("hex2load: -%c %s: not a number from 0 to 0x%X\n", option, text, static_cast<unsigned>(max));
+    EndUsage(1);
+  }
   return value;
 }
 
@@ -66,6 +76,7 @@ void ParseCommandLine(int argc, char** argv) {
       } else if (arg[1] == 'f') {
         hex2load.fill = static_cast<std::uint8_t>(OptionValue(argc, argv, i, 0xFF));
       } else {
+        std::printf("hex2load: unknown option %s\n", arg);
         EndUsage(1);
       }
       continue;
@@ -286,20 +297,17 @@ bool ApplyRecord(HexImage& image, const formats::HexRecord& record, std::uint32_
 
 void ResetHex2Load() {
   if (hex2load.input != nullptr) std::fclose(hex2load.input);
-  hex2load.input = nullptr;
-  hex2load.inputName = nullptr;
-  hex2load.outputName = nullptr;
-  hex2load.execGiven = false;
-  hex2load.exec = 0;
-  hex2load.fill = kDefaultFill;
-  ResetImage(hex2load.image, kDefaultFill);
+  common::ResetState(hex2load);
 }
 
-void RunHex2Load(int argc, char** argv) {
+int RunHex2Load(int argc, char** argv) {
+  ResetHex2Load();
+  common::AnswerHelpOrVersion(argc, argv, {"hex2load", kUsage, true});
   ParseCommandLine(argc, argv);
   ResetImage(hex2load.image, hex2load.fill);
   ReadInput();
   WriteOutput();
+  common::EndRun(0);
 }
 
 }  // namespace loadimage

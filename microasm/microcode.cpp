@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/reset_state.h"
 #include "formats/zep_record.h"
 
 namespace microasm {
@@ -9,20 +10,6 @@ namespace microasm {
 using namespace asmcore;
 
 MicroState micro;
-
-const ProgramSteps kBrevikSteps = {
-    "Brevik",
-    Dialect::Micro,
-    "990418",
-    "A.ZEP",
-    RegisterMicroKeywords,
-    BeginMicroPass,
-    BeforeMicroLine,
-    AssembleMicroLine,
-    ListMicroLine,
-    nullptr,
-    WriteMicroListingTables,
-};
 
 namespace {
 
@@ -79,16 +66,16 @@ void ResetMicroFields() {
 
 void SetStatement() {
   SkipBlanks();
-  if (AtStatementEnd()) ReportError(4);
+  if (AtStatementEnd()) ReportError(ErrorCode::NoOperand);
   NextToken();
-  int slot = FindSymbol(core.token);
-  if (slot == kNotFound) ReportError(6);
+  int slot = FindToken();
+  if (slot == kNotFound) ReportError(ErrorCode::OperandSyntaxError);
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(5);
+  if (!hasLabel) ReportError(ErrorCode::NoLabel);
   uint16_t v = EvaluateExpression();
   Slot(labelSlot).value = ToInt16(v);
 }
@@ -99,11 +86,11 @@ void WordStatement(int advance) {
     SkipBlanks();
     if (AtStatementEnd()) break;
     NextToken();
-    int slot = FindSymbol(core.token);
-    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(6);
+    int slot = FindToken();
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(ErrorCode::OperandSyntaxError);
     if (IsValueField(slot)) {
       NextToken();
-      if (FindSymbol(core.token) != micro.slots[kAssign]) ReportError(8);
+      if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::NoEqualsBeforeConstant);
       Slot(slot).value = ToInt16(EvaluateExpression());
     } else if (IsControl(slot)) {
       Slot(slot).value = Slot(slot).second;
@@ -113,10 +100,11 @@ void WordStatement(int advance) {
   SetField(kAdr, FieldValue(kAdr) + advance);
 }
 
-}  // namespace
+// ---- The steps the core's driver calls ----------------------------------
+
+void ResetMicroState() { common::ResetState(micro); }
 
 void RegisterMicroKeywords() {
-  micro = MicroState();
   for (int k = 0; k < kKeywordCount; ++k)
     micro.slots[k] = DefineKeyword(kKeywords[k].name, kKeywords[k].first, kKeywords[k].second);
 }
@@ -134,19 +122,15 @@ void AssembleMicroLine() {
   if (hasLabel) {
     NextToken();
     int adr = FieldValue(kAdr);
-    if (core.pass == 1) {
-      int r = DefineLabel(core.token, adr);
-      if (r != 0) ReportError(r);
-    } else if (UpdateValue(core.token, adr) != 0) {
-      ReportError(1);
-    }
-    labelSlot = FindSymbol(core.token);
+    const ErrorCode e = core.pass == 1 ? DefineLabel(core.token, adr) : UpdateValue(core.token, adr);
+    if (e != ErrorCode::NotError) ReportError(e);
+    labelSlot = FindToken();
   }
   SkipBlanks();
   if (AtStatementEnd()) return;
   NextToken();
-  int slot = FindSymbol(core.token);
-  if (slot == kNotFound) ReportError(7);
+  int slot = FindToken();
+  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
   if (slot == micro.slots[kSet]) {
     SetStatement();
   } else if (slot == micro.slots[kCode] || slot == micro.slots[kElse]) {
@@ -156,7 +140,7 @@ void AssembleMicroLine() {
   } else if (slot == micro.slots[kEqu]) {
     EquStatement(hasLabel, labelSlot);
   } else {
-    ReportError(7);
+    ReportError(ErrorCode::SyntaxError);
   }
 }
 
@@ -174,5 +158,24 @@ void ListMicroLine() {
 }
 
 void WriteMicroListingTables() { WriteLabelTable(); }
+
+}  // namespace
+
+const ProgramSteps kBrevikSteps = {
+    "Brevik",
+    Dialect::Micro,
+    "990418",
+    "A.ZEP",
+    ResetMicroState,
+    RegisterMicroKeywords,
+    BeginMicroPass,
+    BeforeMicroLine,
+    AssembleMicroLine,
+    ListMicroLine,
+    nullptr,
+    WriteMicroListingTables,
+};
+
+int RunBrevik(int argc, char** argv) { RunAssembler(kBrevikSteps, argc, argv); }
 
 }  // namespace microasm

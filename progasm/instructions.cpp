@@ -27,20 +27,20 @@ const char* ModeText(int relative) {
 }
 
 void DefineInstruction(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(5);
+  if (!hasLabel) ReportError(ErrorCode::NoLabel);
   SymbolEntry& e = Slot(labelSlot);
-  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(3);
+  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(ErrorCode::LabelNameTooLong);
   e.kind = SymbolKind::Instruction;
   e.first = 0;
   e.second = 0;
   e.value = ToInt16(EvaluateExpression());
   if (AtStatementEnd()) return;
   const int16_t size = ToInt16(EvaluateExpression());
-  if (size < 0 || size > kOperandSizeMax) ReportError(11);
+  if (size < 0 || size > kOperandSizeMax) ReportError(ErrorCode::NotPermittedValue);
   e.first = size;
   if (AtStatementEnd()) return;
   const int16_t relative = ToInt16(EvaluateExpression());
-  if (relative < 0 || relative > kRelativeMax) ReportError(11);
+  if (relative < 0 || relative > kRelativeMax) ReportError(ErrorCode::NotPermittedValue);
   e.second = relative;
 }
 
@@ -52,7 +52,7 @@ void AssembleInstruction(int slot) {
     if (e.second == 1) {
       const int16_t distance = ToInt16(v - (prog.locationCounter + 1u));
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
-        ReportError(10);
+        ReportError(ErrorCode::CannotReach);
       v = static_cast<uint16_t>(distance);
     }
     EmitByte(static_cast<uint8_t>(v & 0xFFu));
@@ -64,17 +64,13 @@ void AssembleInstruction(int slot) {
 }
 
 void WriteInstructionTable() {
-  common::OutFile& out = core.listing;
-  const char* name = core.options.listingName;
-  if (!out.Put("\n\nUser-defined Instructions ------------------\n")) FatalWrite(name);
-  for (int i = 0; i < kSymbolSlots; ++i) {
-    const SymbolEntry& e = Slot(core.sortedIndex[i]);
-    if (e.kind != SymbolKind::Instruction) continue;
-    const char* size = OperandSizeText(e.first);
-    if (!out.Print("%02X %s %s    %-6s %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)),
-                   size, ModeText(e.second), e.name, size))
-      FatalWrite(name);
-  }
+  WriteListingTable("\n\nUser-defined Instructions ------------------\n", SymbolKind::Instruction,
+                    [](common::OutFile& out, const SymbolEntry& e) {
+                      const char* size = OperandSizeText(e.first);
+                      return out.Print("%02X %s %s    %-6s %s\n",
+                                       static_cast<unsigned>(static_cast<uint16_t>(e.value)), size,
+                                       ModeText(e.second), e.name, size);
+                    });
 }
 
 }  // namespace progasm

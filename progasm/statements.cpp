@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/reset_state.h"
 #include "progasm/program.h"
 
 namespace progasm {
@@ -16,6 +17,7 @@ const ProgramSteps kTolvoSteps = {
     Dialect::Program,
     "990419",
     "A.HEX",
+    ResetProgramState,
     RegisterProgramKeywords,
     BeginProgramPass,
     BeforeProgramLine,
@@ -64,14 +66,14 @@ void DwStatement() {
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(5);
+  if (!hasLabel) ReportError(ErrorCode::NoLabel);
   Slot(labelSlot).value = ToInt16(EvaluateExpression());
 }
 
 void IncludeStatement() {
   SourceReader& r = core.reader;
   SkipBlanks();
-  if (CurrentChar() != '"') ReportError(7);
+  if (CurrentChar() != '"') ReportError(ErrorCode::SyntaxError);
   ++r.column;
   char name[kLineMax + 1];
   int n = 0;
@@ -105,14 +107,17 @@ void RunKeyword(int slot, bool hasLabel, int labelSlot) {
   } else if (slot == s[kInclude]) {
     IncludeStatement();
   } else {
-    ReportError(7);  // "+" and "-" are operators, not statements
+    ReportError(ErrorCode::SyntaxError);  // "+" and "-" are operators, not statements
   }
 }
 
 }  // namespace
 
+void ResetProgramState() { common::ResetState(prog); }
+
+int RunTolvo(int argc, char** argv) { RunAssembler(kTolvoSteps, argc, argv); }
+
 void RegisterProgramKeywords() {
-  prog = ProgramState();
   for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);
 }
 
@@ -136,20 +141,20 @@ void AssembleProgramLine() {
   if (hasLabel) {
     NextToken();
     if (core.pass == 1) {
-      int r = DefineLabel(core.token, prog.locationCounter);
-      if (r != 0) ReportError(r);
+      const ErrorCode e = DefineLabel(core.token, prog.locationCounter);
+      if (e != ErrorCode::NotError) ReportError(e);
     }
-    labelSlot = FindSymbol(core.token);
-    if (labelSlot == kNotFound) ReportError(1);
+    labelSlot = FindToken();
+    if (labelSlot == kNotFound) ReportError(ErrorCode::NotDefinedLabel);
   }
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
-  const int slot = FindSymbol(core.token);
-  if (slot == kNotFound) ReportError(7);
+  const int slot = FindToken();
+  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
   switch (Slot(slot).kind) {
     case SymbolKind::Keyword: RunKeyword(slot, hasLabel, labelSlot); break;
     case SymbolKind::Instruction: AssembleInstruction(slot); break;
-    default: ReportError(7);
+    default: ReportError(ErrorCode::SyntaxError);
   }
 }
 

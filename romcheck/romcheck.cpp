@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "formats/zep_record.h"
+#include "romcheck/lint.h"
 
 namespace romcheck {
 
@@ -24,8 +26,9 @@ using formats::kWordFields;
 constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
 static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of its opcode");
 
-// "romcheck: " and the formatted message on standard error, then status kTrouble.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...) {
+}  // namespace
+
+void Trouble(const char* format, ...) {
   std::fflush(stdout);
   std::fputs("romcheck: ", stderr);
   va_list args;
@@ -36,23 +39,47 @@ static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of 
   common::EndRun(kTrouble);
 }
 
+constexpr const char* kUsage =
+    "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n";
+
+constexpr common::ProgramHelp kHelp = {
+    "romcheck",
+    "Usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
+    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "Shows and checks the control store, from a microcode object file or from\n"
+    "the three ROM images, in the field names of Brevik.\n"
+    "  show  every programmed location with its fields (-i: one opcode, 0-255,\n"
+    "        decimal, #hex or 0xhex)\n"
+    "  map   each opcode's steps per flag, steps of one flag only and nadr\n"
+    "        values that lead nowhere\n"
+    "  diff  every location where the two sides differ; in diff the object file\n"
+    "        may come before or after the three images\n"
+    "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
+    "        rules -x (controls never driven together) and -t (a control not\n"
+    "        driven in two steps in a row); -v lists opcodes without step 0\n"
+    "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
+    true};
+
 [[noreturn]] void Usage() {
   std::fflush(stdout);
-  std::fputs(
-      "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-      "       romcheck diff SIDE SIDE   (each side an object file or three images)\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   common::EndRun(kTrouble);
-}
-
-void RefuseDirectory(const char* name) {
-  struct stat st;
-  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
 }
 
 void PrintLocation(int address) {
   std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
+}
+
+namespace {
+
+void RefuseDirectory(const char* name) {
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
 }
 
 // Locations in the order people read them: by opcode, step, then flag.
@@ -144,8 +171,6 @@ std::string DescribeDifference(uint32_t a, uint32_t b) {
   return out;
 }
 
-namespace {
-
 void PrintRepeated(const Store& store) {
   for (const auto& [address, times] : store.repeated) {
     std::printf("note: %s gives location %04X (inst %02X step %d flg %d) %d times; the last word counts\n",
@@ -153,8 +178,6 @@ void PrintRepeated(const Store& store) {
                 times);
   }
 }
-
-}  // namespace
 
 int Show(const Store& store, int opcode) {
   PrintRepeated(store);
@@ -249,21 +272,27 @@ int ParseOpcode(const char* text) {
     base = 16;
     s.remove_prefix(2);
   }
-  if (s.empty() || s.size() > 4) Usage();
-  int v = 0;
+  int v = s.empty() || s.size() > 4 ? -1 : 0;
   for (char c : s) {
     int d = (c >= '0' && c <= '9') ? c - '0'
             : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                    : -1;
-    if (d < 0) Usage();
+    if (d < 0 || v < 0) {
+      v = -1;
+      break;
+    }
     v = v * base + d;
   }
-  if (v > static_cast<int>(formats::kInstMask)) Usage();
+  if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
+    std::fprintf(stderr, "romcheck: -i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n", text);
+    Usage();
+  }
   return v;
 }
 
-// Reads one side from names: one object file or three images.
+}  // namespace
+
 void LoadSide(char** names, int count, Store& store) {
   if (count == 1) {
     LoadObject(names[0], store);
@@ -275,9 +304,25 @@ void LoadSide(char** names, int count, Store& store) {
   }
 }
 
+namespace {
+
+// True when name reads as a microcode object file to its end; a ROM image,
+// erased bytes and all, does not.
+bool ReadsAsObject(const char* name) {
+  formats::ZepReader reader;
+  if (!reader.OpenFile(name)) return false;
+  formats::ZepRecord record;
+  formats::ZepAnswer answer;
+  while ((answer = reader.Next(record)) != formats::ZepAnswer::kEnd) {
+    if (answer == formats::ZepAnswer::kBadInput) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void Run(int argc, char** argv) {
+int RunRomcheck(int argc, char** argv) {
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) Usage();
   std::string_view command(argv[1]);
   char** files = argv + 2;
@@ -302,6 +347,9 @@ void Run(int argc, char** argv) {
     if (count == 2) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 1, b);
+    } else if (count == 4 && !ReadsAsObject(files[0]) && ReadsAsObject(files[3])) {
+      LoadSide(files, 3, a);
+      LoadSide(files + 3, 1, b);
     } else if (count == 4) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 3, b);
@@ -312,6 +360,8 @@ void Run(int argc, char** argv) {
       Usage();
     }
     status = Diff(a, b);
+  } else if (command == "lint") {
+    status = LintCommand(files, count);
   } else {
     Usage();
   }

@@ -48,13 +48,25 @@ std::string DescribeWord(uint32_t word);
 // The fields in which two words differ: "nadr=1/3 rm=0/1".
 std::string DescribeDifference(uint32_t a, uint32_t b);
 
-// The three commands; each writes its report on standard output and answers
+// What the commands share: the usage text and a message of trouble
+// ("romcheck: " and the text on standard error), both ending the run with
+// kTrouble; one side read from names, one object file or three images (any
+// other count is the usage text); the note lines of store.repeated.
+[[noreturn]] void Usage();
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...);
+void LoadSide(char** names, int count, Store& store);
+void PrintRepeated(const Store& store);
+// A location as show prints it: "2A      1   1 " (opcode, step, flag).
+void PrintLocation(int address);
+
+// The commands (Lint in lint.h); each writes its report on standard output and answers
 // the exit status. opcode < 0 shows every opcode.
 int Show(const Store& store, int opcode);
 int Map(const Store& store);
 int Diff(const Store& a, const Store& b);
 
-// Runs the command line; ends the run through common::EndRun.
-[[noreturn]] void Run(int argc, char** argv);
+// romcheck's run on the command line; ends through common::EndRun with the
+// status of the command (romcheck keeps no state between runs).
+[[noreturn]] int RunRomcheck(int argc, char** argv);
 
 }  // namespace romcheck

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "common/out_file.h"
+#include "common/reset_state.h"
 #include "formats/zep_record.h"
 
 namespace romimage {
@@ -26,6 +28,15 @@ constexpr const char* kFatalText[] = {
     "Fiel Write Error\n",
 };
 static_assert(sizeof kFatalText / sizeof kFatalText[0] == kFatalCount);
+
+constexpr common::ProgramHelp kHelp = {
+    "Splitro",
+    "Usage: Splitro [ZEPFILE]\n"
+    "Splits a microcode object file (default A.ZEP) into the three ROM images\n"
+    "ROM1.BIN (bits 0-7), ROM2.BIN (bits 8-15) and ROM3.BIN (bits 16-23) in the\n"
+    "current folder, 32768 bytes each, 0xFF where no record names the address.\n"
+    "An address given twice is reported and the last word wins (status 0).\n"
+    "Without arguments Splitro prints its usage text and reads A.ZEP.\n"};
 
 [[noreturn]] void EndFatal(Fatal fatal) {
   std::printf("%s\n", kFatalText[fatal]);
@@ -88,11 +99,7 @@ void WriteImage(std::size_t lane) {
 
 }  // namespace
 
-void ResetSplitro() {
-  for (auto& block : splitro.image) block.reset();
-  splitro.occupied.reset();
-  splitro.zepFilename = nullptr;
-}
+void ResetSplitro() { common::ResetState(splitro); }
 
 void StoreRecord(std::uint16_t a, std::uint32_t w) {
   if (splitro.occupied[a]) std::printf("Error: Address double %06X\n", static_cast<unsigned>(a));
@@ -102,9 +109,10 @@ void StoreRecord(std::uint16_t a, std::uint32_t w) {
   splitro.occupied[a] = 1;
 }
 
-void RunSplitro(int argc, char** argv) {
+int RunSplitro(int argc, char** argv) {
   ResetSplitro();
   common::SetMemoryText("Memory Over\n\n");
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   int arguments = argc > 0 ? argc - 1 : 0;
   if (arguments == 0) PrintUsage();
   if (arguments > kMaxArguments) {
@@ -120,6 +128,7 @@ void RunSplitro(int argc, char** argv) {
     if (!common::CheckOutput(name)) EndFatal(kFileWriteError);
   }
   for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);
+  common::EndRun(0);
 }
 
 }  // namespace romimage

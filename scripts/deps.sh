@@ -4,12 +4,12 @@
 # there. Otherwise installs the missing packages with apt-get: as root
 # directly, else through sudo when it asks no password; failing both, prints
 # the one apt-get line to run and ends with status 2.
-# Usage: deps.sh GROUP...   (groups: programs tests benchmarks package)
+# Usage: deps.sh GROUP...   (groups: programs tests benchmarks package fuzz)
 set -uo pipefail
 
 # group, Debian package, then what shows it is installed: commands on the
-# PATH, or headers (a name ending in .h) under /usr/include or
-# /usr/local/include.
+# PATH, headers (a name ending in .h) under /usr/include or
+# /usr/local/include, or files (a full path, which may hold wildcards).
 needs=(
   "programs cmake cmake"
   "programs g++ g++"
@@ -21,17 +21,20 @@ needs=(
   "tests dpkg-dev dpkg-shlibdeps"  # the package and its dependencies
   "tests man-db man"               # the manual pages render without warnings
   "benchmarks libbenchmark-dev benchmark/benchmark.h"
+  "benchmarks time /usr/bin/time"  # the assemblers' memory over a long source
   "package lintian lintian"        # the package check's lint
+  "fuzz clang clang++"             # the libFuzzer harnesses and their runtime
+  "fuzz libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a"
 )
 
 if [ $# -eq 0 ]; then
-  echo "usage: deps.sh GROUP... (programs tests benchmarks package)" >&2
+  echo "usage: deps.sh GROUP... (programs tests benchmarks package fuzz)" >&2
   exit 1
 fi
 for group in "$@"; do
-  case " programs tests benchmarks package " in
+  case " programs tests benchmarks package fuzz " in
     *" $group "*) ;;
-    *) echo "deps.sh: no group $group (programs tests benchmarks package)" >&2; exit 1 ;;
+    *) echo "deps.sh: no group $group (programs tests benchmarks package fuzz)" >&2; exit 1 ;;
   esac
 done
 
@@ -41,6 +44,8 @@ present() {
   for what in "$@"; do
     if [[ $what == *.h ]]; then
       [ -f "/usr/include/$what" ] || [ -f "/usr/local/include/$what" ] || return 1
+    elif [[ $what == /* ]]; then
+      compgen -G "$what" > /dev/null || return 1
     else
       command -v "$what" > /dev/null 2>&1 || return 1
     fi

@@ -121,13 +121,29 @@ TEST_F(ReaderTest, MissingIncludeIsAnOpenErrorWithTheNameAsWritten) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: no/such.asm\n");
 }
 
+TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
+  core.options.depend = true;
+  core.options.objectName = "out $1.hex";
+  core.options.sourceName = "#main.asm";
+  for (const char* path : {"inc/a.inc", "b\tc.inc", "inc/a.inc"}) NoteDependency(path);
+  EXPECT_EQ(MakeRule(),
+            "out\\ $$1.hex: \\#main.asm inc/a.inc b\\\tc.inc\n"
+            "inc/a.inc:\n"
+            "b\\\tc.inc:\n");
+  core.options.depend = false;
+  core.dependencies.clear();
+  core.dependencySet.clear();
+  NoteDependency("x.inc");
+  EXPECT_EQ(MakeRule(), "out\\ $$1.hex: \\#main.asm\n");
+}
+
 TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
   core.reader.fileName = "test.asm";
   core.reader.lineNumber = 7;
   Line("        db  nowhere\n");
   core.reader.column = 20;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(EndStatus([] { ReportError(1); }), 1);
+  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::NotDefinedLabel); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Tolvo: Error 1: test.asm: Line 7, Column 21: Not defined label\n"
             "        db  nowhere\n" + std::string(19, ' ') + "^\n");
@@ -137,7 +153,7 @@ TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
   Line("        db  nowhere\n");
   core.reader.column = 20;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(EndStatus([] { ReportError(1); }), 1);
+  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::NotDefinedLabel); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Error 1: Brevik: Not defined label: Line 7, Column 21\n"
             "        db  nowhere\n" + std::string(19, ' ') + "^\n");
@@ -150,7 +166,7 @@ TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
     Line("x");
     core.reader.column = column;
     ::testing::internal::CaptureStdout();
-    EndStatus([] { ReportError(7); });
+    EndStatus([] { ReportError(ErrorCode::SyntaxError); });
     std::string expected = "Tolvo: Error 7: a: Line 1, Column " + std::to_string(column + 1) +
                            ": Syntax Error\nx^\n";
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
@@ -158,11 +174,11 @@ TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
 }
 
 TEST_F(ReaderTest, MessageTablesOfBothPrograms) {
-  EXPECT_STREQ(ErrorMessage(10), "Cannot reach (-128 ... 127)");
-  EXPECT_STREQ(ErrorMessage(13), "Other Error");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::CannotReach), "Cannot reach (-128 ... 127)");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::OtherError), "Other Error");
   Use(fixture::kMicroDialect);
-  EXPECT_STREQ(ErrorMessage(10), "Other Error");
-  EXPECT_STREQ(ErrorMessage(8), "No '=' is in front of this constant");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::CannotReach), "Other Error");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::NoEqualsBeforeConstant), "No '=' is in front of this constant");
 }
 
 }  // namespace

@@ -10,14 +10,15 @@ using fixture::CoreTest;
 
 class ScannerTest : public CoreTest {
  protected:
-  // Evaluates one expression of line; -1 marks an error end of the run.
+  // Evaluates one expression of line; an error end of the run with status s
+  // answers -100 - s.
   long Eval(const std::string& line) {
     Line(line);
     long v = -1;
     ::testing::internal::CaptureStdout();
     int status = EndStatus([&] { v = EvaluateExpression(); });
     ::testing::internal::GetCapturedStdout();
-    return status == -1 ? v : -100 - status;
+    return status == kReturned ? v : -100 - status;
   }
   std::vector<std::string> Tokens(const std::string& line) {
     Line(line);
@@ -51,7 +52,7 @@ TEST_F(ScannerTest, ProgramNumbers) {
 }
 
 TEST_F(ScannerTest, ProgramNamesAndPasses) {
-  ASSERT_EQ(DefineLabel("FFh", 0x1234), 0);
+  ASSERT_EQ(DefineLabel("FFh", 0x1234), ErrorCode::NotError);
   EXPECT_EQ(Eval("FFh"), 0x1234);  // a name: it does not start with a digit
   core.pass = 1;
   EXPECT_EQ(Eval("later+1"), 1);  // forward reference

@@ -20,7 +20,7 @@ namespace fetlar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::runAgainst;
+using inprocess::EndStatus;
 
 // Every system call the backends make, in order; nothing reaches the machine.
 std::vector<std::string> calls;
@@ -40,7 +40,7 @@ std::string text(const char* format, ...) {
   return buffer;
 }
 
-int fakeOpen(const char* path, int flags) {
+int FakeOpen(const char* path, int flags) {
   calls.push_back(text("open %s %s", path, (flags & O_ACCMODE) == O_RDWR ? "rdwr" : "other"));
   if (openErrno != 0) {
     errno = openErrno;
@@ -48,11 +48,11 @@ int fakeOpen(const char* path, int flags) {
   }
   return openResult;
 }
-int fakeClose(int fd) {
+int FakeClose(int fd) {
   calls.push_back(text("close %d", fd));
   return 0;
 }
-int fakeIoctl(int fd, unsigned long request, void* arg) {
+int FakeIoctl(int fd, unsigned long request, void* arg) {
   auto* byte = static_cast<unsigned char*>(arg);
   int error = 0;
   if (request == PPCLAIM) {
@@ -75,7 +75,7 @@ int fakeIoctl(int fd, unsigned long request, void* arg) {
   }
   return 0;
 }
-int fakeIoperm(unsigned long from, unsigned long count, int on) {
+int FakeIoperm(unsigned long from, unsigned long count, int on) {
   calls.push_back(text("ioperm %lx %lu %d", from, count, on));
   if (iopermErrno != 0) {
     errno = iopermErrno;
@@ -83,11 +83,17 @@ int fakeIoperm(unsigned long from, unsigned long count, int on) {
   }
   return 0;
 }
-std::uint8_t fakeInb(std::uint16_t port) {
+std::uint8_t FakeInb(std::uint16_t port) {
   calls.push_back(text("inb %x", port));
   return 0xA7;
 }
-void fakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(text("outb %02X %x", value, port)); }
+void FakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(text("outb %02X %x", value, port)); }
+// parport0 may be opened, parport1 is the group's, other devices are missing.
+int FakeAccess(const char* path, int) {
+  const std::string device = path;
+  errno = device == "/fake-dev/parport0" ? 0 : device == "/fake-dev/parport1" ? EACCES : ENOENT;
+  return errno == 0 ? 0 : -1;
+}
 
 // A fake /proc/sys/dev/parport with two ports, a "default" entry and a
 // misnamed one whose base addresses must be ignored.
@@ -101,28 +107,30 @@ class HostPortTest : public ::testing::Test {
     entry("parport1", "632\t1656\n");   // 0x278
     entry("default", "956\n");          // 0x3BC, not a port
     entry("parportx", "956\n");
-    HostConfig& config = hostConfig();
+    HostConfig& config = LiveHostConfig();
     saved_ = config;
     config.parportDir = root_.string();
     config.deviceDir = "/fake-dev";
-    config.calls = HostCalls{fakeOpen, fakeClose, fakeIoctl, fakeIoperm, fakeInb, fakeOutb};
+    config.calls = HostCalls{FakeOpen, FakeClose, FakeIoctl, FakeIoperm, FakeInb, FakeOutb, FakeAccess};
+    unsetenv(kPortVariable);
     calls.clear();
     openResult = 7;
     openErrno = claimErrno = dataErrno = iopermErrno = 0;
   }
   void TearDown() override {
-    closeHostPort();
-    hostConfig() = saved_;
+    unsetenv(kPortVariable);
+    CloseHostPort();
+    LiveHostConfig() = saved_;
     fs::remove_all(root_);
   }
   void entry(const char* name, const char* baseAddr) {
     fs::create_directories(root_ / name);
     std::ofstream(root_ / name / "base-addr") << baseAddr;
   }
-  // Runs openHostPort, which must end the run; gives its status and output.
-  int refused(const PortSet& set, std::string& output) {
+  // Runs OpenHostPort, which must end the run; gives its status and output.
+  int refused(PortSet set, std::string& output) {
     ::testing::internal::CaptureStdout();
-    const int status = runAgainst([&] { openHostPort(set); });
+    const int status = EndStatus([&] { OpenHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
     return status;
   }
@@ -143,34 +151,36 @@ TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
       {kNecPc, Backend::Refused, ""},
   };
   for (const Case& c : cases) {
-    const BackendChoice choice = choosePortBackend(c.set, hostConfig());
+    const BackendChoice choice = ChoosePortBackend(c.set, LiveHostConfig());
     EXPECT_EQ(choice.backend, c.backend) << c.set.dataPort;
     EXPECT_EQ(choice.device, c.device) << c.set.dataPort;
   }
   entry("parport12", "956\t1980\n");
-  EXPECT_EQ(choosePortBackend(kIbmLpt1, hostConfig()).device, "/fake-dev/parport12");
-  HostConfig none = hostConfig();
+  EXPECT_EQ(ChoosePortBackend(kIbmLpt1, LiveHostConfig()).device, "/fake-dev/parport12");
+  HostConfig none = LiveHostConfig();
   none.parportDir = (root_ / "missing").string();
-  EXPECT_EQ(choosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
+  EXPECT_EQ(ChoosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
   EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(HostPortTest, PpdevClaimsWritesDataReadsStatusAndReleases) {
-  PortIo* port = openHostPort(kIbmLpt2);
+  PortSet set = kIbmLpt2;
+  PortIo* port = OpenHostPort(set);
   port->Write(kIbmLpt2.dataPort, 0xFF);
   port->Write(kIbmLpt2.dataPort, 0x25);
   EXPECT_EQ(port->Read(kIbmLpt2.statusPort), 0x5A);  // the raw register, as read
-  closeHostPort();
-  closeHostPort();
+  CloseHostPort();
+  CloseHostPort();
   EXPECT_EQ(calls, (std::vector<std::string>{"open /fake-dev/parport0 rdwr", "claim 7", "wdata 7 FF",
                                              "wdata 7 25", "rstatus 7", "release 7", "close 7"}));
 }
 
 TEST_F(HostPortTest, RawIoOnTheThreePortWindow) {
-  PortIo* port = openHostPort(kIbmLpt1);
+  PortSet set = kIbmLpt1;
+  PortIo* port = OpenHostPort(set);
   port->Write(0x3BC, 0xFF);
   EXPECT_EQ(port->Read(0x3BD), 0xA7);
-  closeHostPort();
+  CloseHostPort();
   EXPECT_EQ(calls, (std::vector<std::string>{"ioperm 3bc 3 1", "outb FF 3bc", "inb 3bd"}));
 }
 
@@ -212,18 +222,112 @@ TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
     std::string output;
     EXPECT_EQ(refused(c.set, output), 1) << c.name;
     EXPECT_EQ(output, c.output) << c.name;
-    closeHostPort();
+    CloseHostPort();
     EXPECT_EQ(calls, c.calls) << c.name;
   }
 }
 
 TEST_F(HostPortTest, FailedPortAccessEndsTheRun) {
-  PortIo* port = openHostPort(kIbmLpt2);
+  PortSet set = kIbmLpt2;
+  PortIo* port = OpenHostPort(set);
   dataErrno = EIO;
   ::testing::internal::CaptureStdout();
-  const int status = runAgainst([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
+  const int status = EndStatus([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port 0378 access failed: Input/output error.\n");
   EXPECT_EQ(status, 1);
+}
+
+TEST_F(HostPortTest, PortVariableValues) {
+  struct Case {
+    const char* text;
+    bool taken;
+    const char* device;
+    std::uint16_t base;
+  } cases[] = {
+      {"/dev/parport1", true, "/dev/parport1", 0}, {"0xd010", true, "", 0xD010},
+      {"D010", true, "", 0xD010},  {"0X100", true, "", 0x100},  {"fffd", true, "", 0xFFFD},
+      {"fffe", false, "", 0},      {"0xff", false, "", 0},     {"0x", false, "", 0},
+      {"", false, "", 0},          {"0x10000", false, "", 0},  {"d010h", false, "", 0},
+      {" d010", false, "", 0},     {"parport1", false, "", 0}, {"0x0d010", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    PortRequest request;
+    EXPECT_EQ(ParsePortRequest(c.text, request), c.taken) << c.text;
+    if (!c.taken) continue;
+    EXPECT_EQ(request.device, c.device) << c.text;
+    EXPECT_EQ(request.base, c.base) << c.text;
+  }
+}
+
+TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
+  entry("parport2", "53264\t53272\n");  // 0xD010, a PCIe card
+  struct Case {
+    const char* value;
+    PortSet set;
+    std::uint16_t dataPort;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"/fake-dev/parport1", kIbmLpt1, 0x278, {"open /fake-dev/parport1 rdwr", "claim 7", "wdata 7 FF"}},
+      {"0xd010", kIbmLpt2, 0xD010, {"open /fake-dev/parport2 rdwr", "claim 7", "wdata 7 FF"}},
+      {"e000", kIbmLpt3, 0xE000, {"ioperm e000 3 1", "outb FF e000"}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    setenv(kPortVariable, c.value, 1);
+    PortSet set = c.set;
+    PortIo* port = OpenHostPort(set);
+    EXPECT_EQ(set.dataPort, c.dataPort) << c.value;
+    EXPECT_EQ(set.statusPort, c.dataPort + 1) << c.value;
+    EXPECT_EQ(set.ackMask, c.set.ackMask) << c.value;
+    port->Write(set.dataPort, 0xFF);
+    EXPECT_EQ(calls, c.calls) << c.value;
+    CloseHostPort();
+  }
+}
+
+TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
+  struct Case {
+    const char* value;
+    PortSet set;
+    const char* output;
+  } cases[] = {
+      {"lpt2", kIbmLpt1,
+       "FETLAR_PORT=lpt2 is neither a ppdev device (/dev/parportN) nor a printer port's base "
+       "address (0x100 to 0xfffd, such as 0xd010).\n"},
+      {"/fake-dev/parport7", kIbmLpt1, nullptr},  // no such entry in the tree
+      {"/fake-dev/lp0", kIbmLpt1, nullptr},
+      {"0xd010", kNecPc,
+       "Port set -N (NEC PC, ports 40h and 42h) is refused: on this PC those ports belong to the "
+       "system timer.\nUse -1, -2 or -3 for a printer port.\n"},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    setenv(kPortVariable, c.value, 1);
+    std::string output;
+    EXPECT_EQ(refused(c.set, output), 1) << c.value;
+    const std::string expected =
+        c.output != nullptr ? c.output
+                            : std::string("FETLAR_PORT=") + c.value + ": no base address for this device under " +
+                                  root_.string() + "; name a ppdev device (/dev/parportN) or the port's base address.\n";
+    EXPECT_EQ(output, expected) << c.value;
+    EXPECT_TRUE(calls.empty()) << c.value;
+  }
+}
+
+TEST_F(HostPortTest, HelpListsThePortsAndWhetherTheyMayBeOpened) {
+  ::testing::internal::CaptureStdout();
+  PrintHostPorts(LiveHostConfig());
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  const std::string head = "\nPrinter ports of this PC (" + root_.string() + "):\n" +
+                           "  /fake-dev/parport0 base 0x0378   you may open it\n"
+                           "  /fake-dev/parport1 base 0x0278   you may not open it: join the group lp\n";
+  EXPECT_EQ(output.substr(0, head.size()), head);
+  EXPECT_NE(output.find("sudo adduser $USER lp"), std::string::npos);
+  EXPECT_TRUE(calls.empty());
+  LiveHostConfig().parportDir = (root_ / "missing").string();
+  ::testing::internal::CaptureStdout();
+  PrintHostPorts(LiveHostConfig());
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("none found; load the driver"), std::string::npos);
 }
 
 }  // namespace

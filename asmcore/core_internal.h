@@ -1,0 +1,85 @@
+// The assembler core's own pieces, for its files and its tests only: file
+// handling, the driver's steps, the reader's line delivery, the fatal
+// messages the assemblers never give themselves, and the symbol table's
+// internals.
+#pragma once
+
+#include "asmcore/core.h"
+
+namespace asmcore {
+
+// Opens name as the current source file; false when it cannot be opened.
+// A regular file is noted as an input of the run (common::NoteInput, false
+// when it is an open output); any other file but a directory is read whole
+// and kept (KeptSource), and one longer than kKeptSourceMax ends the run
+// with "Read error: ...".
+bool OpenSourceFile(SourceFile& file, const char* name);
+// True when the open file is a directory, which Linux lets fopen open
+// (on the board's PC it cannot be opened as a file).
+bool IsDirectory(const SourceFile& file);
+// Closes it; false when closing reported an error.
+bool CloseSourceFile(SourceFile& file);
+
+// ---- Driver -----------------------------------------------------------
+
+// Allocates ("Memory Over" when it cannot) and clears the symbol table,
+// registers the program's keywords and keeps the operators' slots.
+void PrepareSymbolTable();
+
+// ---- Source reader --------------------------------------------------------
+
+// Delivers the next line into lineText; at the end of an included file goes
+// on with the including file. False only at the end of the main source.
+bool ReadLine();
+// Returns to the including file; false when no included file is open.
+bool CloseInclude();
+
+// ---- Include folders and the make rule ----------------------------------
+
+// Opens an included file by name as written, then (unless name is absolute)
+// in each -I folder in order; a folder found under the name is passed over.
+// path is the name it was opened by. False when no candidate could be opened.
+bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path);
+// Records an opened include for the make rule (only with -M).
+void NoteDependency(const std::string& path);
+// "OBJECT: SOURCE INCLUDES...", then an empty rule per include, names
+// written as make reads them.
+std::string MakeRule();
+// Writes MakeRule to the -M file; FatalOpen or FatalWrite on failure.
+void WriteDependencies();
+
+// ---- Reports ----------------------------------------------------------------
+
+// Each prints its report on standard output and ends the run with status 1.
+[[noreturn]] void FatalText(const char* text);
+[[noreturn]] void FatalOpen(const char* name);
+[[noreturn]] void FatalRead(const char* name);
+
+// The fixed message of an error code of the current program.
+const char* ErrorMessage(ErrorCode code);
+
+inline bool IsProgram() { return core.program->dialect == Dialect::Program; }
+
+// ---- Scanner and expressions --------------------------------------------
+
+// The class table of a dialect.
+const uint8_t* ClassesOf(Dialect dialect);
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+uint16_t EvaluateTerm();
+
+// ---- Symbol table -------------------------------------------------------
+
+void Clear();
+// One step of the name hash: h := (h >> 7) + (h << 9) + c, c a signed byte.
+inline uint16_t HashStep(uint16_t h, char c) {
+  return static_cast<uint16_t>((h >> 7) + static_cast<uint16_t>(h << 9) + static_cast<signed char>(c));
+}
+int HashName(const char* name);
+int FindFreeSlot(const char* name);
+// As DefineLabel, for keywords and instructions (names of kEntryNameMax).
+ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
+// Byte order of names: the first differing byte decides by its signed
+// 8-bit difference; a name that begins another is smaller. <0, 0, >0.
+int CompareNames(const char* a, const char* b);
+void SortSymbols();
+}  // namespace asmcore

@@ -1,0 +1,25 @@
+#include "common/help.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/end_run.h"
+#include "common/version.h"
+
+namespace common {
+
+void AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
+  if (argc < 2) return;
+  const char* arg = argv[1];
+  if (std::strcmp(arg, "--version") == 0) {
+    std::printf("%s (Tarvex tool set) %s\n", help.name, kToolSetVersion);
+    EndRun(0);
+  }
+  if (std::strcmp(arg, "--help") == 0 || (help.shortOption && std::strcmp(arg, "-h") == 0)) {
+    std::fputs(help.text, stdout);
+    if (help.more != nullptr) help.more();
+    EndRun(0);
+  }
+}
+
+}  // namespace common

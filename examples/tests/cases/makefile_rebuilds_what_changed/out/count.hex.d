@@ -1,0 +1,2 @@
+count.hex: src/count.asm src/tarvex.inc
+src/tarvex.inc:

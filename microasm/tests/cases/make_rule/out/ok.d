@@ -1,0 +1,1 @@
+ok.zep: ok.mic

@@ -1,0 +1,2 @@
+ db 5
+ include "bad.inc"

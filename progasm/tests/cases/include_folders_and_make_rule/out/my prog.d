@@ -1,0 +1,1 @@
+my\ prog.hex: my\ prog.asm

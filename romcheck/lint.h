@@ -1,0 +1,66 @@
+// romcheck lint: the faults of a control store that no assembler reports,
+// found from the store alone (the flow along nadr) and from rules the user
+// declares about the board's controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "romcheck/romcheck.h"
+
+namespace romcheck {
+
+// One declared rule: its text as given ("rm,rr") and its controls, as
+// indexes into formats::kWordFields, in the order given.
+struct LintRule {
+  std::string text;
+  std::vector<int> controls;
+  uint32_t bits = 0;  // the word bits of those controls
+};
+
+struct LintRules {
+  bool verbose = false;                // -v: list the opcodes without step 0
+  std::vector<LintRule> exclusive;     // -x: never driven together in one word
+  std::vector<LintRule> notTwice;      // -t: never driven in two steps along a nadr edge
+};
+
+// Add the rule of -x names (two controls or more, separated by commas) or of
+// -t name; each answers "" or why the rule is refused.
+std::string AddExclusive(LintRules& rules, std::string_view names);
+std::string AddNotTwice(LintRules& rules, std::string_view name);
+
+// The controls driven in a word, as its bits: a control is driven when the
+// word holds it at 0, the value a word statement gives a control it names.
+uint32_t DrivenControls(uint32_t word);
+
+enum class FindingKind { kDead, kUnprogrammed, kOneFlag, kExclusive, kNotTwice };
+constexpr int kFindingKinds = 5;
+
+struct Finding {
+  int address;
+  FindingKind kind;
+  std::string text;  // "dead: reg=0 fun=0 nadr=2 rm"
+};
+
+struct LintReport {
+  std::vector<Finding> findings;  // by opcode, step, flag; at one location by kind, then rule
+  std::vector<int> noStepZero;    // opcodes programmed at step 0 for neither flag
+};
+
+// Every opcode with a step 0 is followed from step 0 along nadr through both
+// flag values (the next location is step nadr of the same opcode, flag 0 or
+// 1); what is programmed but not reached is dead, what is reached but not
+// programmed is reported as unprogrammed (neither flag) or one-flag. Every
+// programmed word is held to the rules.
+LintReport FindFaults(const Store& store, const LintRules& rules);
+
+// Prints the report of FindFaults on standard output; answers kSame when
+// nothing was found, else kDiffer.
+int Lint(const Store& store, const LintRules& rules);
+
+// The lint command line after "lint": options, then one side.
+int LintCommand(char** args, int count);
+
+}  // namespace romcheck

@@ -1,0 +1,24 @@
+#!/bin/bash
+# Lints one microprogram from its object file and from its three images:
+# assembles the source with Brevik and splits A.ZEP with Splitro, prints the
+# report of A.ZEP with its exit status (standard error included), then
+# whether the images gave the same report, and removes what it made.
+# Usage: lint_both.sh source.mic [lint options...]
+src=$1
+shift
+if ! Brevik "$src" > /dev/null || ! Splitro > /dev/null; then
+  echo "could not build the images of $src"
+  exit 2
+fi
+romcheck lint "$@" A.ZEP > zep.out 2>&1
+echo "status $?" >> zep.out
+romcheck lint "$@" ROM1.BIN ROM2.BIN ROM3.BIN > rom.out 2>&1
+echo "status $?" >> rom.out
+cat zep.out
+if cmp -s zep.out rom.out; then
+  echo "images: the same report"
+else
+  echo "images: another report"
+  diff zep.out rom.out
+fi
+rm -f A.ZEP ROM1.BIN ROM2.BIN ROM3.BIN zep.out rom.out
