@@ -136,7 +136,7 @@ struct RunFiles {
     for (Output& o : outputs) {
       if (o.file) o.file->Abandon();
     }
-    std::printf("%s: %s %s is the same file as %s %s; nothing written\n", program_invocation_short_name,
+    std::printf("%s: %s %s is the same file as %s %s; not written\n", program_invocation_short_name,
                 what, first.c_str(), how, second.c_str());
     return false;
   }
