@@ -142,10 +142,12 @@ struct RunFiles {
   }
 
   // False (after the refusal) when name is an input, or the target of
-  // another open output; place gets what Create keeps of it.
+  // another open output; place gets what Create keeps of it. A device or a
+  // FIFO is no input and may take any number of outputs.
   bool Check(const char* name, Output& place) {
     struct stat info;
     if (stat(name, &info) == 0) {
+      if (!S_ISREG(info.st_mode)) return true;
       place.replaced = IdOf(info);
       if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
     }
