@@ -72,10 +72,23 @@ struct AssemblerOptions {
   bool depend = false;                      // -M given: write the make rule
 };
 
+// A source that is not a regular file (a pipe, a FIFO, a terminal): read
+// whole at its first opening and kept, so every later opening of the name in
+// the run (pass 2 above all) reads the same bytes.
+struct KeptSource {
+  std::string name;
+  std::string bytes;
+  bool failed = false;  // reading it stopped before its end
+};
+// The most bytes kept of such a source; a longer one is refused.
+constexpr std::size_t kKeptSourceMax = std::size_t{256} << 20;
+
 // An open source file with its own read buffer, so lines are cut from
 // memory rather than taken a character at a time through the stream.
 struct SourceFile {
-  std::FILE* stream = nullptr;
+  std::FILE* stream = nullptr;     // null while a kept source is read
+  const KeptSource* kept = nullptr;
+  std::size_t keptOffset = 0;      // bytes of the kept source already in the buffer
   std::unique_ptr<char[]> buffer;
   std::size_t position = 0;
   std::size_t length = 0;
@@ -123,6 +136,7 @@ struct Core {
   int minusSlot = kNotFound;
   common::OutFile object;
   common::OutFile listing;
+  std::vector<std::unique_ptr<KeptSource>> keptSources;
   // With -M: every included file as opened, each once, in order of first use.
   std::vector<std::string> dependencies;
   std::unordered_set<std::string> dependencySet;

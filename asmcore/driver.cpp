@@ -140,6 +140,7 @@ void CloseSource() {
 int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   core.program = &program;
   ResetCore();
+  common::SetMemoryText("Memory Over\n");
   common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/out_file.h"
 #include "common/reset_state.h"
 
 namespace fetlar {
@@ -64,7 +65,7 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   SetLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 
-  if (!fetlar.image.Open(fetlar.fileName)) {
+  if (!fetlar.image.Open(fetlar.fileName) || !common::NoteInput(fetlar.fileName)) {
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
     EndDownload(1);
   }

@@ -78,6 +78,7 @@ void ObtainBlocks() {
 void ReadZepFile() {
   formats::ZepReader reader;
   if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
+  if (!common::NoteInput(splitro.zepFilename)) EndFatal(kFileReadError);
   formats::ZepRecord record;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
     if (answer == formats::ZepAnswer::kBadInput) EndFatal(kFileReadError);
@@ -110,6 +111,7 @@ void StoreRecord(std::uint16_t a, std::uint32_t w) {
 
 int RunSplitro(int argc, char** argv) {
   ResetSplitro();
+  common::SetMemoryText("Memory Over\n\n");
   common::AnswerHelpOrVersion(argc, argv, kHelp);
   int arguments = argc > 0 ? argc - 1 : 0;
   if (arguments == 0) PrintUsage();
@@ -122,6 +124,9 @@ int RunSplitro(int argc, char** argv) {
   std::printf("Reading %s\n", splitro.zepFilename);
   ReadZepFile();
   std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
+  for (const char* name : formats::kImageNames) {
+    if (!common::CheckOutput(name)) EndFatal(kFileWriteError);
+  }
   for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);
   common::EndRun(0);
 }

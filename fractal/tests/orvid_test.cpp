@@ -84,7 +84,7 @@ TEST_F(OrvidRun, StateResetsAfterAnAbortedRun) {
   std::string out;
   EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "50", "20", "10", "16"}, &out), 1);
   EXPECT_EQ(out, "File write err\n");
-  EXPECT_TRUE(orvid.picture.IsOpen());
+  EXPECT_FALSE(orvid.picture.IsOpen());  // the end of the run closed it
 
   ResetOrvid();
   EXPECT_FALSE(orvid.picture.IsOpen());
