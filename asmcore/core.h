@@ -51,6 +51,7 @@ struct ProgramSteps {
   Dialect dialect;
   const char* version;         // version text of the usage line
   const char* defaultObject;   // default object file name
+  void (*resetState)();        // the program's own state, by ResetCore
   void (*registerKeywords)();  // once, before pass 1
   void (*beginPass)();         // start of each pass
   void (*beforeLine)();        // before each line
@@ -71,10 +72,23 @@ struct AssemblerOptions {
   bool depend = false;                      // -M given: write the make rule
 };
 
+// A source that is not a regular file (a pipe, a FIFO, a terminal): read
+// whole at its first opening and kept, so every later opening of the name in
+// the run (pass 2 above all) reads the same bytes.
+struct KeptSource {
+  std::string name;
+  std::string bytes;
+  bool failed = false;  // reading it stopped before its end
+};
+// The most bytes kept of such a source; a longer one is refused.
+constexpr std::size_t kKeptSourceMax = std::size_t{256} << 20;
+
 // An open source file with its own read buffer, so lines are cut from
 // memory rather than taken a character at a time through the stream.
 struct SourceFile {
-  std::FILE* stream = nullptr;
+  std::FILE* stream = nullptr;     // null while a kept source is read
+  const KeptSource* kept = nullptr;
+  std::size_t keptOffset = 0;      // bytes of the kept source already in the buffer
   std::unique_ptr<char[]> buffer;
   std::size_t position = 0;
   std::size_t length = 0;
@@ -122,6 +136,7 @@ struct Core {
   int minusSlot = kNotFound;
   common::OutFile object;
   common::OutFile listing;
+  std::vector<std::unique_ptr<KeptSource>> keptSources;
   // With -M: every included file as opened, each once, in order of first use.
   std::vector<std::string> dependencies;
   std::unordered_set<std::string> dependencySet;
@@ -129,13 +144,14 @@ struct Core {
 
 extern Core core;
 
-// Closes every file and puts the core back to its state before a run,
-// keeping the program (and its character classes).
+// Closes every file and puts the core and the program's own state back to
+// default-built ones, keeping the program (and its character classes).
 void ResetCore();
 
-// Runs an assembler over its command line; ends the run through
-// common::EndRun with 0 after a complete run and 1 after any error.
-[[noreturn]] void RunAssembler(const ProgramSteps& program, int argc, char** argv);
+// Runs an assembler over its command line after ResetCore; ends the run
+// through common::EndRun with 0 after a complete run and 1 after any error
+// (the run contract of every program, see ARCHITECTURE.md).
+[[noreturn]] int RunAssembler(const ProgramSteps& program, int argc, char** argv);
 
 // ---- Source reader and error reports ------------------------------------
 

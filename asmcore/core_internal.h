@@ -9,6 +9,10 @@
 namespace asmcore {
 
 // Opens name as the current source file; false when it cannot be opened.
+// A regular file is noted as an input of the run (common::NoteInput, false
+// when it is an open output); any other file but a directory is read whole
+// and kept (KeptSource), and one longer than kKeptSourceMax ends the run
+// with "Read error: ...".
 bool OpenSourceFile(SourceFile& file, const char* name);
 // True when the open file is a directory, which Linux lets fopen open
 // (on the board's PC it cannot be opened as a file).

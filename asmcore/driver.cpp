@@ -6,6 +6,7 @@
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/reset_state.h"
 
 namespace asmcore {
 
@@ -18,10 +19,10 @@ void ResetCore() {
   core.object.Close();
   core.listing.Close();
   const ProgramSteps* program = core.program;
-  core.~Core();
-  new (&core) Core();
+  common::ResetState(core);
   core.program = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
+  if (program) program->resetState();
 }
 
 void PrepareSymbolTable() {
@@ -136,10 +137,11 @@ void CloseSource() {
 
 }  // namespace
 
-void RunAssembler(const ProgramSteps& program, int argc, char** argv) {
-  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
+int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   core.program = &program;
   ResetCore();
+  common::SetMemoryText("Memory Over\n");
+  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);
   const AssemblerOptions& o = core.options;

@@ -7,14 +7,26 @@
 #include <cstring>
 
 #include "asmcore/core_internal.h"
+#include "common/out_file.h"
 
 namespace asmcore {
 
 namespace {
 
+// Refills the buffer of f from its kept bytes.
+bool RefillKept(SourceFile& f) {
+  const std::string& bytes = f.kept->bytes;
+  f.length = std::min(kSourceBufferBytes, bytes.size() - f.keptOffset);
+  std::memcpy(f.buffer.get(), bytes.data() + f.keptOffset, f.length);
+  f.keptOffset += f.length;
+  if (f.length == 0) f.failed = f.kept->failed;
+  return f.length != 0;
+}
+
 // Refills the buffer of f; false at the end of the file or after a failed read.
 [[gnu::noinline]] bool Refill(SourceFile& f) {
   f.position = 0;
+  if (f.kept) return RefillKept(f);
   f.length = std::fread(f.buffer.get(), 1, kSourceBufferBytes, f.stream);
   if (f.length == 0 && std::ferror(f.stream)) f.failed = true;
   return f.length != 0;
@@ -102,10 +114,61 @@ int ReadPiece(SourceFile& f, char* text) {
 
 }  // namespace
 
+namespace {
+
+const KeptSource* FindKept(const char* name) {
+  for (const auto& kept : core.keptSources) {
+    if (kept->name == name) return kept.get();
+  }
+  return nullptr;
+}
+
+// Reads the rest of stream into a new kept source and closes it; a source
+// longer than kKeptSourceMax ends the run.
+const KeptSource* Keep(const char* name, std::FILE* stream) {
+  auto kept = std::make_unique<KeptSource>();
+  kept->name = name;
+  std::string& bytes = kept->bytes;
+  for (;;) {
+    if (bytes.capacity() - bytes.size() < kSourceBufferBytes) {
+      bytes.reserve(std::min(std::max(2 * bytes.capacity(), std::size_t{1} << 20),
+                             kKeptSourceMax + kSourceBufferBytes));
+    }
+    const std::size_t size = bytes.size();
+    bytes.resize(size + kSourceBufferBytes);
+    const std::size_t got = std::fread(bytes.data() + size, 1, kSourceBufferBytes, stream);
+    bytes.resize(size + got);
+    if (bytes.size() > kKeptSourceMax) {
+      std::fclose(stream);
+      std::string text = std::string("Read error: ") + name +
+                         ": not a regular file and longer than 256 MiB, the most kept of such a source";
+      FatalText(text.c_str());
+    }
+    if (got == 0) break;
+  }
+  kept->failed = std::ferror(stream) != 0;
+  std::fclose(stream);
+  core.keptSources.push_back(std::move(kept));
+  return core.keptSources.back().get();
+}
+
+}  // namespace
+
 bool OpenSourceFile(SourceFile& file, const char* name) {
   file = SourceFile();
-  file.stream = std::fopen(name, "r");
-  if (!file.stream) return false;
+  file.kept = FindKept(name);
+  if (!file.kept) {
+    std::FILE* stream = std::fopen(name, "r");
+    if (!stream) return false;
+    struct stat info;
+    const int fd = fileno(stream);
+    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      file.kept = Keep(name, stream);
+    } else {
+      file.stream = stream;
+      if (!common::NoteInput(name, fd)) return false;
+    }
+  }
   file.buffer.reset(new char[kSourceBufferBytes]);
   return true;
 }
@@ -124,7 +187,7 @@ bool CloseSourceFile(SourceFile& file) {
 
 bool ReadLine() {
   SourceReader& r = core.reader;
-  while (!r.file.stream || ReadPiece(r.file, r.lineText) == 0) {
+  while ((!r.file.stream && !r.file.kept) || ReadPiece(r.file, r.lineText) == 0) {
     if (IsProgram() && CloseInclude()) continue;
     r.lineText[0] = '\0';
     return false;

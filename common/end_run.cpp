@@ -1,12 +1,21 @@
 #include "common/end_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "common/out_file.h"
 
 namespace common {
 namespace {
 
-void ExitProcess(int status) {
+[[noreturn]] void ExitProcess(int status) {
   // A run that would end well but lost its messages ends in failure; a run
   // that already failed has said so and keeps its status.
   if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
@@ -17,6 +26,70 @@ void ExitProcess(int status) {
 }
 
 EndRunHook endRunHook = ExitProcess;
+const char* memoryText = nullptr;
+
+void PrintMemoryText() {
+  if (memoryText) {
+    std::fputs(memoryText, stdout);
+  } else {
+    std::printf("%s: out of memory\n", program_invocation_short_name);
+  }
+}
+
+// The new-handler: a failed allocation ends the run as an error does. A
+// further failure on the way out throws std::bad_alloc as usual.
+void EndOutOfMemory() {
+  static bool ending = false;
+  if (ending) throw std::bad_alloc();
+  struct Ending {
+    Ending() { ending = true; }
+    ~Ending() { ending = false; }  // a hook that throws leaves the handler ready for the next run
+  } guard;
+  PrintMemoryText();
+  EndRun(1);
+}
+
+// An exception that nothing caught (a thread that could not be started, say)
+// ends the run with status 1 and its reason instead of an abort.
+[[noreturn]] void EndUncaught() {
+  bool memory = false;
+  const char* reason = "unknown fault";
+  try {
+    if (std::exception_ptr caught = std::current_exception()) std::rethrow_exception(caught);
+  } catch (const std::bad_alloc&) {
+    memory = true;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  if (memory) {
+    PrintMemoryText();
+  } else {
+    std::printf("%s: cannot go on: %s\n", program_invocation_short_name, reason);
+  }
+  CommitOutputs();
+  ExitProcess(1);
+}
+
+void KeepStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+struct StartUp {
+  StartUp() {
+    KeepStandardDescriptors();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::set_new_handler(EndOutOfMemory);
+    std::set_terminate(EndUncaught);
+  }
+} startUp;
 
 }  // namespace
 
@@ -26,7 +99,10 @@ EndRunHook SetEndRunHook(EndRunHook hook) {
   return previous;
 }
 
+void SetMemoryText(const char* text) { memoryText = text; }
+
 void EndRun(int status) {
+  CommitOutputs();
   endRunHook(status);
   std::abort();  // a hook that returns breaks its contract
 }

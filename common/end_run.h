@@ -11,9 +11,23 @@ using EndRunHook = void (*)(int status);
 // Installs hook (nullptr restores the default); returns the previous one.
 EndRunHook SetEndRunHook(EndRunHook hook);
 
-// Ends the run with status: flushes standard output, and turns a failed
-// write to standard output of an otherwise complete run (status 0) into
-// status 1 with a note on standard error.
+// Ends the run with status: puts every output file still open in place as
+// far as it was written (common::CommitOutputs), then calls the hook. The
+// default hook flushes standard output, and turns a failed write to standard
+// output of an otherwise complete run (status 0) into status 1 with a note on
+// standard error.
 [[noreturn]] void EndRun(int status);
+
+// The message printed on standard output, as it stands, when memory runs
+// out; the run then ends with status 1 like after any error. Without one the
+// program's name and "out of memory" are printed.
+void SetMemoryText(const char* text);
+
+// Before main, for every program: a closed standard descriptor (0, 1 or 2)
+// is opened on /dev/null for reading only, so no file takes its place and a
+// closed standard output is a failed one; SIGPIPE is ignored, so a standard
+// output whose reader has gone fails like a full one instead of killing the
+// run; memory running out, and any exception nothing catches, end the run
+// through EndRun with status 1 instead of an abort.
 
 }  // namespace common

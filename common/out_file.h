@@ -1,9 +1,13 @@
-// One checked writer for every output file of the tool set.
+// One checked writer for every output file of the tool set, and the record
+// of the files a run reads and writes.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace common {
 
@@ -11,6 +15,14 @@ namespace common {
 // operation answers false once a create, write, flush or close has failed,
 // so the caller can turn the failure into its own documented message.
 // Text and binary files are the same on Linux: bytes go out as given.
+//
+// A regular file (or a name that does not exist yet) is written to a
+// temporary file beside it and renamed onto its name when it is closed, or
+// when the run ends (common::EndRun) while it is still open; until then the
+// previous file stays as it was, and a run killed by SIGINT, SIGTERM or
+// SIGHUP removes the temporary. Through a symbolic link the link's target is
+// replaced and the link kept; an existing file keeps its permission bits.
+// Anything else (a device, a FIFO) is written directly.
 class OutFile {
  public:
   OutFile() = default;
@@ -18,7 +30,10 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
 
-  // Creates or truncates name. False when it cannot be created.
+  // Creates or replaces name. False when it cannot be created, and when name
+  // is the same file as an input of the run or as another open output: then
+  // a line naming both is printed first and every open output is abandoned,
+  // so the run's end leaves each previous file as it was.
   bool Create(const char* name);
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -29,13 +44,40 @@ class OutFile {
   // Hands everything written so far to the operating system.
   bool Flush();
 
-  // Flushes and closes; false if this or any earlier operation failed.
+  // Flushes, closes and puts the file in place; false if this or any earlier
+  // operation failed (the bytes written so far are in place all the same).
   bool Close();
 
  private:
+  friend struct RunFiles;
+
+  // Closes the stream; false when the close or an earlier operation failed.
+  bool CloseStream();
+  // Closes and removes the temporary, leaving the previous file as it was.
+  void Abandon();
+
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's buffer, allocated with the first file
   bool failed_ = false;
+  int slot_ = -1;           // place in the run's table of open outputs
+  std::string name_;        // as the program named it, for messages
+  std::string target_;      // the file a temporary is renamed onto; empty when written directly
+  std::string temporary_;
 };
+
+// Notes a file the run reads, so that no output of the run replaces it; fd
+// is its open descriptor (or -1 to look name up). Files that are not
+// regular are not noted. False when the input is the same file as an open
+// output: the refusal is printed and the outputs abandoned, as by Create.
+bool NoteInput(const char* name, int fd = -1);
+
+// The check of Create alone, for a program that makes sure of all its
+// outputs before it writes the first.
+bool CheckOutput(const char* name);
+
+// Closes every output still open (each as far as it was written) and puts
+// it in place. Called by EndRun before its hook; the inputs noted so far are
+// kept for the hook and forgotten when the next run notes its first input.
+void CommitOutputs();
 
 }  // namespace common

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/out_file.h"
+#include "common/reset_state.h"
 
 namespace fetlar {
 
@@ -20,31 +22,26 @@ constexpr const char* kUsage[] = {
     "            -N :NEC PC     ( 40h)\n",
 };
 
-[[noreturn]] void showUsage() {
+[[noreturn]] void ShowUsage() {
   for (const char* line : kUsage) std::fputs(line, stdout);
   common::EndRun(1);
 }
 
-[[noreturn]] void optionError() {
+[[noreturn]] void OptionError() {
   std::fputs("Option Error\n", stdout);
   common::EndRun(1);
 }
 
 }  // namespace
 
-void resetFetlarState() {
-  fetlar.image.Close();
-  fetlar.fileName = nullptr;
-  fetlar.link = Link{};
-  fetlar.header = formats::LoadImageHeader{};
-}
+void ResetFetlar() { common::ResetState(fetlar); }
 
-void endDownload(int status) {
-  setLinkIdle(fetlar.link);
+void EndDownload(int status) {
+  SetLinkIdle(fetlar.link);
   common::EndRun(status);
 }
 
-void runFetlar(int argc, char** argv, OpenPortFn openPort) {
+void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   std::printf("DownLoad program from PC to Tarvex board  Ver %s\n", kVersion);
 
   const int words = argc - 1;
@@ -60,17 +57,17 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
     option = argv[1];
     fetlar.fileName = argv[2];
   } else {
-    showUsage();
+    ShowUsage();
   }
-  if (!selectPortSet(option, fetlar.link.portSet)) optionError();
+  if (!SelectPortSet(option, fetlar.link.portSet)) OptionError();
 
   fetlar.link.port = openPort(fetlar.link.portSet);
-  setLinkIdle(fetlar.link);
+  SetLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 
-  if (!fetlar.image.Open(fetlar.fileName)) {
+  if (!fetlar.image.Open(fetlar.fileName) || !common::NoteInput(fetlar.fileName)) {
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
-    endDownload(1);
+    EndDownload(1);
   }
   formats::LoadImageHeader& header = fetlar.header;
   header.size = fetlar.image.ReadWord();
@@ -82,15 +79,15 @@ void runFetlar(int argc, char** argv, OpenPortFn openPort) {
   // The transfer may wait on the board until Ctrl-C; show the lines first.
   std::fflush(stdout);
 
-  sendWord(fetlar.link, header.size);
-  sendWord(fetlar.link, header.address);
-  sendWord(fetlar.link, header.exec);
+  SendWord(fetlar.link, header.size);
+  SendWord(fetlar.link, header.address);
+  SendWord(fetlar.link, header.exec);
   for (unsigned left = header.size; left != 0; --left) {
-    sendByte(fetlar.link, static_cast<unsigned>(fetlar.image.ReadByte()));
-    checkConsoleBreak(fetlar.link);
+    SendByte(fetlar.link, static_cast<unsigned>(fetlar.image.ReadByte()));
+    CheckConsoleBreak(fetlar.link);
   }
-  sendWord(fetlar.link, fetlar.link.transferSum);
-  endDownload(0);
+  SendWord(fetlar.link, fetlar.link.transferSum);
+  EndDownload(0);
 }
 
 }  // namespace fetlar

@@ -16,6 +16,7 @@ inline constexpr const char* kDefaultFileName = "noname";
   "Usage: " program " [-1|-2|-3] filename.bin   send a load image to the board\n"          \
   "       " program "  -1|-2|-3                 put the printer port at rest (0xFF)\n"      \
   "  -1  the printer port at 0x3BC (the default), -2 at 0x378, -3 at 0x278\n"              \
+  "  -N  the NEC PC ports, refused by Fetlar: on a PC they are the system timer\n"        \
   "  FETLAR_PORT=/dev/parportN or FETLAR_PORT=0xd010 in the environment takes that\n"     \
   "      port instead (the option still chooses the IBM port set)\n"                       \
   "The load image: little-endian words size, load address, exec address, then\n"         \
@@ -46,14 +47,19 @@ struct FetlarState {
 
 extern FetlarState fetlar;
 
-// Puts fetlar back to its start-up state.
-void resetFetlarState();
+// Puts fetlar back to a default-built state, closing an image left open.
+void ResetFetlar();
 
-// The whole run for the arguments argv[1..argc-1]; prints every message on
+// The download for the arguments argv[1..argc-1] over the port openPort
+// gives, the run of Fetlar and of FetlarSim; prints every message on
 // standard output and ends through common::EndRun (never returns).
-[[noreturn]] void runFetlar(int argc, char** argv, OpenPortFn openPort);
+[[noreturn]] void RunDownload(int argc, char** argv, OpenPortFn openPort);
 
 // Puts the port at rest, then ends the run with status.
-[[noreturn]] void endDownload(int status);
+[[noreturn]] void EndDownload(int status);
+
+// Fetlar's run over this PC's printer port (in host_port.cpp): the host
+// port of an earlier run closed, ResetFetlar, then RunDownload.
+[[noreturn]] int RunFetlar(int argc, char** argv);
 
 }  // namespace fetlar

@@ -23,6 +23,8 @@
 #endif
 
 #include "common/end_run.h"
+#include "common/help.h"
+#include "downloader/fetlar.h"
 
 namespace fetlar {
 namespace {
@@ -33,30 +35,30 @@ constexpr const char kParportPrefix[] = "parport";
 // Longest base-addr entry we read; it holds two decimal numbers.
 constexpr std::size_t kBaseAddrMax = 64;
 
-int realOpen(const char* path, int flags) { return ::open(path, flags); }
-int realClose(int fd) { return ::close(fd); }
-int realIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
-int realAccess(const char* path, int mode) { return ::access(path, mode); }
+int RealOpen(const char* path, int flags) { return ::open(path, flags); }
+int RealClose(int fd) { return ::close(fd); }
+int RealIoctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
+int RealAccess(const char* path, int mode) { return ::access(path, mode); }
 
 #if FETLAR_HAS_RAW_IO
-int realIoperm(unsigned long from, unsigned long count, int on) { return ::ioperm(from, count, on); }
-std::uint8_t realInb(std::uint16_t port) { return ::inb(port); }
-void realOutb(std::uint8_t value, std::uint16_t port) { ::outb(value, port); }
+int RealIoperm(unsigned long from, unsigned long count, int on) { return ::ioperm(from, count, on); }
+std::uint8_t RealInb(std::uint16_t port) { return ::inb(port); }
+void RealOutb(std::uint8_t value, std::uint16_t port) { ::outb(value, port); }
 #else
-int realIoperm(unsigned long, unsigned long, int) {
+int RealIoperm(unsigned long, unsigned long, int) {
   errno = ENOSYS;
   return -1;
 }
-std::uint8_t realInb(std::uint16_t) { return 0xFF; }
-void realOutb(std::uint8_t, std::uint16_t) {}
+std::uint8_t RealInb(std::uint16_t) { return 0xFF; }
+void RealOutb(std::uint8_t, std::uint16_t) {}
 #endif
 
-bool isNecSet(const PortSet& set) {
+bool IsNecSet(const PortSet& set) {
   return set.dataPort == kNecPc.dataPort && set.statusPort == kNecPc.statusPort;
 }
 
 // The parport number of a directory name "parportN", or -1.
-long parportNumber(const std::string& name) {
+long ParportNumber(const std::string& name) {
   const std::size_t prefix = sizeof kParportPrefix - 1;
   if (name.size() <= prefix || name.compare(0, prefix, kParportPrefix) != 0) return -1;
   long number = 0;
@@ -68,7 +70,7 @@ long parportNumber(const std::string& name) {
 }
 
 // The first decimal number of a base-addr entry, or -1.
-long readBaseAddr(const std::filesystem::path& entry) {
+long ReadBaseAddr(const std::filesystem::path& entry) {
   std::ifstream in(entry);
   char text[kBaseAddrMax + 1] = {};
   in.read(text, kBaseAddrMax);
@@ -83,12 +85,12 @@ long readBaseAddr(const std::filesystem::path& entry) {
   return value;
 }
 
-[[noreturn]] void refuse(const char* text) {
+[[noreturn]] void Refuse(const char* text) {
   std::fputs(text, stdout);
   common::EndRun(1);
 }
 
-int hexDigit(char c) {
+int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -96,13 +98,13 @@ int hexDigit(char c) {
 }
 
 // The parport entries of the tree, by number: the number and the entry's folder.
-std::vector<std::pair<long, std::filesystem::path>> parportEntries(const HostConfig& config) {
+std::vector<std::pair<long, std::filesystem::path>> ParportEntries(const HostConfig& config) {
   namespace fs = std::filesystem;
   std::vector<std::pair<long, fs::path>> entries;
   std::error_code error;
   for (fs::directory_iterator it(config.parportDir, error), end; !error && it != end;
        it.increment(error)) {
-    const long number = parportNumber(it->path().filename().string());
+    const long number = ParportNumber(it->path().filename().string());
     if (number >= 0) entries.emplace_back(number, it->path());
   }
   std::sort(entries.begin(), entries.end());
@@ -116,14 +118,14 @@ class PpdevPort final : public PortIo {
 
   void Write(std::uint16_t port, std::uint8_t value) override {
     unsigned char byte = value;
-    if (hostConfig().calls.ioctl(fd, PPWDATA, &byte) != 0) fail(port);
+    if (LiveHostConfig().calls.ioctl(fd, PPWDATA, &byte) != 0) Fail(port);
   }
   std::uint8_t Read(std::uint16_t port) override {
     unsigned char byte = 0;
-    if (hostConfig().calls.ioctl(fd, PPRSTATUS, &byte) != 0) fail(port);
+    if (LiveHostConfig().calls.ioctl(fd, PPRSTATUS, &byte) != 0) Fail(port);
     return byte;  // the raw status register, BUSY inverted
   }
-  [[noreturn]] static void fail(std::uint16_t port) {
+  [[noreturn]] static void Fail(std::uint16_t port) {
     std::printf("Port %04x access failed: %s.\n", port, std::strerror(errno));
     common::EndRun(1);
   }
@@ -134,12 +136,12 @@ class RawPort final : public PortIo {
   std::uint16_t base = 0;
 
   void Write(std::uint16_t port, std::uint8_t value) override {
-    if (inWindow(port)) hostConfig().calls.outb(value, port);
+    if (InWindow(port)) LiveHostConfig().calls.outb(value, port);
   }
   std::uint8_t Read(std::uint16_t port) override {
-    return inWindow(port) ? hostConfig().calls.inb(port) : 0xFF;
+    return InWindow(port) ? LiveHostConfig().calls.inb(port) : 0xFF;
   }
-  bool inWindow(std::uint16_t port) const {
+  bool InWindow(std::uint16_t port) const {
     return port >= base && static_cast<unsigned long>(port - base) < kPortWindow;
   }
 };
@@ -148,34 +150,34 @@ PpdevPort ppdevPort;
 RawPort rawPort;
 bool closeRegistered = false;
 
-PortIo* openPpdev(const PortSet& set, const std::string& device) {
-  const HostCalls& calls = hostConfig().calls;
+PortIo* OpenPpdev(const PortSet& set, const std::string& device) {
+  const HostCalls& calls = LiveHostConfig().calls;
   const int fd = calls.open(device.c_str(), O_RDWR);
   if (fd < 0) {
     const int error = errno;
     std::printf("Cannot open %s for port %04x: %s.\n", device.c_str(), set.dataPort,
                 std::strerror(error));
     if (error == ENOENT || error == ENODEV || error == ENXIO) {
-      refuse("Load the ppdev module (modprobe ppdev) to use the printer port.\n");
+      Refuse("Load the ppdev module (modprobe ppdev) to use the printer port.\n");
     }
-    refuse("Join the group lp (and log in again) to use the printer port.\n");
+    Refuse("Join the group lp (and log in again) to use the printer port.\n");
   }
   ppdevPort.fd = fd;
   if (calls.ioctl(fd, PPCLAIM, nullptr) != 0) {
     std::printf("Cannot claim %s for port %04x: %s.\n", device.c_str(), set.dataPort,
                 std::strerror(errno));
-    refuse("Another program may hold the printer port; stop it and try again.\n");
+    Refuse("Another program may hold the printer port; stop it and try again.\n");
   }
   ppdevPort.claimed = true;
   return &ppdevPort;
 }
 
-PortIo* openRaw(const PortSet& set) {
-  if (hostConfig().calls.ioperm(set.dataPort, kPortWindow, 1) != 0) {
+PortIo* OpenRaw(const PortSet& set) {
+  if (LiveHostConfig().calls.ioperm(set.dataPort, kPortWindow, 1) != 0) {
     std::printf("No parport device has base address 0x%04x, and raw access to port %04x "
                 "was refused: %s.\n",
                 set.dataPort, set.dataPort, std::strerror(errno));
-    refuse("Load the ppdev module (modprobe ppdev) and join the group lp, or run with the "
+    Refuse("Load the ppdev module (modprobe ppdev) and join the group lp, or run with the "
            "rights for raw port access.\n");
   }
   rawPort.base = set.dataPort;
@@ -184,16 +186,16 @@ PortIo* openRaw(const PortSet& set) {
 
 }  // namespace
 
-HostCalls realHostCalls() {
-  return HostCalls{realOpen, realClose, realIoctl, realIoperm, realInb, realOutb, realAccess};
+HostCalls RealHostCalls() {
+  return HostCalls{RealOpen, RealClose, RealIoctl, RealIoperm, RealInb, RealOutb, RealAccess};
 }
 
-HostConfig& hostConfig() {
-  static HostConfig config{.calls = realHostCalls()};
+HostConfig& LiveHostConfig() {
+  static HostConfig config{.calls = RealHostCalls()};
   return config;
 }
 
-bool parsePortRequest(const char* text, PortRequest& request) {
+bool ParsePortRequest(const char* text, PortRequest& request) {
   request = PortRequest{};
   if (text[0] == '/') {
     request.device = text;
@@ -203,7 +205,7 @@ bool parsePortRequest(const char* text, PortRequest& request) {
   unsigned long base = 0;
   int count = 0;
   for (const char* p = digits; *p != '\0'; ++p, ++count) {
-    const int digit = hexDigit(*p);
+    const int digit = HexDigit(*p);
     if (digit < 0 || count == 4) return false;
     base = base * 16 + static_cast<unsigned long>(digit);
   }
@@ -212,21 +214,21 @@ bool parsePortRequest(const char* text, PortRequest& request) {
   return true;
 }
 
-long deviceBaseAddr(const std::string& device, const HostConfig& config) {
+long DeviceBaseAddr(const std::string& device, const HostConfig& config) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path path = fs::canonical(device, error);
   if (error) path = device;
-  const long number = parportNumber(path.filename().string());
+  const long number = ParportNumber(path.filename().string());
   if (number < 0) return -1;
-  return readBaseAddr(fs::path(config.parportDir) / (kParportPrefix + std::to_string(number)) / "base-addr");
+  return ReadBaseAddr(fs::path(config.parportDir) / (kParportPrefix + std::to_string(number)) / "base-addr");
 }
 
-void applyPortVariable(const char* value, PortSet& set, std::string& device, const HostConfig& config) {
+void ApplyPortVariable(const char* value, PortSet& set, std::string& device, const HostConfig& config) {
   device.clear();
-  if (value == nullptr || value[0] == '\0' || isNecSet(set)) return;
+  if (value == nullptr || value[0] == '\0' || IsNecSet(set)) return;
   PortRequest request;
-  if (!parsePortRequest(value, request)) {
+  if (!ParsePortRequest(value, request)) {
     std::printf("%s=%s is neither a ppdev device (/dev/parportN) nor a printer port's base "
                 "address (0x%x to 0x%x, such as 0xd010).\n",
                 kPortVariable, value, kLowestPortBase, kHighestPortBase);
@@ -234,7 +236,7 @@ void applyPortVariable(const char* value, PortSet& set, std::string& device, con
   }
   long base = request.base;
   if (!request.device.empty()) {
-    base = deviceBaseAddr(request.device, config);
+    base = DeviceBaseAddr(request.device, config);
     if (base < kLowestPortBase || base > kHighestPortBase) {
       std::printf("%s=%s: no base address for this device under %s; name a ppdev device "
                   "(/dev/parportN) or the port's base address.\n",
@@ -247,13 +249,13 @@ void applyPortVariable(const char* value, PortSet& set, std::string& device, con
   set.statusPort = static_cast<std::uint16_t>(base + 1);
 }
 
-void printHostPorts(const HostConfig& config) {
-  const auto entries = parportEntries(config);
+void PrintHostPorts(const HostConfig& config) {
+  const auto entries = ParportEntries(config);
   std::printf("\nPrinter ports of this PC (%s):\n", config.parportDir.c_str());
   if (entries.empty()) std::fputs("  none found; load the driver with sudo modprobe parport_pc\n", stdout);
   for (const auto& [number, folder] : entries) {
     const std::string device = config.deviceDir + "/" + kParportPrefix + std::to_string(number);
-    const long base = readBaseAddr(folder / "base-addr");
+    const long base = ReadBaseAddr(folder / "base-addr");
     char address[24] = "unknown";
     if (base >= 0) std::snprintf(address, sizeof address, "0x%04lx", base);
     const char* access = "you may open it";
@@ -271,42 +273,55 @@ void printHostPorts(const HostConfig& config) {
       stdout);
 }
 
-BackendChoice choosePortBackend(const PortSet& set, const HostConfig& config) {
-  if (isNecSet(set)) return {Backend::Refused, {}};
+BackendChoice ChoosePortBackend(const PortSet& set, const HostConfig& config) {
+  if (IsNecSet(set)) return {Backend::Refused, {}};
   namespace fs = std::filesystem;
   std::error_code error;
   long best = -1;
   for (fs::directory_iterator it(config.parportDir, error), end; !error && it != end;
        it.increment(error)) {
-    const long number = parportNumber(it->path().filename().string());
+    const long number = ParportNumber(it->path().filename().string());
     if (number < 0 || (best >= 0 && number >= best)) continue;
-    if (readBaseAddr(it->path() / "base-addr") == set.dataPort) best = number;
+    if (ReadBaseAddr(it->path() / "base-addr") == set.dataPort) best = number;
   }
   if (best < 0) return {Backend::Raw, {}};
   return {Backend::Ppdev, config.deviceDir + "/" + kParportPrefix + std::to_string(best)};
 }
 
-PortIo* openHostPort(PortSet& set) {
+PortIo* OpenHostPort(PortSet& set) {
   std::string device;
-  applyPortVariable(std::getenv(kPortVariable), set, device, hostConfig());
-  BackendChoice choice = choosePortBackend(set, hostConfig());
+  ApplyPortVariable(std::getenv(kPortVariable), set, device, LiveHostConfig());
+  BackendChoice choice = ChoosePortBackend(set, LiveHostConfig());
   if (!device.empty()) choice = {Backend::Ppdev, device};
   if (choice.backend == Backend::Refused) {
     std::printf("Port set -N (NEC PC, ports %02xh and %02xh) is refused: on this PC those "
                 "ports belong to the system timer.\n",
                 set.dataPort, set.statusPort);
-    refuse("Use -1, -2 or -3 for a printer port.\n");
+    Refuse("Use -1, -2 or -3 for a printer port.\n");
   }
   if (!closeRegistered) {
-    std::atexit(closeHostPort);
+    std::atexit(CloseHostPort);
     closeRegistered = true;
   }
-  if (choice.backend == Backend::Ppdev) return openPpdev(set, choice.device);
-  return openRaw(set);
+  if (choice.backend == Backend::Ppdev) return OpenPpdev(set, choice.device);
+  return OpenRaw(set);
 }
 
-void closeHostPort() {
-  const HostCalls& calls = hostConfig().calls;
+namespace {
+
+void PrintPorts() { PrintHostPorts(LiveHostConfig()); }
+
+}  // namespace
+
+int RunFetlar(int argc, char** argv) {
+  CloseHostPort();
+  ResetFetlar();
+  common::AnswerHelpOrVersion(argc, argv, {"Fetlar", kHelpText, false, PrintPorts});
+  RunDownload(argc, argv, OpenHostPort);
+}
+
+void CloseHostPort() {
+  const HostCalls& calls = LiveHostConfig().calls;
   if (ppdevPort.claimed) calls.ioctl(ppdevPort.fd, PPRELEASE, nullptr);
   if (ppdevPort.fd >= 0) calls.close(ppdevPort.fd);
   ppdevPort.fd = -1;

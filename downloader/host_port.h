@@ -30,9 +30,9 @@ struct HostConfig {
 };
 
 // The live configuration; tests point it at a fake tree and fake calls.
-HostConfig& hostConfig();
+HostConfig& LiveHostConfig();
 // The real system calls.
-HostCalls realHostCalls();
+HostCalls RealHostCalls();
 
 // Environment variable naming the printer port when it is none of the three
 // legacy addresses: a ppdev device ("/dev/parport1") or a base address
@@ -53,21 +53,21 @@ struct PortRequest {
 // Reads a FETLAR_PORT value: text beginning with "/" is a device, else a
 // hexadecimal base address with or without "0x". False for anything else
 // and for a base outside kLowestPortBase..kHighestPortBase.
-bool parsePortRequest(const char* text, PortRequest& request);
+bool ParsePortRequest(const char* text, PortRequest& request);
 
 // The base address the parport tree gives the ppdev device (by the number of
 // its parportN name, symbolic links followed), or -1.
-long deviceBaseAddr(const std::string& device, const HostConfig& config);
+long DeviceBaseAddr(const std::string& device, const HostConfig& config);
 
 // Moves an IBM port set to the port value names (value null or empty: no
 // change; the NEC set never moves) and gives the device it named, if any.
 // A bad value or a device without a base address ends the run with a
 // message and status 1 before any port is written.
-void applyPortVariable(const char* value, PortSet& set, std::string& device, const HostConfig& config);
+void ApplyPortVariable(const char* value, PortSet& set, std::string& device, const HostConfig& config);
 
 // Lists the printer ports of the parport tree (device, base address, whether
 // this user may open it) and how to get access; for Fetlar --help.
-void printHostPorts(const HostConfig& config);
+void PrintHostPorts(const HostConfig& config);
 
 enum class Backend { Refused, Ppdev, Raw };
 
@@ -79,14 +79,14 @@ struct BackendChoice {
 // Decides how dataPort is reached: Refused for the NEC port set (on a PC its
 // ports are the system timer), Ppdev when an entry parportN/base-addr under
 // parportDir equals dataPort, else Raw.
-BackendChoice choosePortBackend(const PortSet& set, const HostConfig& config);
+BackendChoice ChoosePortBackend(const PortSet& set, const HostConfig& config);
 
-// Opens the port of set through hostConfig(), first moving set to the port
+// Opens the port of set through LiveHostConfig(), first moving set to the port
 // FETLAR_PORT names, or prints what to do and ends the run with status 1
 // before any port is written. Fits OpenPortFn.
-PortIo* openHostPort(PortSet& set);
+PortIo* OpenHostPort(PortSet& set);
 
-// Releases and closes what openHostPort opened; runs at exit too.
-void closeHostPort();
+// Releases and closes what OpenHostPort opened; runs at exit too.
+void CloseHostPort();
 
 }  // namespace fetlar

@@ -4,14 +4,14 @@ namespace fetlar {
 namespace {
 
 // Busy countdown; the counter is volatile so the loop is kept as written.
-void settleDelay() {
+void SettleDelay() {
   volatile std::uint16_t count = kSettleCount;
   while (count != 0) count = static_cast<std::uint16_t>(count - 1);
 }
 
 // Polls the status port until the acknowledge bit is away from (wantIdle
 // false) or back at (wantIdle true) its rest value.
-void waitForBoard(Link& link, bool wantIdle) {
+void WaitForBoard(Link& link, bool wantIdle) {
   const PortSet& set = link.portSet;
   unsigned count = 0;
   for (;;) {
@@ -20,18 +20,18 @@ void waitForBoard(Link& link, bool wantIdle) {
     if (count < kQuietPolls) {
       ++count;
     } else {
-      checkConsoleBreak(link);
+      CheckConsoleBreak(link);
     }
   }
 }
 
-void writeData(Link& link, std::uint8_t value, unsigned times) {
+void WriteData(Link& link, std::uint8_t value, unsigned times) {
   for (unsigned i = 0; i < times; ++i) link.port->Write(link.portSet.dataPort, value);
 }
 
 }  // namespace
 
-bool selectPortSet(const char* option, PortSet& set) {
+bool SelectPortSet(const char* option, PortSet& set) {
   if (option == nullptr || option[0] != '-') return false;
   switch (option[1]) {
     case '2': set = kIbmLpt2; break;
@@ -43,28 +43,28 @@ bool selectPortSet(const char* option, PortSet& set) {
   return true;
 }
 
-void setLinkIdle(Link& link) { link.port->Write(link.portSet.dataPort, kLinkIdleValue); }
+void SetLinkIdle(Link& link) { link.port->Write(link.portSet.dataPort, kLinkIdleValue); }
 
-void sendByte(Link& link, unsigned value) {
+void SendByte(Link& link, unsigned value) {
   const std::uint8_t low = static_cast<std::uint8_t>(value & kNibbleMask);
   const std::uint8_t high = static_cast<std::uint8_t>((value >> 4) & kNibbleMask);
-  writeData(link, low | kStrobe, kLowSetupWrites);
-  writeData(link, low, kLowStrobeWrites);  // strobe falls: low nibble valid
-  settleDelay();
-  waitForBoard(link, false);
-  writeData(link, high, kHighSetupWrites);
-  writeData(link, high | kStrobe, kHighStrobeWrites);  // strobe rises: high nibble valid
-  settleDelay();
-  waitForBoard(link, true);
+  WriteData(link, low | kStrobe, kLowSetupWrites);
+  WriteData(link, low, kLowStrobeWrites);  // strobe falls: low nibble valid
+  SettleDelay();
+  WaitForBoard(link, false);
+  WriteData(link, high, kHighSetupWrites);
+  WriteData(link, high | kStrobe, kHighStrobeWrites);  // strobe rises: high nibble valid
+  SettleDelay();
+  WaitForBoard(link, true);
   link.transferSum = static_cast<std::uint16_t>(link.transferSum + (value & 0xFFu));
 }
 
-void sendWord(Link& link, std::uint16_t value) {
-  sendByte(link, value & 0xFFu);
-  sendByte(link, (value >> 8) & 0xFFu);
+void SendWord(Link& link, std::uint16_t value) {
+  SendByte(link, value & 0xFFu);
+  SendByte(link, (value >> 8) & 0xFFu);
 }
 
-void checkConsoleBreak(Link& link) {
+void CheckConsoleBreak(Link& link) {
   if (link.consoleBreak != nullptr) link.consoleBreak();
 }
 

@@ -38,7 +38,7 @@ inline constexpr unsigned kQuietPolls = 1000;
 // Chooses the port set from an option word. False (and set untouched) when the
 // word does not begin with "-"; otherwise the second character decides: "2",
 // "3", "N"/"n", anything else LPT1. Touches no port.
-bool selectPortSet(const char* option, PortSet& set);
+bool SelectPortSet(const char* option, PortSet& set);
 
 // Called where a waiting operator may break off. On this system Ctrl-C ends
 // the process asynchronously, so the host needs no work here; tests count it.
@@ -53,17 +53,17 @@ struct Link {
 };
 
 // Puts the port at rest: writes 0xFF to dataPort, once.
-void setLinkIdle(Link& link);
+void SetLinkIdle(Link& link);
 
 // Sends the low 8 bits of value (nine writes, two waits without limit) and
 // adds them to transferSum. Returns once the board has released after the
 // high nibble.
-void sendByte(Link& link, unsigned value);
+void SendByte(Link& link, unsigned value);
 
 // Sends the low byte of value, then its high byte.
-void sendWord(Link& link, std::uint16_t value);
+void SendWord(Link& link, std::uint16_t value);
 
 // The point where a pending break takes effect.
-void checkConsoleBreak(Link& link);
+void CheckConsoleBreak(Link& link);
 
 }  // namespace fetlar

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/help.h"
 #include "common/out_file.h"
+#include "common/reset_state.h"
 #include "downloader/fetlar.h"
 #include "downloader/host_port.h"
 #include "formats/load_image.h"
@@ -36,31 +38,31 @@ constexpr unsigned kNoiseStep = 0x5B;
 
 }  // namespace
 
-void SimBoard::reset(const PortSet& set, bool silent) {
+void SimBoard::Reset(const PortSet& set, bool silent) {
   *this = SimBoard{};
   set_ = set;
   silent_ = silent;
 }
 
-void SimBoard::stop(bool isViolation, const std::string& text) {
+void SimBoard::Stop(bool isViolation, const std::string& text) {
   violated_ = isViolation;
   problem_ = text;
   common::EndRun(1);
 }
 
-void SimBoard::violation(const char* format, ...) {
+void SimBoard::Violation(const char* format, ...) {
   char text[kProblemMax];
   std::va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  stop(true, text);
+  Stop(true, text);
 }
 
-void SimBoard::startByte(std::uint8_t value) {
+void SimBoard::StartByte(std::uint8_t value) {
   const unsigned byte = ++byteNumber_;
-  if ((value & kUnusedBits) != 0) violation("byte %u write 1: 0x%02X sets bit 4, 6 or 7", byte, value);
-  if ((value & kStrobe) == 0) violation("byte %u write 1: 0x%02X, expected the strobe at 1", byte, value);
+  if ((value & kUnusedBits) != 0) Violation("byte %u write 1: 0x%02X sets bit 4, 6 or 7", byte, value);
+  if ((value & kStrobe) == 0) Violation("byte %u write 1: 0x%02X, expected the strobe at 1", byte, value);
   low_ = value & kNibbleMask;
   writeIndex_ = 1;
   phase_ = Phase::LowSetup;
@@ -69,7 +71,7 @@ void SimBoard::startByte(std::uint8_t value) {
 void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   touched_ = true;
   if (port != set_.dataPort) {
-    violation("write of 0x%02X to port %04x, not the data port %04x", value, port, set_.dataPort);
+    Violation("write of 0x%02X to port %04x, not the data port %04x", value, port, set_.dataPort);
   }
   lastData_ = value;
   readsInARow_ = 0;
@@ -77,27 +79,27 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   const unsigned write = writeIndex_ + 1;
   switch (phase_) {
     case Phase::BeforeRest:
-      if (value != kLinkIdleValue) violation("first write 0x%02X is not the rest value 0xFF", value);
+      if (value != kLinkIdleValue) Violation("first write 0x%02X is not the rest value 0xFF", value);
       phase_ = Phase::Idle;
       return;
     case Phase::ReleaseWait:
       if (!answered_) {
-        violation("byte %u: 0x%02X written before the board released", byte, value);
+        Violation("byte %u: 0x%02X written before the board released", byte, value);
       }
       phase_ = Phase::Idle;
       [[fallthrough]];
     case Phase::Idle:
-      if (value != kLinkIdleValue) startByte(value);
+      if (value != kLinkIdleValue) StartByte(value);
       return;
     case Phase::AckWait:
       if (!answered_) {
-        violation("byte %u write %u: 0x%02X before the board acknowledged", byte, kHighFirstWrite, value);
+        Violation("byte %u write %u: 0x%02X before the board acknowledged", byte, kHighFirstWrite, value);
       }
       if ((value & kUnusedBits) != 0) {
-        violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, kHighFirstWrite, value);
+        Violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, kHighFirstWrite, value);
       }
       if ((value & kStrobe) != 0) {
-        violation("byte %u write %u: 0x%02X, expected the strobe at 0", byte, kHighFirstWrite, value);
+        Violation("byte %u write %u: 0x%02X, expected the strobe at 0", byte, kHighFirstWrite, value);
       }
       high_ = value & kNibbleMask;
       writeIndex_ = kHighFirstWrite;
@@ -109,7 +111,7 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   }
 
   if ((value & kUnusedBits) != 0) {
-    violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, write, value);
+    Violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, write, value);
   }
   const bool lowHalf = phase_ == Phase::LowSetup;
   const std::uint8_t nibble = lowHalf ? low_ : high_;
@@ -118,11 +120,11 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   const bool strobeUp = write <= kLowSetupWrites || write >= kHighStrobeFirstWrite;
   const std::uint8_t expected = static_cast<std::uint8_t>(nibble | (strobeUp ? kStrobe : 0));
   if (strobeMoves && (value & kStrobe) == (expected & kStrobe) && (value & kNibbleMask) != nibble) {
-    violation("byte %u write %u: nibble changed as the strobe %s (0x%02X after 0x%X)", byte, write,
+    Violation("byte %u write %u: nibble changed as the strobe %s (0x%02X after 0x%X)", byte, write,
               lowHalf ? "fell" : "rose", value, nibble);
   }
   if (value != expected) {
-    violation("byte %u write %u: 0x%02X, expected 0x%02X", byte, write, value, expected);
+    Violation("byte %u write %u: 0x%02X, expected 0x%02X", byte, write, value, expected);
   }
   writeIndex_ = write;
   if (write == kHighStrobeFirstWrite) received_.push_back(static_cast<std::uint8_t>((high_ << 4) | low_));
@@ -136,22 +138,22 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
 std::uint8_t SimBoard::Read(std::uint16_t port) {
   touched_ = true;
   if (port != set_.statusPort) {
-    violation("read of port %04x, not the status port %04x", port, set_.statusPort);
+    Violation("read of port %04x, not the status port %04x", port, set_.statusPort);
   }
   const unsigned byte = byteNumber_;
   const bool acking = phase_ == Phase::AckWait;
   if (phase_ == Phase::BeforeRest || (phase_ == Phase::Idle && byte == 0)) {
-    violation("status read before the first byte");
+    Violation("status read before the first byte");
   }
-  if (phase_ == Phase::Idle) violation("status read with no wait due (after byte %u)", byte);
-  if (!acking && phase_ != Phase::ReleaseWait) violation("status read with no wait due (byte %u)", byte);
-  if (answered_) violation("status read after the board's answer was seen (byte %u)", byte);
+  if (phase_ == Phase::Idle) Violation("status read with no wait due (after byte %u)", byte);
+  if (!acking && phase_ != Phase::ReleaseWait) Violation("status read with no wait due (byte %u)", byte);
+  if (answered_) Violation("status read after the board's answer was seen (byte %u)", byte);
   ++totalReads_;
   // Only a silent board leaves a wait unanswered; end it in bounded time.
   if (++readsInARow_ >= kPollLimit) {
     char text[kProblemMax];
     std::snprintf(text, sizeof text, "board silent: run stopped after %u status polls", readsInARow_);
-    stop(false, text);
+    Stop(false, text);
   }
   if (!silent_ && ++waitReads_ >= kAnswerAfterReads) answered_ = true;
   // The acknowledge bit leaves its rest value when the board takes the low
@@ -162,7 +164,7 @@ std::uint8_t SimBoard::Read(std::uint16_t port) {
   return static_cast<std::uint8_t>(noise | ack);
 }
 
-std::string SimBoard::report(int status, bool& faulty) const {
+std::string SimBoard::Report(int status, bool& faulty) const {
   faulty = violated_;
   char line[kProblemMax * 2];
   if (!touched_) {
@@ -205,13 +207,20 @@ std::string SimBoard::report(int status, bool& faulty) const {
   return text;
 }
 
-void resetSimState() {
-  simState.board.reset(PortSet{}, false);
-  simState.silent = false;
-  simState.previousHook = nullptr;
+void ResetFetlarSim() {
+  ResetFetlar();
+  common::ResetState(simState);
 }
 
-bool readBoardMode() {
+int RunFetlarSim(int argc, char** argv) {
+  ResetFetlarSim();
+  common::AnswerHelpOrVersion(argc, argv, {"FetlarSim", kSimHelpText, true});
+  if (!ReadBoardMode()) common::EndRun(1);
+  simState.previousHook = common::SetEndRunHook(FinishSimRun);
+  RunDownload(argc, argv, OpenSimBoard);
+}
+
+bool ReadBoardMode() {
   const char* mode = std::getenv(kBoardModeVariable);
   if (mode == nullptr || mode[0] == '\0' || std::strcmp(mode, "answering") == 0) {
     simState.silent = false;
@@ -226,14 +235,14 @@ bool readBoardMode() {
   return false;
 }
 
-PortIo* openSimBoard(PortSet& set) {
+PortIo* OpenSimBoard(PortSet& set) {
   std::string device;
-  applyPortVariable(std::getenv(kPortVariable), set, device, hostConfig());
-  simState.board.reset(set, simState.silent);
+  ApplyPortVariable(std::getenv(kPortVariable), set, device, LiveHostConfig());
+  simState.board.Reset(set, simState.silent);
   return &simState.board;
 }
 
-std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing) {
+std::string FileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing) {
   std::string text;
   if (missing != 0) {
     text += "; file shorter than its header says: " + std::to_string(missing) +
@@ -246,23 +255,19 @@ std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t m
   return text;
 }
 
-void finishSimRun(int status) {
+void FinishSimRun(int status) {
   bool faulty = false;
-  const std::string line = simState.board.report(status, faulty) +
-                           fileRemarks(simState.board.received(), fetlar.image.Missing());
-  const std::vector<std::uint8_t>& bytes = simState.board.received();
+  const std::string line = simState.board.Report(status, faulty) +
+                           FileRemarks(simState.board.Received(), fetlar.image.Missing());
+  const std::vector<std::uint8_t>& bytes = simState.board.Received();
   common::OutFile out;
   const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();
   if (!written) std::fprintf(stderr, "FetlarSim: cannot write %s\n", kBoardFileName);
   std::fprintf(stderr, "%s\n", line.c_str());
   const int finalStatus = (faulty || !written) ? 1 : status;
-  common::EndRunHook next = simState.previousHook;
-  if (next == nullptr) {
-    common::SetEndRunHook(nullptr);
-    common::EndRun(finalStatus);
-  }
-  next(finalStatus);
-  std::abort();  // a hook never returns
+  common::SetEndRunHook(simState.previousHook);  // nullptr: the default
+  simState.previousHook = nullptr;
+  common::EndRun(finalStatus);
 }
 
 }  // namespace fetlar

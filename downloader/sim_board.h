@@ -26,26 +26,26 @@ inline constexpr const char* kBoardModeVariable = "FETLARSIM_BOARD";
 class SimBoard final : public PortIo {
  public:
   // Starts over for set; a silent board never moves the acknowledge bit.
-  void reset(const PortSet& set, bool silent);
+  void Reset(const PortSet& set, bool silent);
 
   void Write(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t Read(std::uint16_t port) override;
 
-  const std::vector<std::uint8_t>& received() const { return received_; }
+  const std::vector<std::uint8_t>& Received() const { return received_; }
   // The first protocol violation or the reason the board ended the run.
-  const std::string& problem() const { return problem_; }
-  bool violated() const { return violated_; }
+  const std::string& Problem() const { return problem_; }
+  bool Violated() const { return violated_; }
 
   // One line (no line end) on what the board saw, for a run that ended with
   // status; sets faulty when the stream or the protocol was wrong.
-  std::string report(int status, bool& faulty) const;
+  std::string Report(int status, bool& faulty) const;
 
  private:
   enum class Phase { BeforeRest, Idle, LowSetup, AckWait, HighSetup, ReleaseWait };
 
-  [[noreturn]] void stop(bool violation, const std::string& text);
-  [[noreturn]] void violation(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void startByte(std::uint8_t value);
+  [[noreturn]] void Stop(bool violation, const std::string& text);
+  [[noreturn]] void Violation(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void StartByte(std::uint8_t value);
 
   PortSet set_{};
   bool silent_ = false;
@@ -74,25 +74,30 @@ struct SimState {
 
 extern SimState simState;
 
-// Starts over: an answering board, no hook recorded.
-void resetSimState();
+// Puts fetlar and simState back to default-built ones: an answering board,
+// no hook recorded.
+void ResetFetlarSim();
+
+// FetlarSim's run: ResetFetlarSim, the board mode, FinishSimRun installed as
+// the hook in front of the current one, then RunDownload over the board.
+[[noreturn]] int RunFetlarSim(int argc, char** argv);
 
 // Reads the board mode from the environment; false (with a message on
 // standard error) for a value it does not know.
-bool readBoardMode();
+bool ReadBoardMode();
 
 // Gives the simulated board for set, moved to the port FETLAR_PORT names as
 // Fetlar moves it. Fits OpenPortFn.
-PortIo* openSimBoard(PortSet& set);
+PortIo* OpenSimBoard(PortSet& set);
 
 // What the verdict line adds about the file sent: missing bytes (the file is
 // shorter than its header says) and a start like an Intel HEX record. Empty
 // when there is nothing to say.
-std::string fileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing);
+std::string FileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing);
 
 // The EndRun hook of FetlarSim: writes what the board received to BOARD.BIN,
-// prints the report line on standard error and ends through the previous
-// hook, with status 1 when the board saw a fault.
-[[noreturn]] void finishSimRun(int status);
+// prints the report line on standard error, puts the previous hook back and
+// ends the run through it, with status 1 when the board saw a fault.
+[[noreturn]] void FinishSimRun(int status);
 
 }  // namespace fetlar

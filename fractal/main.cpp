@@ -1,8 +1,4 @@
-#include "common/end_run.h"
+// Orvid: renders a view of the Mandelbrot set into "a.bmp".
 #include "fractal/orvid.h"
 
-int main(int argc, char** argv) {
-  fractal::ResetOrvid();
-  fractal::RunOrvid(argc, argv);
-  common::EndRun(0);
-}
+int main(int argc, char** argv) { return fractal::RunOrvid(argc, argv); }

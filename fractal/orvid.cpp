@@ -12,11 +12,13 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/reset_state.h"
 #include "fractal/escape.h"
 
 namespace fractal {
 
 OrvidState orvid;
+std::optional<RenderPath> chosenRenderPath;
 
 namespace {
 
@@ -299,22 +301,12 @@ void writeRenderedBands() {
 
 void ResetOrvid() {
   stopRenderers();
-  orvid.handoff.reset();
-  if (orvid.picture.IsOpen()) orvid.picture.Close();
-  orvid.x1 = orvid.y1 = orvid.wx = orvid.wy = orvid.th = 0;
-  orvid.n = orvid.vx = orvid.vy = orvid.col = 0;
-  orvid.stepX = orvid.stepY = 0;
-  orvid.path = bestRenderPath();
-  orvid.columnX.clear();
-  orvid.rowPixels.clear();
-  orvid.colourOf.clear();
-  orvid.threads = 1;
-  orvid.progress.clear();
-  orvid.progressEachRow = false;
-  orvid.progressShown = {};
+  common::ResetState(orvid);
+  orvid.path = chosenRenderPath.value_or(bestRenderPath());
 }
 
-void RunOrvid(int argc, char** argv) {
+int RunOrvid(int argc, char** argv) {
+  ResetOrvid();
   common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc != kOrvidArguments + 1) fail(kUsage);
   readArguments(argv);
@@ -336,6 +328,7 @@ void RunOrvid(int argc, char** argv) {
   }
   if (!showProgress()) fail(kWriteFailed);
   if (!orvid.picture.Close()) fail(kWriteFailed);
+  common::EndRun(0);
 }
 
 }  // namespace fractal

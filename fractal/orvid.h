@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +61,7 @@ struct OrvidState {
   double x1 = 0, y1 = 0, wx = 0, wy = 0, th = 0;
   std::int16_t n = 0, vx = 0, vy = 0, col = 0;
   double stepX = 0, stepY = 0;
-  // The code path of the rows; ResetOrvid picks the fastest, a test may
-  // choose another supported one before RunOrvid.
+  // The code path of the rows, set by ResetOrvid.
   RenderPath path = RenderPath::Scalar;
   common::OutFile picture;
   std::vector<double> columnX;          // real part of c for each column
@@ -82,13 +82,17 @@ struct OrvidState {
 };
 
 extern OrvidState orvid;
+// The code path the runs take: the fastest the CPU has when unset; a test
+// may choose another supported one.
+extern std::optional<RenderPath> chosenRenderPath;
 
-// Closes a picture left open by an earlier run and clears the state.
+// Puts the state back to a default-built one (closing a picture left open)
+// with the chosen code path.
 void ResetOrvid();
 
-// The whole run on the argument vector (argv[0] is the program). Returns after
-// the picture is complete and closed; every error prints its message and ends
-// the run through common::EndRun(1).
-void RunOrvid(int argc, char** argv);
+// The whole run on the argument vector (argv[0] is the program), after
+// ResetOrvid; ends through common::EndRun, with 0 once the picture is
+// complete and closed, and 1 after any error, with its message.
+[[noreturn]] int RunOrvid(int argc, char** argv);
 
 }  // namespace fractal

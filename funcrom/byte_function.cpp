@@ -68,7 +68,7 @@ static_assert(static_cast<unsigned>(ByteFunction::Unassigned) == kDefinedFunctio
 
 }  // namespace
 
-std::uint8_t applyByteFunction(unsigned number, std::uint8_t x) {
+std::uint8_t ApplyByteFunction(unsigned number, std::uint8_t x) {
   if (number >= kDefinedFunctions) return kUnassignedResult;
   return static_cast<std::uint8_t>(kRoutine[number](x) & 0xFFu);
 }

@@ -22,6 +22,6 @@ inline constexpr std::uint8_t kUnassignedResult = 0xFF;
 
 // The result of function number on input x, reduced to 8 bits. Any number is
 // accepted; those above 30 give 0xFF. No side effects.
-std::uint8_t applyByteFunction(unsigned number, std::uint8_t x);
+std::uint8_t ApplyByteFunction(unsigned number, std::uint8_t x);
 
 }  // namespace funcrom

@@ -1,7 +1,4 @@
-#include "common/end_run.h"
+// Tabgen: writes the function ROM and prints it as a hexadecimal dump.
 #include "funcrom/tabgen.h"
 
-int main(int argc, char** argv) {
-  funcrom::RunTabgen(argc, argv);
-  common::EndRun(0);
-}
+int main(int argc, char** argv) { return funcrom::RunTabgen(argc, argv); }

@@ -4,6 +4,7 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/reset_state.h"
 #include "funcrom/byte_function.h"
 
 namespace funcrom {
@@ -55,19 +56,17 @@ void PrintPage(unsigned number, const unsigned char* page) {
 
 }  // namespace
 
-void ResetTabgen() {
-  if (tabgen.rom.IsOpen()) tabgen.rom.Close();
-}
+void ResetTabgen() { common::ResetState(tabgen); }
 
 void FillPage(unsigned number, unsigned char* page) {
   for (unsigned j = 0; j < kPageSize; ++j) {
-    page[j] = applyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
+    page[j] = ApplyByteFunction(number, static_cast<std::uint8_t>(j ^ 0xFFu));
   }
 }
 
-void RunTabgen(int argc, char** argv) {
-  common::AnswerHelpOrVersion(argc, argv, kHelp);
+int RunTabgen(int argc, char** argv) {
   ResetTabgen();
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) EndWithMessage("useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) EndWithMessage("File open error\n");
   unsigned char page[kPageSize];
@@ -77,6 +76,7 @@ void RunTabgen(int argc, char** argv) {
     PrintPage(number, page);
   }
   if (!tabgen.rom.Close()) EndWithMessage("File write error\n");
+  common::EndRun(0);
 }
 
 }  // namespace funcrom

@@ -19,15 +19,16 @@ struct TabgenState {
 
 extern TabgenState tabgen;
 
-// Closes a file left open by an earlier run.
+// Puts the state back to a default-built one, closing a file left open.
 void ResetTabgen();
 
 // Fills page (kPageSize bytes) with function number's entries: the entry at
 // address byte j holds the function of j XOR 0xFF.
 void FillPage(unsigned number, unsigned char* page);
 
-// The whole run on the argument vector. Returns after the file has been
-// written and closed; every error ends the run through common::EndRun(1).
-void RunTabgen(int argc, char** argv);
+// The whole run on the argument vector, after ResetTabgen; ends through
+// common::EndRun, with 0 once the file has been written and closed and 1
+// after any error.
+[[noreturn]] int RunTabgen(int argc, char** argv);
 
 }  // namespace funcrom

@@ -5,23 +5,17 @@
 #include <cstdio>
 #include <string>
 
-#include "asmcore/core.h"
 #include "fuzz/harness.h"
 
 namespace fuzz {
 
-// Removes the object file and listing an earlier run left, runs the
-// assembler as "<name> -L -V <source>" and resets the core; answers the exit
-// status (0 or 1).
-inline int RunAssembler(const asmcore::ProgramSteps& steps, const char* source) {
-  std::remove(steps.defaultObject);
+// Removes the object file and listing an earlier run left and runs the
+// assembler as "<name> -L -V <source>"; answers the exit status (0 or 1).
+template <typename Run>
+int RunAssembler(Run run, const char* name, const char* object, const char* source) {
+  std::remove(object);
   std::remove("A.LST");
-  std::string program = steps.name, sourceName = source;
-  char listing[] = "-L", verbose[] = "-V";
-  char* argv[] = {program.data(), listing, verbose, sourceName.data(), nullptr};
-  const int status = Run([&] { asmcore::RunAssembler(steps, 4, argv); });
-  asmcore::ResetCore();
-  return status;
+  return RunProgram(run, {name, "-L", "-V", source});
 }
 
 }  // namespace fuzz

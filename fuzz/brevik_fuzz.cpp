@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteFile(kSource, data, size);
-  if (fuzz::RunAssembler(microasm::kBrevikSteps, kSource) == 0) CheckObjectFile();
+  if (fuzz::RunAssembler(microasm::RunBrevik, "Brevik", "A.ZEP", kSource) == 0) CheckObjectFile();
   return 0;
 }

@@ -11,16 +11,16 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "common/end_run.h"
 #include "tests/inprocess/in_process.h"
 
 namespace fuzz {
 
 using inprocess::ReadFile;
 
-// Moves into a fresh temporary folder (output files land there), sends
-// standard output to /dev/null and installs the throwing hook. Once per process.
+// Moves into a fresh temporary folder (output files land there) and sends
+// standard output to /dev/null. Once per process.
 // The folder is made below $TMPDIR (or /tmp), which fuzz/run.sh points at a
 // folder of its own and removes afterwards.
 inline void Setup() {
@@ -29,7 +29,6 @@ inline void Setup() {
     std::abort();
   }
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  common::SetEndRunHook(inprocess::ThrowOnEnd);
 }
 
 // Writes size bytes to name, replacing it; a failure ends the process.
@@ -49,11 +48,13 @@ inline bool Readable(const char* name) { return access(name, R_OK) == 0; }
 
 inline bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-// Runs f and answers the exit status it ended with (0 when it returned). Any
-// status other than 0 and 1 breaks the programs' promise.
-template <typename F>
-int Run(F f) {
-  const int status = inprocess::EndStatus(f);
+// Runs a program's run procedure on args as main would and answers the exit
+// status it ended with. A run that returns, or any status other than 0 and
+// 1, breaks the programs' promise.
+template <typename Run>
+int RunProgram(Run run, const std::vector<std::string>& args) {
+  const int status = inprocess::RunProgram(run, args);
+  if (status == inprocess::kReturned) Broken("run returned instead of ending through EndRun");
   if (status != 0 && status != 1) Broken("exit status other than 0 and 1");
   return status;
 }

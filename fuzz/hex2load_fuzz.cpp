@@ -13,10 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::remove("out.bin");
   fuzz::WriteFile("in.hex", data, size);
-  char program[] = "hex2load", input[] = "in.hex", output[] = "out.bin";
-  char* argv[] = {program, input, output, nullptr};
-  loadimage::ResetHex2Load();
-  const int status = fuzz::Run([&] { loadimage::RunHex2Load(3, argv); });
+  const int status = fuzz::RunProgram(loadimage::RunHex2Load, {"hex2load", "in.hex", "out.bin"});
   loadimage::ResetHex2Load();
   if (status != 0) {
     if (fuzz::Readable("out.bin")) fuzz::Broken("refused input left an output file");

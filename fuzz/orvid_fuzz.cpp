@@ -63,10 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (vx > kPixelsMax || vy > kPixelsMax || (vx > 0 && vy > 0 && vx * vy > kPixelsMax)) return -1;
     if (n > kTestsMax) return -1;
   }
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   const bool answered = arguments.size() > 1 && (arguments[1] == "--help" || arguments[1] == "--version");
   auto run = [&](const char* threads, std::string& picture) {
     if (threads) {
@@ -75,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       unsetenv(fractal::kThreadsVariable);
     }
     std::remove(fractal::kPictureName);
-    fractal::ResetOrvid();
-    const int status =
-        fuzz::Run([&] { fractal::RunOrvid(static_cast<int>(arguments.size()), argv.data()); });
+    const int status = fuzz::RunProgram(fractal::RunOrvid, arguments);
     fractal::ResetOrvid();
     picture = status == 0 && !answered ? fuzz::ReadFile(fractal::kPictureName) : std::string();
     return status;

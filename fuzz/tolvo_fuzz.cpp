@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::WriteFile(kFiles[i], reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
   }
-  if (fuzz::RunAssembler(progasm::kTolvoSteps, kFiles[0]) == 0) CheckHexFile();
+  if (fuzz::RunAssembler(progasm::RunTolvo, "Tolvo", "A.HEX", kFiles[0]) == 0) CheckHexFile();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "common/end_run.h"
 #include "common/help.h"
 #include "common/out_file.h"
+#include "common/reset_state.h"
 #include "formats/intel_hex.h"
 #include "formats/load_image.h"
 
@@ -296,21 +297,17 @@ bool ApplyRecord(HexImage& image, const formats::HexRecord& record, std::uint32_
 
 void ResetHex2Load() {
   if (hex2load.input != nullptr) std::fclose(hex2load.input);
-  hex2load.input = nullptr;
-  hex2load.inputName = nullptr;
-  hex2load.outputName = nullptr;
-  hex2load.execGiven = false;
-  hex2load.exec = 0;
-  hex2load.fill = kDefaultFill;
-  ResetImage(hex2load.image, kDefaultFill);
+  common::ResetState(hex2load);
 }
 
-void RunHex2Load(int argc, char** argv) {
+int RunHex2Load(int argc, char** argv) {
+  ResetHex2Load();
   common::AnswerHelpOrVersion(argc, argv, {"hex2load", kUsage, true});
   ParseCommandLine(argc, argv);
   ResetImage(hex2load.image, hex2load.fill);
   ReadInput();
   WriteOutput();
+  common::EndRun(0);
 }
 
 }  // namespace loadimage

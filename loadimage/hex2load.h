@@ -68,13 +68,13 @@ struct Hex2LoadState {
 
 extern Hex2LoadState hex2load;
 
-// Puts hex2load back to its start-up state.
+// Puts hex2load back to a default-built state, closing an input left open.
 void ResetHex2Load();
 
-// The whole run on the argument vector. Returns once the load image has been
-// written and the summary printed. The usage text (status 1, or 0 for -h)
-// and every refusal end the run through common::EndRun; nothing is created
-// before the whole input has been read and found sound.
-void RunHex2Load(int argc, char** argv);
+// The whole run on the argument vector, after ResetHex2Load; ends through
+// common::EndRun: 0 once the load image has been written and the summary
+// printed, the usage text with 1 (or 0 for -h), every refusal with 1.
+// Nothing is created before the whole input has been read and found sound.
+[[noreturn]] int RunHex2Load(int argc, char** argv);
 
 }  // namespace loadimage

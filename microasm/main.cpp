@@ -1,4 +1,4 @@
 // Brevik: microcode source to the object file "A.ZEP" (and listing "A.LST").
 #include "microasm/microcode.h"
 
-int main(int argc, char** argv) { asmcore::RunAssembler(microasm::kBrevikSteps, argc, argv); }
+int main(int argc, char** argv) { return microasm::RunBrevik(argc, argv); }

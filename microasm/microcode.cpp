@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/reset_state.h"
 #include "formats/zep_record.h"
 
 namespace microasm {
@@ -9,20 +10,6 @@ namespace microasm {
 using namespace asmcore;
 
 MicroState micro;
-
-const ProgramSteps kBrevikSteps = {
-    "Brevik",
-    Dialect::Micro,
-    "990418",
-    "A.ZEP",
-    RegisterMicroKeywords,
-    BeginMicroPass,
-    BeforeMicroLine,
-    AssembleMicroLine,
-    ListMicroLine,
-    nullptr,
-    WriteMicroListingTables,
-};
 
 namespace {
 
@@ -113,10 +100,11 @@ void WordStatement(int advance) {
   SetField(kAdr, FieldValue(kAdr) + advance);
 }
 
-}  // namespace
+// ---- The steps the core's driver calls ----------------------------------
+
+void ResetMicroState() { common::ResetState(micro); }
 
 void RegisterMicroKeywords() {
-  micro = MicroState();
   for (int k = 0; k < kKeywordCount; ++k)
     micro.slots[k] = DefineKeyword(kKeywords[k].name, kKeywords[k].first, kKeywords[k].second);
 }
@@ -170,5 +158,24 @@ void ListMicroLine() {
 }
 
 void WriteMicroListingTables() { WriteLabelTable(); }
+
+}  // namespace
+
+const ProgramSteps kBrevikSteps = {
+    "Brevik",
+    Dialect::Micro,
+    "990418",
+    "A.ZEP",
+    ResetMicroState,
+    RegisterMicroKeywords,
+    BeginMicroPass,
+    BeforeMicroLine,
+    AssembleMicroLine,
+    ListMicroLine,
+    nullptr,
+    WriteMicroListingTables,
+};
+
+int RunBrevik(int argc, char** argv) { RunAssembler(kBrevikSteps, argc, argv); }
 
 }  // namespace microasm

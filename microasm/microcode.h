@@ -64,14 +64,9 @@ constexpr bool WordFieldsInOrder() {
 }
 static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
 
-// The steps the core's driver calls.
-void RegisterMicroKeywords();
-void BeginMicroPass();
-void BeforeMicroLine();
-void AssembleMicroLine();
-void ListMicroLine();
-void WriteMicroListingTables();
-
+// The steps the core's driver calls, the statements and the listing lines.
 extern const asmcore::ProgramSteps kBrevikSteps;
+// Brevik's run: the core's driver with kBrevikSteps.
+[[noreturn]] int RunBrevik(int argc, char** argv);
 
 }  // namespace microasm

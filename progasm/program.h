@@ -41,7 +41,7 @@ struct PendingRecord {
   uint8_t data[kRecordBytesMax] = {};
 };
 
-// Tolvo's own state beside the core's; reset when the keywords are registered.
+// Tolvo's own state beside the core's; reset with the core's by ResetCore.
 struct ProgramState {
   int slots[kKeywordCount] = {};
   uint16_t locationCounter = 0;
@@ -113,6 +113,7 @@ void WriteInstructionTable();
 
 // ---- Steps the core's driver calls ------------------------------------------
 
+void ResetProgramState();
 void RegisterProgramKeywords();
 void BeginProgramPass();
 void BeforeProgramLine();
@@ -120,5 +121,7 @@ void EndProgramOutput();
 void WriteProgramListingTables();
 
 extern const asmcore::ProgramSteps kTolvoSteps;
+// Tolvo's run: the core's driver with kTolvoSteps.
+[[noreturn]] int RunTolvo(int argc, char** argv);
 
 }  // namespace progasm

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/reset_state.h"
 #include "progasm/program.h"
 
 namespace progasm {
@@ -16,6 +17,7 @@ const ProgramSteps kTolvoSteps = {
     Dialect::Program,
     "990419",
     "A.HEX",
+    ResetProgramState,
     RegisterProgramKeywords,
     BeginProgramPass,
     BeforeProgramLine,
@@ -111,8 +113,11 @@ void RunKeyword(int slot, bool hasLabel, int labelSlot) {
 
 }  // namespace
 
+void ResetProgramState() { common::ResetState(prog); }
+
+int RunTolvo(int argc, char** argv) { RunAssembler(kTolvoSteps, argc, argv); }
+
 void RegisterProgramKeywords() {
-  prog = ProgramState();
   for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);
 }
 

@@ -2,4 +2,4 @@
 // or the microcode object file.
 #include "romcheck/romcheck.h"
 
-int main(int argc, char** argv) { romcheck::Run(argc, argv); }
+int main(int argc, char** argv) { return romcheck::RunRomcheck(argc, argv); }

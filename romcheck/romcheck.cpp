@@ -321,7 +321,7 @@ bool ReadsAsObject(const char* name) {
 
 }  // namespace
 
-void Run(int argc, char** argv) {
+int RunRomcheck(int argc, char** argv) {
   common::AnswerHelpOrVersion(argc, argv, kHelp);
   if (argc < 2) Usage();
   std::string_view command(argv[1]);

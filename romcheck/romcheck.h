@@ -65,7 +65,8 @@ int Show(const Store& store, int opcode);
 int Map(const Store& store);
 int Diff(const Store& a, const Store& b);
 
-// Runs the command line; ends the run through common::EndRun.
-[[noreturn]] void Run(int argc, char** argv);
+// romcheck's run on the command line; ends through common::EndRun with the
+// status of the command (romcheck keeps no state between runs).
+[[noreturn]] int RunRomcheck(int argc, char** argv);
 
 }  // namespace romcheck

@@ -1,7 +1,4 @@
-#include "common/end_run.h"
+// Splitro: the microcode object file to the three ROM images.
 #include "romimage/splitro.h"
 
-int main(int argc, char** argv) {
-  romimage::RunSplitro(argc, argv);
-  common::EndRun(0);
-}
+int main(int argc, char** argv) { return romimage::RunSplitro(argc, argv); }

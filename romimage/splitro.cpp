@@ -7,6 +7,7 @@
 #include "common/end_run.h"
 #include "common/help.h"
 #include "common/out_file.h"
+#include "common/reset_state.h"
 #include "formats/zep_record.h"
 
 namespace romimage {
@@ -77,6 +78,7 @@ void ObtainBlocks() {
 void ReadZepFile() {
   formats::ZepReader reader;
   if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
+  if (!common::NoteInput(splitro.zepFilename)) EndFatal(kFileReadError);
   formats::ZepRecord record;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
     if (answer == formats::ZepAnswer::kBadInput) EndFatal(kFileReadError);
@@ -97,11 +99,7 @@ void WriteImage(std::size_t lane) {
 
 }  // namespace
 
-void ResetSplitro() {
-  for (auto& block : splitro.image) block.reset();
-  splitro.occupied.reset();
-  splitro.zepFilename = nullptr;
-}
+void ResetSplitro() { common::ResetState(splitro); }
 
 void StoreRecord(std::uint16_t a, std::uint32_t w) {
   if (splitro.occupied[a]) std::printf("Error: Address double %06X\n", static_cast<unsigned>(a));
@@ -111,9 +109,10 @@ void StoreRecord(std::uint16_t a, std::uint32_t w) {
   splitro.occupied[a] = 1;
 }
 
-void RunSplitro(int argc, char** argv) {
-  common::AnswerHelpOrVersion(argc, argv, kHelp);
+int RunSplitro(int argc, char** argv) {
   ResetSplitro();
+  common::SetMemoryText("Memory Over\n\n");
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
   int arguments = argc > 0 ? argc - 1 : 0;
   if (arguments == 0) PrintUsage();
   if (arguments > kMaxArguments) {
@@ -125,7 +124,11 @@ void RunSplitro(int argc, char** argv) {
   std::printf("Reading %s\n", splitro.zepFilename);
   ReadZepFile();
   std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
+  for (const char* name : formats::kImageNames) {
+    if (!common::CheckOutput(name)) EndFatal(kFileWriteError);
+  }
   for (std::size_t lane = 0; lane < kImageCount; ++lane) WriteImage(lane);
+  common::EndRun(0);
 }
 
 }  // namespace romimage

@@ -23,15 +23,16 @@ struct SplitroState {
 
 extern SplitroState splitro;
 
-// Frees the blocks and forgets the file name, so a run can start afresh.
+// Puts the state back to a default-built one: no blocks, no file name.
 void ResetSplitro();
 
 // Stores word w at address a (below kImageSize) in the three images and
 // reports an address met before with "Error: Address double %06X\n".
 void StoreRecord(std::uint16_t a, std::uint32_t w);
 
-// The whole run on the argument vector. Returns after the three images have
-// been written; every error ends the run through common::EndRun(1).
-void RunSplitro(int argc, char** argv);
+// The whole run on the argument vector, after ResetSplitro; ends through
+// common::EndRun, with 0 once the three images have been written and 1 after
+// any error.
+[[noreturn]] int RunSplitro(int argc, char** argv);
 
 }  // namespace romimage

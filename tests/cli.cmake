@@ -1,7 +1,7 @@
 # tarvex_cli_cases(<folder>): one CTest test per case folder below <folder>.
 # A case folder holds `cmd` (a shell line run in a fresh temporary folder with
 # the built programs first on PATH), optional `in/` (files copied in first),
-# `setup` (shell run before `cmd`), `stdout`, `stderr`, `status` (missing means
+# `setup` (shell run before `cmd`; its exit status 77 skips the case), `stdout`, `stderr`, `status` (missing means
 # empty, empty and 0), `out/` (files that must exist afterwards, byte for byte)
 # and `requires` (commands that must be on PATH, else the case is skipped).
 # Both functions add nothing when BUILD_TESTING is off.

@@ -24,7 +24,10 @@ if [ -f "$case_dir/requires" ]; then
 fi
 
 if [ -f "$case_dir/setup" ]; then
-  bash "$case_dir/setup" || { echo "setup failed"; exit 1; }
+  bash "$case_dir/setup"
+  setup_status=$?
+  [ "$setup_status" = 77 ] && exit 77  # the setup said why the case cannot run here
+  [ "$setup_status" = 0 ] || { echo "setup failed"; exit 1; }
 fi
 snapshot() { find . -type f -print0 | sort -z | xargs -0 -r sha256sum; }
 snapshot > "$scratch/before"

@@ -9,15 +9,9 @@
 #include <string>
 
 #include "asmcore/core_internal.h"
-#include "common/end_run.h"
+#include "tests/inprocess/in_process.h"
 
 namespace asmcore::fixture {
-
-struct RunEnded {
-  int status;
-};
-
-inline void ThrowOnEnd(int status) { throw RunEnded{status}; }
 
 inline void NoStep() {}
 
@@ -26,10 +20,10 @@ inline void RegisterOperators() {
   DefineKeyword("-", 0, 0);
 }
 
-inline const ProgramSteps kProgramDialect = {"Tolvo", Dialect::Program, "990419", "A.HEX",
+inline const ProgramSteps kProgramDialect = {"Tolvo", Dialect::Program, "990419", "A.HEX", NoStep,
                                              RegisterOperators, NoStep, NoStep, NoStep, NoStep,
                                              nullptr, NoStep};
-inline const ProgramSteps kMicroDialect = {"Brevik", Dialect::Micro, "990418", "A.ZEP",
+inline const ProgramSteps kMicroDialect = {"Brevik", Dialect::Micro, "990418", "A.ZEP", NoStep,
                                            RegisterOperators, NoStep, NoStep, NoStep, NoStep,
                                            nullptr, NoStep};
 
@@ -41,33 +35,20 @@ class CoreTest : public ::testing::Test {
     PrepareSymbolTable();
     core.pass = 2;
   }
-  void SetUp() override {
-    previous_ = common::SetEndRunHook(ThrowOnEnd);
-    Use(kProgramDialect);
-  }
-  void TearDown() override {
-    common::SetEndRunHook(previous_);
-    ResetCore();
-  }
+  void SetUp() override { Use(kProgramDialect); }
+  void TearDown() override { ResetCore(); }
   // Puts text into the line buffer with the scanner at column 0.
   void Line(const std::string& text) {
     std::strncpy(core.reader.lineText, text.c_str(), kLineMax);
     core.reader.lineText[kLineMax] = '\0';
     core.reader.column = 0;
   }
-  // Runs f and answers the status it ended the run with, -1 if it returned.
-  template <typename F>
-  int EndStatus(F f) {
-    try {
-      f();
-    } catch (const RunEnded& e) {
-      return e.status;
-    }
-    return -1;
-  }
-
- private:
-  common::EndRunHook previous_ = nullptr;
 };
 
 }  // namespace asmcore::fixture
+
+namespace asmcore {
+// The status a piece of the core ended the run with, or kReturned.
+using inprocess::EndStatus;
+using inprocess::kReturned;
+}  // namespace asmcore

@@ -10,14 +10,15 @@ using fixture::CoreTest;
 
 class ScannerTest : public CoreTest {
  protected:
-  // Evaluates one expression of line; -1 marks an error end of the run.
+  // Evaluates one expression of line; an error end of the run with status s
+  // answers -100 - s.
   long Eval(const std::string& line) {
     Line(line);
     long v = -1;
     ::testing::internal::CaptureStdout();
     int status = EndStatus([&] { v = EvaluateExpression(); });
     ::testing::internal::GetCapturedStdout();
-    return status == -1 ? v : -100 - status;
+    return status == kReturned ? v : -100 - status;
   }
   std::vector<std::string> Tokens(const std::string& line) {
     Line(line);

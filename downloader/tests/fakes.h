@@ -6,49 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "common/end_run.h"
 #include "downloader/link.h"
 #include "downloader/port_io.h"
+#include "tests/inprocess/in_process.h"
 
 namespace fetlar::testing {
 
 // Status reads of one wait after which a scripted board gives up.
 inline constexpr unsigned kReadLimit = 100000;
 
-// Thrown by the test hook in place of ending the process.
-struct RunEnded {
-  int status;
-};
-
-// Installs a hook that throws RunEnded for the life of the object.
-class EndRunCatcher {
- public:
-  EndRunCatcher() : previous_(common::SetEndRunHook(Throw)) {}
-  ~EndRunCatcher() { common::SetEndRunHook(previous_); }
-
- private:
-  static void Throw(int status) {
-    std::fflush(stdout);
-    throw RunEnded{status};
-  }
-  common::EndRunHook previous_;
-};
-
-// Runs body with the run's end caught; gives the status of an ended run, or
-// -1 when body returned.
-template <typename Body>
-int runAgainst(Body body) {
-  EndRunCatcher catcher;
-  try {
-    body();
-  } catch (const RunEnded& ended) {
-    return ended.status;
-  }
-  return -1;
-}
-
 // A link on set through port, its sum at 0.
-inline Link linkTo(PortIo& port, const PortSet& set) {
+inline Link LinkTo(PortIo& port, const PortSet& set) {
   Link link;
   link.portSet = set;
   link.port = &port;
@@ -71,13 +39,13 @@ class ScriptedBoard final : public PortIo {
   std::uint8_t Read(std::uint16_t port) override {
     log.push_back(port == set_.statusPort ? "R" : "R?");
     // A wait that misreads the answer would poll for ever; stop it here.
-    if (reads_ > kReadLimit) throw RunEnded{-2};
+    if (reads_ > kReadLimit) throw inprocess::RunEnded{-2};
     if (++reads_ == answerAfter_) away_ = !away_;
     const std::uint8_t ack = away_ ? static_cast<std::uint8_t>(set_.ackIdle ^ set_.ackMask) : set_.ackIdle;
     return static_cast<std::uint8_t>((0xFFu & ~set_.ackMask) | ack);
   }
   // The log with runs of reads folded: "R" once, or "R*n" for n reads.
-  std::string folded() const {
+  std::string Folded() const {
     std::string out;
     for (std::size_t i = 0; i < log.size();) {
       std::size_t j = i;

@@ -20,7 +20,7 @@ namespace fetlar {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::runAgainst;
+using inprocess::EndStatus;
 
 // Every system call the backends make, in order; nothing reaches the machine.
 std::vector<std::string> calls;
@@ -30,8 +30,8 @@ int claimErrno = 0;
 int dataErrno = 0;
 int iopermErrno = 0;
 
-std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(const char* format, ...) {
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Text(const char* format, ...) {
   char buffer[200];
   va_list args;
   va_start(args, format);
@@ -40,34 +40,34 @@ std::string text(const char* format, ...) {
   return buffer;
 }
 
-int fakeOpen(const char* path, int flags) {
-  calls.push_back(text("open %s %s", path, (flags & O_ACCMODE) == O_RDWR ? "rdwr" : "other"));
+int FakeOpen(const char* path, int flags) {
+  calls.push_back(Text("open %s %s", path, (flags & O_ACCMODE) == O_RDWR ? "rdwr" : "other"));
   if (openErrno != 0) {
     errno = openErrno;
     return -1;
   }
   return openResult;
 }
-int fakeClose(int fd) {
-  calls.push_back(text("close %d", fd));
+int FakeClose(int fd) {
+  calls.push_back(Text("close %d", fd));
   return 0;
 }
-int fakeIoctl(int fd, unsigned long request, void* arg) {
+int FakeIoctl(int fd, unsigned long request, void* arg) {
   auto* byte = static_cast<unsigned char*>(arg);
   int error = 0;
   if (request == PPCLAIM) {
-    calls.push_back(text("claim %d", fd));
+    calls.push_back(Text("claim %d", fd));
     error = claimErrno;
   } else if (request == PPRELEASE) {
-    calls.push_back(text("release %d", fd));
+    calls.push_back(Text("release %d", fd));
   } else if (request == PPWDATA) {
-    calls.push_back(text("wdata %d %02X", fd, *byte));
+    calls.push_back(Text("wdata %d %02X", fd, *byte));
     error = dataErrno;
   } else if (request == PPRSTATUS) {
-    calls.push_back(text("rstatus %d", fd));
+    calls.push_back(Text("rstatus %d", fd));
     *byte = 0x5A;
   } else {
-    calls.push_back(text("ioctl %d %lx", fd, request));
+    calls.push_back(Text("ioctl %d %lx", fd, request));
   }
   if (error != 0) {
     errno = error;
@@ -75,21 +75,21 @@ int fakeIoctl(int fd, unsigned long request, void* arg) {
   }
   return 0;
 }
-int fakeIoperm(unsigned long from, unsigned long count, int on) {
-  calls.push_back(text("ioperm %lx %lu %d", from, count, on));
+int FakeIoperm(unsigned long from, unsigned long count, int on) {
+  calls.push_back(Text("ioperm %lx %lu %d", from, count, on));
   if (iopermErrno != 0) {
     errno = iopermErrno;
     return -1;
   }
   return 0;
 }
-std::uint8_t fakeInb(std::uint16_t port) {
-  calls.push_back(text("inb %x", port));
+std::uint8_t FakeInb(std::uint16_t port) {
+  calls.push_back(Text("inb %x", port));
   return 0xA7;
 }
-void fakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(text("outb %02X %x", value, port)); }
+void FakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(Text("outb %02X %x", value, port)); }
 // parport0 may be opened, parport1 is the group's, other devices are missing.
-int fakeAccess(const char* path, int) {
+int FakeAccess(const char* path, int) {
   const std::string device = path;
   errno = device == "/fake-dev/parport0" ? 0 : device == "/fake-dev/parport1" ? EACCES : ENOENT;
   return errno == 0 ? 0 : -1;
@@ -103,15 +103,15 @@ class HostPortTest : public ::testing::Test {
     // One folder per process: CTest runs the tests of this file in parallel.
     root_ = fs::path(::testing::TempDir()) / ("fake-parport-" + std::to_string(getpid()));
     fs::remove_all(root_);
-    entry("parport0", "888\t1912\n");   // 0x378
-    entry("parport1", "632\t1656\n");   // 0x278
-    entry("default", "956\n");          // 0x3BC, not a port
-    entry("parportx", "956\n");
-    HostConfig& config = hostConfig();
+    Entry("parport0", "888\t1912\n");   // 0x378
+    Entry("parport1", "632\t1656\n");   // 0x278
+    Entry("default", "956\n");          // 0x3BC, not a port
+    Entry("parportx", "956\n");
+    HostConfig& config = LiveHostConfig();
     saved_ = config;
     config.parportDir = root_.string();
     config.deviceDir = "/fake-dev";
-    config.calls = HostCalls{fakeOpen, fakeClose, fakeIoctl, fakeIoperm, fakeInb, fakeOutb, fakeAccess};
+    config.calls = HostCalls{FakeOpen, FakeClose, FakeIoctl, FakeIoperm, FakeInb, FakeOutb, FakeAccess};
     unsetenv(kPortVariable);
     calls.clear();
     openResult = 7;
@@ -119,18 +119,18 @@ class HostPortTest : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv(kPortVariable);
-    closeHostPort();
-    hostConfig() = saved_;
+    CloseHostPort();
+    LiveHostConfig() = saved_;
     fs::remove_all(root_);
   }
-  void entry(const char* name, const char* baseAddr) {
+  void Entry(const char* name, const char* baseAddr) {
     fs::create_directories(root_ / name);
     std::ofstream(root_ / name / "base-addr") << baseAddr;
   }
-  // Runs openHostPort, which must end the run; gives its status and output.
-  int refused(PortSet set, std::string& output) {
+  // Runs OpenHostPort, which must end the run; gives its status and output.
+  int Refused(PortSet set, std::string& output) {
     ::testing::internal::CaptureStdout();
-    const int status = runAgainst([&] { openHostPort(set); });
+    const int status = EndStatus([&] { OpenHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
     return status;
   }
@@ -151,36 +151,36 @@ TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
       {kNecPc, Backend::Refused, ""},
   };
   for (const Case& c : cases) {
-    const BackendChoice choice = choosePortBackend(c.set, hostConfig());
+    const BackendChoice choice = ChoosePortBackend(c.set, LiveHostConfig());
     EXPECT_EQ(choice.backend, c.backend) << c.set.dataPort;
     EXPECT_EQ(choice.device, c.device) << c.set.dataPort;
   }
-  entry("parport12", "956\t1980\n");
-  EXPECT_EQ(choosePortBackend(kIbmLpt1, hostConfig()).device, "/fake-dev/parport12");
-  HostConfig none = hostConfig();
+  Entry("parport12", "956\t1980\n");
+  EXPECT_EQ(ChoosePortBackend(kIbmLpt1, LiveHostConfig()).device, "/fake-dev/parport12");
+  HostConfig none = LiveHostConfig();
   none.parportDir = (root_ / "missing").string();
-  EXPECT_EQ(choosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
+  EXPECT_EQ(ChoosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
   EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(HostPortTest, PpdevClaimsWritesDataReadsStatusAndReleases) {
   PortSet set = kIbmLpt2;
-  PortIo* port = openHostPort(set);
+  PortIo* port = OpenHostPort(set);
   port->Write(kIbmLpt2.dataPort, 0xFF);
   port->Write(kIbmLpt2.dataPort, 0x25);
   EXPECT_EQ(port->Read(kIbmLpt2.statusPort), 0x5A);  // the raw register, as read
-  closeHostPort();
-  closeHostPort();
+  CloseHostPort();
+  CloseHostPort();
   EXPECT_EQ(calls, (std::vector<std::string>{"open /fake-dev/parport0 rdwr", "claim 7", "wdata 7 FF",
                                              "wdata 7 25", "rstatus 7", "release 7", "close 7"}));
 }
 
 TEST_F(HostPortTest, RawIoOnTheThreePortWindow) {
   PortSet set = kIbmLpt1;
-  PortIo* port = openHostPort(set);
+  PortIo* port = OpenHostPort(set);
   port->Write(0x3BC, 0xFF);
   EXPECT_EQ(port->Read(0x3BD), 0xA7);
-  closeHostPort();
+  CloseHostPort();
   EXPECT_EQ(calls, (std::vector<std::string>{"ioperm 3bc 3 1", "outb FF 3bc", "inb 3bd"}));
 }
 
@@ -220,19 +220,19 @@ TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
     openErrno = claimErrno = iopermErrno = 0;
     if (c.errnoToSet != nullptr) *c.errnoToSet = c.error;
     std::string output;
-    EXPECT_EQ(refused(c.set, output), 1) << c.name;
+    EXPECT_EQ(Refused(c.set, output), 1) << c.name;
     EXPECT_EQ(output, c.output) << c.name;
-    closeHostPort();
+    CloseHostPort();
     EXPECT_EQ(calls, c.calls) << c.name;
   }
 }
 
 TEST_F(HostPortTest, FailedPortAccessEndsTheRun) {
   PortSet set = kIbmLpt2;
-  PortIo* port = openHostPort(set);
+  PortIo* port = OpenHostPort(set);
   dataErrno = EIO;
   ::testing::internal::CaptureStdout();
-  const int status = runAgainst([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
+  const int status = EndStatus([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port 0378 access failed: Input/output error.\n");
   EXPECT_EQ(status, 1);
 }
@@ -252,7 +252,7 @@ TEST_F(HostPortTest, PortVariableValues) {
   };
   for (const Case& c : cases) {
     PortRequest request;
-    EXPECT_EQ(parsePortRequest(c.text, request), c.taken) << c.text;
+    EXPECT_EQ(ParsePortRequest(c.text, request), c.taken) << c.text;
     if (!c.taken) continue;
     EXPECT_EQ(request.device, c.device) << c.text;
     EXPECT_EQ(request.base, c.base) << c.text;
@@ -260,7 +260,7 @@ TEST_F(HostPortTest, PortVariableValues) {
 }
 
 TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
-  entry("parport2", "53264\t53272\n");  // 0xD010, a PCIe card
+  Entry("parport2", "53264\t53272\n");  // 0xD010, a PCIe card
   struct Case {
     const char* value;
     PortSet set;
@@ -275,13 +275,13 @@ TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
     calls.clear();
     setenv(kPortVariable, c.value, 1);
     PortSet set = c.set;
-    PortIo* port = openHostPort(set);
+    PortIo* port = OpenHostPort(set);
     EXPECT_EQ(set.dataPort, c.dataPort) << c.value;
     EXPECT_EQ(set.statusPort, c.dataPort + 1) << c.value;
     EXPECT_EQ(set.ackMask, c.set.ackMask) << c.value;
     port->Write(set.dataPort, 0xFF);
     EXPECT_EQ(calls, c.calls) << c.value;
-    closeHostPort();
+    CloseHostPort();
   }
 }
 
@@ -304,7 +304,7 @@ TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
     calls.clear();
     setenv(kPortVariable, c.value, 1);
     std::string output;
-    EXPECT_EQ(refused(c.set, output), 1) << c.value;
+    EXPECT_EQ(Refused(c.set, output), 1) << c.value;
     const std::string expected =
         c.output != nullptr ? c.output
                             : std::string("FETLAR_PORT=") + c.value + ": no base address for this device under " +
@@ -316,7 +316,7 @@ TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
 
 TEST_F(HostPortTest, HelpListsThePortsAndWhetherTheyMayBeOpened) {
   ::testing::internal::CaptureStdout();
-  printHostPorts(hostConfig());
+  PrintHostPorts(LiveHostConfig());
   const std::string output = ::testing::internal::GetCapturedStdout();
   const std::string head = "\nPrinter ports of this PC (" + root_.string() + "):\n" +
                            "  /fake-dev/parport0 base 0x0378   you may open it\n"
@@ -324,9 +324,9 @@ TEST_F(HostPortTest, HelpListsThePortsAndWhetherTheyMayBeOpened) {
   EXPECT_EQ(output.substr(0, head.size()), head);
   EXPECT_NE(output.find("sudo adduser $USER lp"), std::string::npos);
   EXPECT_TRUE(calls.empty());
-  hostConfig().parportDir = (root_ / "missing").string();
+  LiveHostConfig().parportDir = (root_ / "missing").string();
   ::testing::internal::CaptureStdout();
-  printHostPorts(hostConfig());
+  PrintHostPorts(LiveHostConfig());
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("none found; load the driver"), std::string::npos);
 }
 

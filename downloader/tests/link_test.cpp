@@ -7,7 +7,7 @@
 namespace fetlar {
 namespace {
 
-using testing::linkTo;
+using testing::LinkTo;
 using testing::ScriptedBoard;
 
 TEST(SelectPortSet, OptionWords) {
@@ -22,16 +22,16 @@ TEST(SelectPortSet, OptionWords) {
   };
   for (const Case& c : cases) {
     PortSet set{1, 2, 3, 4};
-    EXPECT_EQ(selectPortSet(c.word, set), c.valid) << c.word;
+    EXPECT_EQ(SelectPortSet(c.word, set), c.valid) << c.word;
     EXPECT_EQ(set.dataPort, c.valid ? c.dataPort : 1) << c.word;
   }
   PortSet nec{};
-  selectPortSet("-n", nec);
+  SelectPortSet("-n", nec);
   EXPECT_EQ(nec.statusPort, 0x42);
   EXPECT_EQ(nec.ackMask, 0x02);
   EXPECT_EQ(nec.ackIdle, 0x00);
   PortSet lpt3{};
-  selectPortSet("-3", lpt3);
+  SelectPortSet("-3", lpt3);
   EXPECT_EQ(lpt3.statusPort, 0x279);
   EXPECT_EQ(lpt3.ackMask, 0x80);
   EXPECT_EQ(lpt3.ackIdle, 0x80);
@@ -50,10 +50,10 @@ TEST(SendByte, NineWritesAndTwoWaitsPerByte) {
   };
   for (const Case& c : cases) {
     ScriptedBoard board(kIbmLpt1, 1);
-    Link link = linkTo(board, kIbmLpt1);
+    Link link = LinkTo(board, kIbmLpt1);
     link.transferSum = 0x0100;
-    sendByte(link, c.value);
-    EXPECT_EQ(board.folded(), c.expected) << c.value;
+    SendByte(link, c.value);
+    EXPECT_EQ(board.Folded(), c.expected) << c.value;
     EXPECT_EQ(link.transferSum, 0x0100 + (c.value & 0xFF)) << c.value;
   }
 }
@@ -61,17 +61,17 @@ TEST(SendByte, NineWritesAndTwoWaitsPerByte) {
 TEST(SendByte, WaitsFollowEachPortSetsPolarity) {
   for (const PortSet& set : {kIbmLpt2, kNecPc}) {
     ScriptedBoard board(set, 3);
-    Link link = linkTo(board, set);
-    sendByte(link, 0x5C);
-    EXPECT_EQ(board.folded(), "W2C W2C W0C R*3 W05 W05 W25 W25 W25 W25 R*3") << set.dataPort;
+    Link link = LinkTo(board, set);
+    SendByte(link, 0x5C);
+    EXPECT_EQ(board.Folded(), "W2C W2C W0C R*3 W05 W05 W25 W25 W25 W25 R*3") << set.dataPort;
   }
 }
 
 TEST(SendWord, LowByteFirst) {
   ScriptedBoard board(kIbmLpt1, 1);
-  Link link = linkTo(board, kIbmLpt1);
-  sendWord(link, 0x8000);
-  EXPECT_EQ(board.folded(),
+  Link link = LinkTo(board, kIbmLpt1);
+  SendWord(link, 0x8000);
+  EXPECT_EQ(board.Folded(),
             "W20 W20 W00 R W00 W00 W20 W20 W20 W20 R "
             "W20 W20 W00 R W08 W08 W28 W28 W28 W28 R");
   EXPECT_EQ(link.transferSum, 0x0080);
@@ -79,15 +79,15 @@ TEST(SendWord, LowByteFirst) {
 
 TEST(TransferSum, WrapsModulo65536) {
   ScriptedBoard board(kIbmLpt1, 1);
-  Link link = linkTo(board, kIbmLpt1);
-  for (int i = 0; i < 257; ++i) sendByte(link, 0xFF);
+  Link link = LinkTo(board, kIbmLpt1);
+  for (int i = 0; i < 257; ++i) SendByte(link, 0xFF);
   EXPECT_EQ(link.transferSum, 0xFFFF);
-  sendByte(link, 0xFF);
+  SendByte(link, 0xFF);
   EXPECT_EQ(link.transferSum, 0x00FE);
 }
 
 int breakChecks = 0;
-void countBreak() { ++breakChecks; }
+void CountBreak() { ++breakChecks; }
 
 // The first 1000 failed polls of a wait run back to back; every later
 // failed poll is followed by one break check.
@@ -98,10 +98,10 @@ TEST(SendByte, BreakCheckAfterTheFirstThousandFailedPolls) {
   } cases[] = {{1, 0}, {1000, 0}, {1001, 0}, {1002, 1}, {1500, 499}};
   for (const Case& c : cases) {
     ScriptedBoard board(kIbmLpt1, c.answerAfter);
-    Link link = linkTo(board, kIbmLpt1);
-    link.consoleBreak = countBreak;
+    Link link = LinkTo(board, kIbmLpt1);
+    link.consoleBreak = CountBreak;
     breakChecks = 0;
-    sendByte(link, 0x42);
+    SendByte(link, 0x42);
     EXPECT_EQ(breakChecks, 2 * c.checksPerWait) << c.answerAfter;
     EXPECT_EQ(board.log.size(), 9 + 2 * c.answerAfter) << c.answerAfter;
   }
@@ -109,9 +109,9 @@ TEST(SendByte, BreakCheckAfterTheFirstThousandFailedPolls) {
 
 TEST(SetLinkIdle, WritesTheRestValueOnce) {
   ScriptedBoard board(kIbmLpt3, 1);
-  Link link = linkTo(board, kIbmLpt3);
-  setLinkIdle(link);
-  EXPECT_EQ(board.folded(), "WFF");
+  Link link = LinkTo(board, kIbmLpt3);
+  SetLinkIdle(link);
+  EXPECT_EQ(board.Folded(), "WFF");
   EXPECT_EQ(link.transferSum, 0);
 }
 

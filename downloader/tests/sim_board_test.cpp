@@ -11,39 +11,39 @@
 namespace fetlar {
 namespace {
 
-using testing::linkTo;
-using testing::runAgainst;
+using testing::LinkTo;
+using inprocess::EndStatus;
 
 // The link's own code against the board, for every port set and polarity.
 TEST(SimBoard, TakesAStreamFromTheLinkOnEveryPortSet) {
   for (const PortSet& set : {kIbmLpt1, kIbmLpt2, kIbmLpt3, kNecPc}) {
     SimBoard board;
-    board.reset(set, false);
-    Link link = linkTo(board, set);
-    setLinkIdle(link);
-    for (unsigned byte : {0x02, 0x00, 0x00, 0x80, 0x00, 0x80, 0x3E, 0x01}) sendByte(link, byte);
-    sendWord(link, link.transferSum);
-    setLinkIdle(link);
-    EXPECT_EQ(board.received(),
+    board.Reset(set, false);
+    Link link = LinkTo(board, set);
+    SetLinkIdle(link);
+    for (unsigned byte : {0x02, 0x00, 0x00, 0x80, 0x00, 0x80, 0x3E, 0x01}) SendByte(link, byte);
+    SendWord(link, link.transferSum);
+    SetLinkIdle(link);
+    EXPECT_EQ(board.Received(),
               (std::vector<std::uint8_t>{0x02, 0x00, 0x00, 0x80, 0x00, 0x80, 0x3E, 0x01, 0x41, 0x01}));
     bool faulty = true;
     char expected[120];
     std::snprintf(expected, sizeof expected,
                   "FetlarSim: board received 10 bytes, sum 0x0141 matched, data port %04x left at 0xFF",
                   set.dataPort);
-    EXPECT_EQ(board.report(0, faulty), expected);
+    EXPECT_EQ(board.Report(0, faulty), expected);
     EXPECT_FALSE(faulty);
   }
 }
 
 // Feeds "Wxx" (data write), "Pxx" (write to the status port), "R" (status
 // read) and "R*n" to a board on LPT1; gives the problem that stopped it.
-std::string feed(const std::string& script, bool& violated) {
+std::string Feed(const std::string& script, bool& violated) {
   SimBoard board;
-  board.reset(kIbmLpt1, false);
+  board.Reset(kIbmLpt1, false);
   std::istringstream in(script);
   std::string op;
-  const int status = runAgainst([&] {
+  const int status = EndStatus([&] {
     while (in >> op) {
       if (op[0] == 'W' || op[0] == 'P') {
         const auto value = static_cast<std::uint8_t>(std::stoul(op.substr(1), nullptr, 16));
@@ -54,8 +54,8 @@ std::string feed(const std::string& script, bool& violated) {
       }
     }
   });
-  violated = board.violated();
-  return status == 1 ? board.problem() : "no stop";
+  violated = board.Violated();
+  return status == 1 ? board.Problem() : "no stop";
 }
 
 TEST(SimBoard, ProtocolViolations) {
@@ -87,29 +87,29 @@ TEST(SimBoard, ProtocolViolations) {
   };
   for (const Case& c : cases) {
     bool violated = false;
-    EXPECT_EQ(feed(c.script, violated), c.problem) << c.script;
+    EXPECT_EQ(Feed(c.script, violated), c.problem) << c.script;
   }
   bool violated = true;
-  EXPECT_EQ(feed(byte + "W25 W25 W05 R*3 W03 W03 W23 W23 W23 W23 R*3 WFF", violated), "no stop");
+  EXPECT_EQ(Feed(byte + "W25 W25 W05 R*3 W03 W03 W23 W23 W23 W23 R*3 WFF", violated), "no stop");
   EXPECT_FALSE(violated);
 }
 
 TEST(SimBoard, SilentBoardEndsTheRunAndTheDataPortKeepsTheNibble) {
   SimBoard board;
-  board.reset(kIbmLpt2, true);
-  Link link = linkTo(board, kIbmLpt2);
+  board.Reset(kIbmLpt2, true);
+  Link link = LinkTo(board, kIbmLpt2);
   unsigned checks = 0;
   static unsigned* counter;
   counter = &checks;
   link.consoleBreak = [] { ++*counter; };
-  const int status = runAgainst([&] {
-    setLinkIdle(link);
-    sendByte(link, 0x37);
+  const int status = EndStatus([&] {
+    SetLinkIdle(link);
+    SendByte(link, 0x37);
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(checks, kPollLimit - 1 - kQuietPolls);  // the wait went on past its quiet polls
   bool faulty = true;
-  EXPECT_EQ(board.report(1, faulty),
+  EXPECT_EQ(board.Report(1, faulty),
             "FetlarSim: board received 0 bytes, no sum, data port 0378 left at 0x07; "
             "board silent: run stopped after 5000 status polls");
   EXPECT_FALSE(faulty);
@@ -140,19 +140,19 @@ TEST(SimBoard, ReportChecksTheClosingSum) {
   };
   for (const Case& c : cases) {
     SimBoard board;
-    board.reset(kIbmLpt1, false);
-    Link link = linkTo(board, kIbmLpt1);
-    setLinkIdle(link);
-    for (unsigned byte : c.stream) sendByte(link, byte);
-    setLinkIdle(link);
+    board.Reset(kIbmLpt1, false);
+    Link link = LinkTo(board, kIbmLpt1);
+    SetLinkIdle(link);
+    for (unsigned byte : c.stream) SendByte(link, byte);
+    SetLinkIdle(link);
     bool faulty = !c.faulty;
-    EXPECT_EQ(board.report(c.status, faulty), c.line);
+    EXPECT_EQ(board.Report(c.status, faulty), c.line);
     EXPECT_EQ(faulty, c.faulty) << c.line;
   }
   SimBoard untouched;
-  untouched.reset(kIbmLpt1, false);
+  untouched.Reset(kIbmLpt1, false);
   bool faulty = true;
-  EXPECT_EQ(untouched.report(1, faulty), "FetlarSim: board received 0 bytes, no sum, data port untouched");
+  EXPECT_EQ(untouched.Report(1, faulty), "FetlarSim: board received 0 bytes, no sum, data port untouched");
   EXPECT_FALSE(faulty);
 }
 

@@ -9,7 +9,7 @@
 namespace formats {
 namespace {
 
-std::string writeTemp(const std::string& name, const std::string& bytes) {
+std::string WriteTemp(const std::string& name, const std::string& bytes) {
   const std::string path = ::testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -41,7 +41,7 @@ TEST(LoadImageReader, WordsAtTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     LoadImageReader reader;
-    ASSERT_TRUE(reader.Open(writeTemp("words.bin", c.bytes).c_str()));
+    ASSERT_TRUE(reader.Open(WriteTemp("words.bin", c.bytes).c_str()));
     for (std::uint16_t word : c.words) EXPECT_EQ(reader.ReadWord(), word) << c.bytes.size();
     EXPECT_EQ(reader.ReadByte() & 0xFF, 0xFF);
   }
@@ -49,7 +49,7 @@ TEST(LoadImageReader, WordsAtTheEndOfTheFile) {
 
 TEST(LoadImageReader, BytesInFileOrderThenTheEndValue) {
   LoadImageReader reader;
-  ASSERT_TRUE(reader.Open(writeTemp("bytes.bin", std::string("\x00\xff\x1a\r\n", 5)).c_str()));
+  ASSERT_TRUE(reader.Open(WriteTemp("bytes.bin", std::string("\x00\xff\x1a\r\n", 5)).c_str()));
   for (int expected : {0x00, 0xFF, 0x1A, 0x0D, 0x0A, kEndOfImage, kEndOfImage}) {
     EXPECT_EQ(reader.ReadByte(), expected);
   }

@@ -68,8 +68,15 @@ class BmpRows : public testing::Test {
   std::filesystem::path path_ =
       std::filesystem::temp_directory_path() / ("bmp_rows_" + std::to_string(::getpid()) + ".bmp");
   void TearDown() override { std::filesystem::remove(path_); }
+  // The bytes that have reached the file system: while the file is open
+  // they are in the temporary beside path_ that takes its name at Close.
   std::vector<unsigned char> contents() {
-    std::ifstream in(path_, std::ios::binary);
+    std::filesystem::path file = path_;
+    const std::string temporary = "." + path_.filename().string() + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(path_.parent_path())) {
+      if (entry.path().filename().string().starts_with(temporary)) file = entry.path();
+    }
+    std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 };

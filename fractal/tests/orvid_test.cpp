@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "common/end_run.h"
 #include "fractal/tests/views.h"
+#include "tests/inprocess/in_process.h"
 
 namespace fractal {
 namespace {
-
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void throwEnd(int status) { throw RunEnded{status}; }
 
 // Runs Orvid in-process inside a fresh temporary folder.
 class OrvidRun : public testing::Test {
@@ -31,29 +25,20 @@ class OrvidRun : public testing::Test {
     folder_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
-    previousHook_ = common::SetEndRunHook(throwEnd);
   }
   void TearDown() override {
     ::unsetenv(kThreadsVariable);
+    chosenRenderPath.reset();
     ResetOrvid();
-    common::SetEndRunHook(previousHook_);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
   }
 
-  // Runs with args and returns the exit status (0 when RunOrvid returned).
+  // Runs with args and returns the exit status.
   int run(std::vector<std::string> args, std::string* out = nullptr) {
     args.insert(args.begin(), "Orvid");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     testing::internal::CaptureStdout();
-    int status = 0;
-    try {
-      RunOrvid(static_cast<int>(args.size()), argv.data());
-    } catch (const RunEnded& end) {
-      status = end.status;
-    }
+    const int status = inprocess::RunProgram(RunOrvid, args);
     std::fflush(stdout);
     const std::string text = testing::internal::GetCapturedStdout();
     if (out) *out = text;
@@ -66,7 +51,6 @@ class OrvidRun : public testing::Test {
   }
 
   std::filesystem::path folder_, previous_;
-  common::EndRunHook previousHook_ = nullptr;
 };
 
 TEST_F(OrvidRun, EveryPathWritesTheSamePicture) {
@@ -75,8 +59,7 @@ TEST_F(OrvidRun, EveryPathWritesTheSamePicture) {
   for (RenderPath path : kAllRenderPaths) {
     if (!renderPathSupported(path)) continue;
     SCOPED_TRACE(renderPathName(path));
-    ResetOrvid();
-    orvid.path = path;
+    chosenRenderPath = path;
     std::string out;
     ASSERT_EQ(run(args, &out), 0);
     std::string lines;
@@ -104,7 +87,7 @@ TEST_F(OrvidRun, StateResetsAfterAnAbortedRun) {
   std::string out;
   EXPECT_EQ(run({"-2", "-1.5", "3", "3", "4", "50", "20", "10", "16"}, &out), 1);
   EXPECT_EQ(out, "File write err\n");
-  EXPECT_TRUE(orvid.picture.IsOpen());
+  EXPECT_FALSE(orvid.picture.IsOpen());  // the end of the run closed it
 
   ResetOrvid();
   EXPECT_FALSE(orvid.picture.IsOpen());

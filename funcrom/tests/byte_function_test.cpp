@@ -7,7 +7,7 @@
 
 namespace {
 
-using funcrom::applyByteFunction;
+using funcrom::ApplyByteFunction;
 
 constexpr std::uint8_t kInputs[] = {0x00, 0x01, 0x02, 0x35, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
 
@@ -44,7 +44,7 @@ constexpr std::uint8_t kConstants[] = {0x00, 0x0F, 0xF0, 0xFF, 0x01, 0xFE, 0x80,
 TEST(ByteFunction, SelectedInputs) {
   for (unsigned number = 0; number < std::size(kResults); ++number) {
     for (unsigned k = 0; k < std::size(kInputs); ++k) {
-      EXPECT_EQ(applyByteFunction(number, kInputs[k]), kResults[number][k])
+      EXPECT_EQ(ApplyByteFunction(number, kInputs[k]), kResults[number][k])
           << "function " << number << " of 0x" << std::hex << unsigned{kInputs[k]};
     }
   }
@@ -54,11 +54,11 @@ TEST(ByteFunction, ConstantsIgnoreTheirInputAndNumbersAbove30GiveFF) {
   constexpr unsigned kFirstConstant = static_cast<unsigned>(funcrom::ByteFunction::Const00);
   for (unsigned x = 0; x < 256; ++x) {
     for (unsigned k = 0; k < std::size(kConstants); ++k) {
-      EXPECT_EQ(applyByteFunction(kFirstConstant + k, static_cast<std::uint8_t>(x)), kConstants[k])
+      EXPECT_EQ(ApplyByteFunction(kFirstConstant + k, static_cast<std::uint8_t>(x)), kConstants[k])
           << "function " << kFirstConstant + k << " of " << x;
     }
     for (unsigned number : {32u, 33u, 255u, 256u, 0x10000u, UINT_MAX}) {
-      EXPECT_EQ(applyByteFunction(number, static_cast<std::uint8_t>(x)), 0xFF) << number;
+      EXPECT_EQ(ApplyByteFunction(number, static_cast<std::uint8_t>(x)), 0xFF) << number;
     }
   }
 }
@@ -66,7 +66,7 @@ TEST(ByteFunction, ConstantsIgnoreTheirInputAndNumbersAbove30GiveFF) {
 TEST(ByteFunction, EdgesOverAllInputs) {
   using funcrom::ByteFunction;
   auto f = [](ByteFunction function, unsigned x) {
-    return unsigned{applyByteFunction(static_cast<unsigned>(function), static_cast<std::uint8_t>(x))};
+    return unsigned{ApplyByteFunction(static_cast<unsigned>(function), static_cast<std::uint8_t>(x))};
   };
   for (unsigned x = 0; x < 256; ++x) {
     SCOPED_TRACE(x);

@@ -20,12 +20,8 @@ class RunTest : public ::testing::Test {
   // Runs Tolvo with args; answers the exit status and keeps standard output.
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "Tolvo");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     ::testing::internal::CaptureStdout();
-    const int status = inprocess::EndStatus(
-        [&] { asmcore::RunAssembler(kTolvoSteps, static_cast<int>(args.size()), argv.data()); });
+    const int status = inprocess::RunProgram(RunTolvo, args);
     output_ = ::testing::internal::GetCapturedStdout();
     asmcore::ResetCore();
     return status;
@@ -33,7 +29,6 @@ class RunTest : public ::testing::Test {
   std::string output_;
 
  private:
-  inprocess::ThrowingEndRun endRun_;
   inprocess::ScratchFolder scratch_;
 };
 

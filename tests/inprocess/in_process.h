@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/end_run.h"
 
@@ -29,18 +30,6 @@ struct RunEnded {
   throw RunEnded{status};
 }
 
-// Runs f, whose run ends through ThrowOnEnd, and answers the status it ended
-// with; 0 when f returned, as main then ends the run with 0.
-template <typename F>
-int EndStatus(F&& f) {
-  try {
-    f();
-  } catch (const RunEnded& e) {
-    return e.status;
-  }
-  return 0;
-}
-
 // ThrowOnEnd is the hook while the object lives; the previous one afterwards.
 class ThrowingEndRun {
  public:
@@ -52,6 +41,34 @@ class ThrowingEndRun {
  private:
   common::EndRunHook previous_;
 };
+
+// What EndStatus answers when f returned instead of ending the run: no
+// program's run does (each ends through common::EndRun), pieces of one may.
+inline constexpr int kReturned = -1;
+
+// Runs f with ThrowOnEnd as the hook and answers the status the run ended
+// with, or kReturned.
+template <typename F>
+int EndStatus(F&& f) {
+  ThrowingEndRun hook;
+  try {
+    f();
+  } catch (const RunEnded& e) {
+    return e.status;
+  }
+  return kReturned;
+}
+
+// A program's run as main runs it, on args (args[0] the program's name):
+// the status it ended with, or kReturned.
+template <typename Run, typename Args>
+int RunProgram(Run run, const Args& args) {
+  std::vector<std::string> copies(args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return EndStatus([&] { run(static_cast<int>(copies.size()), argv.data()); });
+}
 
 // Makes a fresh folder "<prefix>-XXXXXX" below $TMPDIR (or /tmp) and moves
 // into it; answers its path, empty when either step failed.

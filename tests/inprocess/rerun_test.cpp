@@ -1,26 +1,25 @@
-// Every program run twice in one process, as a test or a fuzzer runs it:
-// after its reset procedure no file may stay open, and the second run must
+// Every program run twice in one process, as a test or a fuzzer runs it,
+// each through its run procedure int RunX(int argc, char** argv) and its reset
+// procedure: after the reset no file may stay open, and the second run must
 // print and write exactly what the first did, on the way to success and on
-// the way to each kind of failure.
+// the way to each kind of failure. (Fetlar, which needs a printer port, is
+// run through FetlarSim.)
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "asmcore/core.h"
-#include "common/end_run.h"
-#include "downloader/fetlar.h"
 #include "downloader/sim_board.h"
 #include "fractal/orvid.h"
 #include "funcrom/tabgen.h"
 #include "loadimage/hex2load.h"
 #include "microasm/microcode.h"
 #include "progasm/program.h"
+#include "romcheck/romcheck.h"
 #include "romimage/splitro.h"
 #include "tests/inprocess/in_process.h"
 
@@ -51,8 +50,8 @@ struct Case {
   int status;                        // the exit status the run must end with
   std::vector<std::string> args;     // argv[0] first
   std::vector<std::string> outputs;  // files whose bytes are compared
-  std::function<void(int, char**)> run;
-  std::function<void()> reset;
+  int (*run)(int argc, char** argv);
+  void (*reset)();  // null for a program that keeps no state between runs
 };
 
 class RerunTest : public ::testing::Test {
@@ -77,17 +76,13 @@ class RerunTest : public ::testing::Test {
   // Runs c once with standard output sent to a file; answers what it left.
   Result RunOnce(const Case& c) {
     for (const std::string& f : c.outputs) std::remove(f.c_str());
-    std::vector<std::string> args = c.args;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     Result r;
     std::fflush(stdout);
     const int saved = dup(1);
     std::FILE* capture = std::freopen("stdout.txt", "w", stdout);
     EXPECT_NE(capture, nullptr);
-    r.status = inprocess::EndStatus([&] { c.run(static_cast<int>(argv.size()) - 1, argv.data()); });
-    c.reset();
+    r.status = inprocess::RunProgram(c.run, c.args);
+    if (c.reset) c.reset();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -96,56 +91,37 @@ class RerunTest : public ::testing::Test {
     return r;
   }
 
-  inprocess::ThrowingEndRun endRun_;
   inprocess::ScratchFolder scratch_;
 };
 
-void FetlarSim(int argc, char** argv) {
-  fetlar::resetFetlarState();
-  fetlar::resetSimState();
-  fetlar::simState.previousHook = common::SetEndRunHook(fetlar::finishSimRun);
-  fetlar::runFetlar(argc, argv, fetlar::openSimBoard);
-}
-
-void ResetFetlarSim() {
-  common::SetEndRunHook(inprocess::ThrowOnEnd);
-  fetlar::resetFetlarState();
-  fetlar::resetSimState();
-}
-
 TEST_F(RerunTest, EachProgramRunsTwiceAlikeAndLeavesNoFileOpen) {
-  auto brevik = [](int argc, char** argv) { asmcore::RunAssembler(microasm::kBrevikSteps, argc, argv); };
-  auto tolvo = [](int argc, char** argv) { asmcore::RunAssembler(progasm::kTolvoSteps, argc, argv); };
-  auto orvid = [](int argc, char** argv) {
-    fractal::ResetOrvid();
-    fractal::RunOrvid(argc, argv);
-  };
-  auto hex2load = [](int argc, char** argv) {
-    loadimage::ResetHex2Load();
-    loadimage::RunHex2Load(argc, argv);
-  };
+  using microasm::RunBrevik, progasm::RunTolvo, asmcore::ResetCore;
+  using romimage::RunSplitro, romimage::ResetSplitro, funcrom::RunTabgen, funcrom::ResetTabgen;
+  using fractal::RunOrvid, fractal::ResetOrvid, loadimage::RunHex2Load, loadimage::ResetHex2Load;
+  using fetlar::RunFetlarSim, fetlar::ResetFetlarSim, romcheck::RunRomcheck;
   const std::vector<Case> cases = {
-      {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}, brevik, asmcore::ResetCore},
-      {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}, brevik, asmcore::ResetCore},
-      {"Brevik, pass 2 error", 1, {"Brevik", "-L", "bad2.mic"}, {"A.ZEP", "A.LST"}, brevik, asmcore::ResetCore},
-      {"Brevik, object on a full disk", 1, {"Brevik", "-O/dev/full", "w.mic"}, {}, brevik, asmcore::ResetCore},
-      {"Tolvo, complete", 0, {"Tolvo", "-L", "w.asm"}, {"A.HEX", "A.LST"}, tolvo, asmcore::ResetCore},
-      {"Tolvo, include nesting too deep", 1, {"Tolvo", "deep.asm"}, {}, tolvo, asmcore::ResetCore},
-      {"Tolvo, pass 2 error", 1, {"Tolvo", "-L", "bad2.asm"}, {"A.HEX", "A.LST"}, tolvo, asmcore::ResetCore},
-      {"Splitro, complete", 0, {"Splitro", "w.zep"}, {"ROM1.BIN", "ROM3.BIN"}, romimage::RunSplitro,
-       romimage::ResetSplitro},
-      {"Splitro, bad record", 1, {"Splitro", "bad.zep"}, {}, romimage::RunSplitro, romimage::ResetSplitro},
-      {"Splitro, address out of range", 1, {"Splitro", "far.zep"}, {}, romimage::RunSplitro, romimage::ResetSplitro},
-      {"Tabgen, complete", 0, {"Tabgen", "F.ROM"}, {"F.ROM"}, funcrom::RunTabgen, funcrom::ResetTabgen},
-      {"Tabgen, full disk", 1, {"Tabgen", "/dev/full"}, {}, funcrom::RunTabgen, funcrom::ResetTabgen},
-      {"Orvid, complete", 0, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "10", "3", "16"}, {"a.bmp"}, orvid,
-       fractal::ResetOrvid},
-      {"Orvid, bad argument", 1, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "0", "3", "16"}, {}, orvid,
-       fractal::ResetOrvid},
-      {"hex2load, complete", 0, {"hex2load", "w.hex", "w.bin"}, {"w.bin"}, hex2load, loadimage::ResetHex2Load},
-      {"hex2load, refused", 1, {"hex2load", "bad.hex", "b.bin"}, {}, hex2load, loadimage::ResetHex2Load},
-      {"FetlarSim, complete", 0, {"FetlarSim", "prog.bin"}, {"BOARD.BIN"}, FetlarSim, ResetFetlarSim},
-      {"FetlarSim, missing file", 1, {"FetlarSim", "missing.bin"}, {"BOARD.BIN"}, FetlarSim, ResetFetlarSim},
+      {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
+      {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}, RunBrevik, ResetCore},
+      {"Brevik, pass 2 error", 1, {"Brevik", "-L", "bad2.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
+      {"Brevik, object on a full disk", 1, {"Brevik", "-O/dev/full", "w.mic"}, {}, RunBrevik, ResetCore},
+      {"Tolvo, complete", 0, {"Tolvo", "-L", "w.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetCore},
+      {"Tolvo, include nesting too deep", 1, {"Tolvo", "deep.asm"}, {}, RunTolvo, ResetCore},
+      {"Tolvo, pass 2 error", 1, {"Tolvo", "-L", "bad2.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetCore},
+      {"Splitro, complete", 0, {"Splitro", "w.zep"}, {"ROM1.BIN", "ROM3.BIN"}, RunSplitro, ResetSplitro},
+      {"Splitro, bad record", 1, {"Splitro", "bad.zep"}, {}, RunSplitro, ResetSplitro},
+      {"Splitro, address out of range", 1, {"Splitro", "far.zep"}, {}, RunSplitro, ResetSplitro},
+      {"Tabgen, complete", 0, {"Tabgen", "F.ROM"}, {"F.ROM"}, RunTabgen, ResetTabgen},
+      {"Tabgen, full disk", 1, {"Tabgen", "/dev/full"}, {}, RunTabgen, ResetTabgen},
+      {"Orvid, complete", 0, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "10", "3", "16"}, {"a.bmp"}, RunOrvid,
+       ResetOrvid},
+      {"Orvid, bad argument", 1, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "0", "3", "16"}, {}, RunOrvid,
+       ResetOrvid},
+      {"hex2load, complete", 0, {"hex2load", "w.hex", "w.bin"}, {"w.bin"}, RunHex2Load, ResetHex2Load},
+      {"hex2load, refused", 1, {"hex2load", "bad.hex", "b.bin"}, {}, RunHex2Load, ResetHex2Load},
+      {"FetlarSim, complete", 0, {"FetlarSim", "prog.bin"}, {"BOARD.BIN"}, RunFetlarSim, ResetFetlarSim},
+      {"FetlarSim, missing file", 1, {"FetlarSim", "missing.bin"}, {"BOARD.BIN"}, RunFetlarSim, ResetFetlarSim},
+      {"romcheck, show", 0, {"romcheck", "show", "w.zep"}, {}, RunRomcheck, nullptr},
+      {"romcheck, bad record", 2, {"romcheck", "map", "bad.zep"}, {}, RunRomcheck, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
