@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "asmcore/core_internal.h"
 #include "common/out_file.h"
@@ -140,8 +141,8 @@ const KeptSource* Keep(const char* name, std::FILE* stream) {
     bytes.resize(size + got);
     if (bytes.size() > kKeptSourceMax) {
       std::fclose(stream);
-      std::string text = std::string("Read error: ") + name +
-                         ": not a regular file and longer than 256 MiB, the most kept of such a source";
+      const std::string text = std::string("Read error: ") + name + ": not a regular file and longer than " +
+                               std::to_string(kKeptSourceMax >> 20) + " MiB, the most kept of such a source";
       FatalText(text.c_str());
     }
     if (got == 0) break;

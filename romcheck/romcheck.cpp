@@ -319,6 +319,19 @@ bool ReadsAsObject(const char* name) {
   return true;
 }
 
+bool IsRegularFile(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the object file of a four-name diff is the last name. Only a
+// regular file is read to tell: a pipe read for it would be empty when it
+// is loaded, so a pipe at one end is told by the file at the other.
+bool ObjectComesLast(const char* first, const char* last) {
+  if (IsRegularFile(first)) return !ReadsAsObject(first) && (!IsRegularFile(last) || ReadsAsObject(last));
+  return IsRegularFile(last) && ReadsAsObject(last);
+}
+
 }  // namespace
 
 int RunRomcheck(int argc, char** argv) {
@@ -347,7 +360,7 @@ int RunRomcheck(int argc, char** argv) {
     if (count == 2) {
       LoadSide(files, 1, a);
       LoadSide(files + 1, 1, b);
-    } else if (count == 4 && !ReadsAsObject(files[0]) && ReadsAsObject(files[3])) {
+    } else if (count == 4 && ObjectComesLast(files[0], files[3])) {
       LoadSide(files, 3, a);
       LoadSide(files + 3, 1, b);
     } else if (count == 4) {
