@@ -1,6 +1,6 @@
 // Escape counts of a whole picture row at once, by the scalar definition or
 // by a vector renderer chosen for the CPU. Every path gives the counts of
-// escapeCount exactly, for every input.
+// EscapeCount exactly, for every input.
 #pragma once
 
 #include <cstdint>
@@ -35,23 +35,23 @@ struct RowJob {
 };
 
 // Short lower-case name of path, for test and benchmark labels.
-const char* renderPathName(RenderPath path);
+const char* RenderPathName(RenderPath path);
 
 // True when this CPU (and its operating system) can run path.
-bool renderPathSupported(RenderPath path);
+bool RenderPathSupported(RenderPath path);
 
 // The fastest path this CPU can run.
-RenderPath bestRenderPath();
+RenderPath BestRenderPath();
 
-// Stores escapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
+// Stores EscapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
 // path, which must be supported. Answers the row's trail: callers rendering
 // rows one after another hand it to the next row as job.previous.
-RowTrail renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
+RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
 
-// As renderRow, but stores the pixel byte colourOf[count] of each pixel
+// As RenderRow, but stores the pixel byte colourOf[count] of each pixel
 // into pixels[i] instead of its count; colourOf has an entry for every
 // count from 0 to n + 1 (to 1 when n is below 1).
-RowTrail renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
+RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
 
 // How a vector renderer watches its lanes for n tests (n at least 1).
 struct LookPlan {
@@ -68,7 +68,7 @@ struct LookPlan {
 
 inline constexpr int kLookPeriods[] = {4, 5, 6, 8, 12, 16, 24};
 
-LookPlan lookPlanFor(std::int32_t n);
+LookPlan LookPlanFor(std::int32_t n);
 
 // What a vector renderer counted in a row: its pixels, the sum of their
 // counts (n + 1 for a pixel that never escaped) and the pixels that never
@@ -83,7 +83,7 @@ struct RowTally {
 // tallied fastest: the period from n alone for rows of short orbits, longer
 // periods for rows of longer ones, where fewer looks save more than the
 // pixels lose waiting in their lanes for the look after their end.
-int periodFor(const RowTally& tally, std::int32_t n, int longest);
+int PeriodFor(const RowTally& tally, std::int32_t n, int longest);
 
 // The longest period of each vector renderer: longer ones measure slower
 // with AVX2.
@@ -98,11 +98,11 @@ struct RowOut {
 };
 
 // The vector renderers, each built for its own instruction set; callers go
-// through renderRow, which hands them only rows of at least one pixel with n
+// through RenderRow, which hands them only rows of at least one pixel with n
 // at least 1 and th not below 0 (or NaN), and a plan whose period is one of
 // kLookPeriods up to their longest. They store the row into out and answer
 // its tally.
-RowTally renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
-RowTally renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
+RowTally RenderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
+RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
 
 }  // namespace fractal

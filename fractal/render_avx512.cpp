@@ -4,7 +4,7 @@
 // the lanes need to be looked at only every few steps; then finished lanes
 // hand their counts to a log and take the next pixels of the row with mask
 // operations, with no branch per lane.
-// Built with -mavx512f -mpopcnt and reached only through renderRow after the
+// Built with -mavx512f -mpopcnt and reached only through RenderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
 #include <immintrin.h>
@@ -41,7 +41,7 @@ constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
 template <int lookPeriod>
-RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
+RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
@@ -197,15 +197,15 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 
 }  // namespace
 
-RowTally renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   switch (plan.period) {
-    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, out);
-    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, out);
-    case 8: return renderRowEvery<8>(job, plan.looksPerCheckpoint, out);
-    case 12: return renderRowEvery<12>(job, plan.looksPerCheckpoint, out);
-    case 16: return renderRowEvery<16>(job, plan.looksPerCheckpoint, out);
-    case 24: return renderRowEvery<24>(job, plan.looksPerCheckpoint, out);
-    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, out);
+    case 4: return RenderRowEvery<4>(job, plan.looksPerCheckpoint, out);
+    case 6: return RenderRowEvery<6>(job, plan.looksPerCheckpoint, out);
+    case 8: return RenderRowEvery<8>(job, plan.looksPerCheckpoint, out);
+    case 12: return RenderRowEvery<12>(job, plan.looksPerCheckpoint, out);
+    case 16: return RenderRowEvery<16>(job, plan.looksPerCheckpoint, out);
+    case 24: return RenderRowEvery<24>(job, plan.looksPerCheckpoint, out);
+    default: return RenderRowEvery<5>(job, plan.looksPerCheckpoint, out);
   }
 }
 
