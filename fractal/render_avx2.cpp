@@ -110,27 +110,20 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   __m256i tally[kVectors];
   int next = 0;  // first column not yet in a lane
   int done = 0;  // columns whose count is known
-  // Finished pixels wait here as tallies until written out.
-  long long log[kLogCapacity];
+  // Finished pixels wait here as tallies until written out: tally i is its
+  // count at 2 i and its column at 2 i + 1.
+  std::uint32_t log[2 * kLogCapacity];
   int logged = 0;
   RowTally rowTally;
   __m256i countSum = _mm256_setzero_si256();  // of the finished lanes' capped tallies
   auto flushLog = [&]() __attribute__((always_inline)) {
-    std::int32_t stayed = 0;
     if (colourOf) {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i]);
-        pixels[static_cast<unsigned long long>(log[i]) >> 32] = colourOf[count];
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) pixels[log[2 * i + 1]] = colourOf[log[2 * i]];
     } else {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i]);
-        counts[static_cast<unsigned long long>(log[i]) >> 32] = count;
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) counts[log[2 * i + 1]] = static_cast<std::int32_t>(log[2 * i]);
     }
-    rowTally.stayed += stayed;
     logged = 0;
   };
 
@@ -211,16 +204,20 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
     }
     __m256d finLanes[kVectors];
     int fin[kVectors];
+    int stayed[kVectors];  // lanes whose count is above n
     int any = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       // Count halves above n, copied to the whole lane.
       const __m256i over = _mm256_shuffle_epi32(_mm256_cmpgt_epi32(tally[v], lastCount), 0xA0);
       finLanes[v] = _mm256_or_pd(_mm256_andnot_pd(active[v], allLanes), _mm256_castsi256_pd(over));
+      stayed[v] = _mm256_movemask_pd(_mm256_castsi256_pd(over));
       fin[v] = _mm256_movemask_pd(finLanes[v]);
       any |= fin[v];
     }
     if (any == 0) continue;
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(stayed[v]);
     int first[kVectors + 1];  // where each vector's new pixels begin
     first[0] = 0;
 #pragma GCC unroll 8
@@ -231,7 +228,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
       countSum = _mm256_add_epi64(countSum, _mm256_and_si256(capped, _mm256_castpd_si256(finLanes[v])));
       const __m256i packed = _mm256_castpd_si256(
           Permute(_mm256_castsi256_pd(capped), LoadIndices(kPermutations.gather[fin[v]])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(log + logged + first[v]), packed);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(log + 2 * (logged + first[v])), packed);
       refill(v, fin[v], finLanes[v], next + first[v]);
     }
     logged += first[kVectors];

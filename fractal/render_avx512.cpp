@@ -69,27 +69,20 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   __mmask8 active[kVectors];  // lanes that have not escaped
   int next = 0;               // first column not yet in a lane
   int done = 0;               // columns whose count is known
-  // Finished pixels wait here as tallies, counts capped, until written out.
-  long long log[kLogCapacity];
+  // Finished pixels wait here as tallies, counts capped, until written out:
+  // tally i is its column at 2 i and its count at 2 i + 1.
+  std::uint32_t log[2 * kLogCapacity];
   int logged = 0;
   RowTally rowTally;
   __m512i countSum = _mm512_setzero_si512();  // of the finished lanes' capped tallies
   auto flushLog = [&]() __attribute__((always_inline)) {
-    std::int32_t stayed = 0;
     if (colourOf) {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
-        pixels[static_cast<std::uint32_t>(log[i])] = colourOf[count];
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) pixels[log[2 * i]] = colourOf[log[2 * i + 1]];
     } else {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
-        counts[static_cast<std::uint32_t>(log[i])] = count;
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) counts[log[2 * i]] = static_cast<std::int32_t>(log[2 * i + 1]);
     }
-    rowTally.stayed += stayed;
     logged = 0;
   };
 
@@ -160,14 +153,17 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
         }
       }
     }
-    __mmask8 finished[kVectors];
+    __mmask8 finished[kVectors], over[kVectors];  // over: count above n
     unsigned any = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
-      finished[v] = static_cast<__mmask8>(~active[v] | _mm512_cmpgt_epi64_mask(tally[v], lastTally));
+      over[v] = _mm512_cmpgt_epi64_mask(tally[v], lastTally);
+      finished[v] = static_cast<__mmask8>(~active[v] | over[v]);
       any |= finished[v];
     }
     if (any == 0) continue;
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(over[v]);
     int first[kVectors + 1];  // where each vector's new pixels begin
     first[0] = 0;
 #pragma GCC unroll 8
@@ -177,7 +173,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
     for (int v = 0; v < kVectors; ++v) {
       const __m512i capped = _mm512_mask_min_epi32(tally[v], kUpperHalves, tally[v], capCount);
       countSum = _mm512_mask_add_epi64(countSum, finished[v], countSum, capped);
-      _mm512_storeu_si512(log + logged + first[v], _mm512_maskz_compress_epi64(finished[v], capped));
+      _mm512_storeu_si512(log + 2 * (logged + first[v]), _mm512_maskz_compress_epi64(finished[v], capped));
       refill(v, finished[v], next + first[v], inRow);
     }
     logged += first[kVectors];
