@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fractal/escape.h"
 
@@ -130,9 +131,38 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path) {
     }
   }
   if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
-  const RowTally tally = wide ? RenderRowAvx512(job, plan, out) : RenderRowAvx2(job, plan, out);
+  plan.quick = wide && job.previous.quick && job.n > kQuickTests;
+  RowOut lanesOut = out;
+  if (plan.quick) {
+    thread_local std::vector<double> rest;
+    thread_local std::vector<std::uint32_t> restColumn;
+    thread_local std::vector<double> restZx, restZy;
+    const std::size_t room = static_cast<std::size_t>(job.width) + kRestPadding;
+    if (rest.size() < room) {
+      rest.resize(room);
+      restColumn.resize(room);
+      restZx.resize(room);
+      restZy.resize(room);
+    }
+    lanesOut.rest = rest.data();
+    lanesOut.restColumn = restColumn.data();
+    lanesOut.restZx = restZx.data();
+    lanesOut.restZy = restZy.data();
+  }
+  const RowTally tally = wide ? RenderRowAvx512(job, plan, lanesOut) : RenderRowAvx2(job, plan, lanesOut);
   trail.stayed = tally.stayed > 0;
   trail.period = PeriodFor(tally, job.n, longest);
+  // Measured on the full set: quick tests pay once a sixteenth of the pixels
+  // end within them. A row without them judges by its escaping orbits.
+  constexpr std::int32_t kQuickShare = 16;
+  constexpr std::int64_t kQuickMeanSteps = 64;
+  if (plan.quick) {
+    trail.quick = static_cast<std::int64_t>(tally.quick) * kQuickShare >= tally.pixels;
+  } else {
+    const std::int32_t escaped = tally.pixels - tally.stayed;
+    trail.quick = escaped > 0 && tally.counts - static_cast<std::int64_t>(tally.stayed) * (job.n + 1) <=
+                                     (kQuickMeanSteps + 1) * escaped;
+  }
   return trail;
 }
 

@@ -18,6 +18,8 @@ inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::Scalar, RenderPath:
 struct RowTrail {
   bool stayed = true;
   int period = 0;  // 0: from n alone
+  // Whether rows like it pay for quick tests first (see LookPlan).
+  bool quick = true;
 };
 
 // One row of the picture: the points (cx[i], cy) for i from 0 to width - 1.
@@ -64,6 +66,12 @@ struct LookPlan {
   // orbits are too short for it to pay; longer orbits get a longer span, so
   // that longer cycles are caught.
   int looksPerCheckpoint = 0;
+  // With AVX-512: every pixel of the row first gets up to kQuickTests tests,
+  // eight neighbours at a time with no lane bookkeeping; only the pixels that
+  // have not escaped by then go to the lanes, where they go on from where
+  // they are. Pays where many pixels escape early, costs a little where few
+  // do. Only for n above kQuickTests.
+  bool quick = false;
 };
 
 inline constexpr int kLookPeriods[] = {4, 5, 6, 8, 12, 16, 24};
@@ -77,7 +85,11 @@ struct RowTally {
   std::int64_t counts = 0;
   std::int32_t pixels = 0;
   std::int32_t stayed = 0;
+  // Pixels that escaped within the quick tests, when the row had them.
+  std::int32_t quick = 0;
 };
+
+inline constexpr std::int32_t kQuickTests = 6;
 
 // The look period, up to longest, that should render a row like the one
 // tallied fastest: the period from n alone for rows of short orbits, longer
@@ -91,11 +103,20 @@ inline constexpr int kLongestPeriodAvx2 = 8;
 inline constexpr int kLongestPeriodAvx512 = 24;
 
 // The vector renderers' output: counts, or pixel bytes when colourOf is set.
+// With quick tests, the renderer keeps the real parts, columns and positions
+// of the pixels left for the lanes in rest, restColumn, restZx and restZy,
+// each with room for the row's width + kRestPadding entries.
 struct RowOut {
   std::int32_t* counts = nullptr;
   const std::uint8_t* colourOf = nullptr;
   std::uint8_t* pixels = nullptr;
+  double* rest = nullptr;
+  std::uint32_t* restColumn = nullptr;
+  double* restZx = nullptr;  // z after the quick tests
+  double* restZy = nullptr;
 };
+
+inline constexpr std::int32_t kRestPadding = 16;
 
 // The vector renderers, each built for its own instruction set; callers go
 // through RenderRow, which hands them only rows of at least one pixel with n

@@ -61,6 +61,7 @@ inline std::vector<View> TestViews() {
       {"long rows, period 4", -2, -1.5, 3, 3, 4, 51, 997, 3},
       {"long rows, period 6", -2, -1.5, 3, 3, 4, 53, 205, 5},
       {"long rows, period 4, three tests", -2, -1.5, 3, 3, 4, 3, 203, 3},
+      {"long rows, one test after the quick ones", -2, -1.5, 3, 3, 4, 7, 203, 3},
       {"long rows, short cycle span, period 6", -1.5, -1, 2, 2, 4, 137, 299, 4},
       {"long rows, short cycle span, period 4", -1.9, -0.2, 0.6, 0.4, 4, 131, 211, 3},
       {"long rows, long cycle span", -1.5, -1, 2, 2, 4, 2000, 301, 3},
