@@ -55,7 +55,7 @@ struct Picture {
 
 std::vector<Picture> pictures;
 
-Picture makePicture(const View& view) {
+Picture MakePicture(const View& view) {
   Picture p;
   const double stepX = view.wx / kSide, stepY = view.wy / kSide;
   for (int i = 0; i < kSide; ++i) p.cx.push_back(i * stepX + view.x1);
@@ -64,7 +64,7 @@ Picture makePicture(const View& view) {
 }
 
 // Renders the whole picture; returns the sum of the counts.
-long long renderPicture(const View& view, const Picture& p, RenderPath path, std::vector<std::int32_t>& counts) {
+long long RenderPicture(const View& view, const Picture& p, RenderPath path, std::vector<std::int32_t>& counts) {
   fractal::RowJob job;
   job.cx = p.cx.data();
   job.width = kSide;
@@ -73,16 +73,16 @@ long long renderPicture(const View& view, const Picture& p, RenderPath path, std
   long long sum = 0;
   for (int r = 0; r < kSide; ++r) {
     job.cy = p.cy[r];
-    job.previous = fractal::renderRow(job, counts.data(), path);
+    job.previous = fractal::RenderRow(job, counts.data(), path);
     for (std::int32_t c : counts) sum += c;
   }
   return sum;
 }
 
-void benchRender(benchmark::State& state, int view, RenderPath path) {
+void BenchRender(benchmark::State& state, int view, RenderPath path) {
   std::vector<std::int32_t> counts(kSide);
   long long sum = 0;
-  for (auto _ : state) sum = renderPicture(kViews[view], pictures[view], path, counts);
+  for (auto _ : state) sum = RenderPicture(kViews[view], pictures[view], path, counts);
   if (sum != pictures[view].countSum) state.SkipWithError("counts differ from the definition");
   state.counters["zups"] = benchmark::Counter(static_cast<double>(pictures[view].updates) * state.iterations(),
                                               benchmark::Counter::kIsRate);
@@ -91,12 +91,12 @@ void benchRender(benchmark::State& state, int view, RenderPath path) {
 // Steps per lane of one run of a ceiling kernel.
 constexpr std::int64_t kCeilingSteps = 1 << 22;
 
-void benchCeiling(benchmark::State& state, RenderPath path, int vectors) {
+void BenchCeiling(benchmark::State& state, RenderPath path, int vectors) {
   const int lanes = path == RenderPath::Avx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
   std::int64_t sum = 0;
   for (auto _ : state) {
-    sum = path == RenderPath::Avx512 ? orvidbench::ceilingAvx512(vectors, kCeilingSteps)
-                                     : orvidbench::ceilingAvx2(vectors, kCeilingSteps);
+    sum = path == RenderPath::Avx512 ? orvidbench::CeilingAvx512(vectors, kCeilingSteps)
+                                     : orvidbench::CeilingAvx2(vectors, kCeilingSteps);
     benchmark::DoNotOptimize(sum);
   }
   if (sum != kCeilingSteps * lanes * vectors) state.SkipWithError("a ceiling lane escaped");
@@ -104,7 +104,7 @@ void benchCeiling(benchmark::State& state, RenderPath path, int vectors) {
 
 // The program timed: the one built beside the benchmark, or the one named by
 // ORVID_BENCH_PROGRAM (to time an older build in the same run).
-const char* programPath() {
+const char* ProgramPath() {
   const char* other = std::getenv("ORVID_BENCH_PROGRAM");
   return other && *other ? other : ORVID_PROGRAM;
 }
@@ -112,7 +112,7 @@ const char* programPath() {
 // Runs Orvid in folder with its standard output to /dev/null, as a user
 // would, without a shell in between, with ORVID_THREADS set to threads
 // (unset when empty). True when it exited with status 0.
-bool runProgram(const char* folder, char* const* argv, const std::string& threads) {
+bool RunProgram(const char* folder, char* const* argv, const std::string& threads) {
   std::vector<std::string> settings;
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("ORVID_THREADS=", 0) != 0) settings.push_back(*e);
@@ -126,14 +126,14 @@ bool runProgram(const char* folder, char* const* argv, const std::string& thread
   if (child == 0) {
     const int nowhere = open("/dev/null", O_WRONLY);
     if (chdir(folder) != 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(127);
-    execve(programPath(), argv, envp.data());
+    execve(ProgramPath(), argv, envp.data());
     _exit(127);
   }
   int status = 0;
   return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void benchProgram(benchmark::State& state, int view, std::string threads) {
+void BenchProgram(benchmark::State& state, int view, std::string threads) {
   char folder[] = "/tmp/orvid_bench_XXXXXX";
   if (!mkdtemp(folder)) {
     state.SkipWithError("no temporary folder");
@@ -151,7 +151,7 @@ void benchProgram(benchmark::State& state, int view, std::string threads) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   for (auto _ : state) {
-    if (!runProgram(folder, argv.data(), threads)) state.SkipWithError("Orvid failed");
+    if (!RunProgram(folder, argv.data(), threads)) state.SkipWithError("Orvid failed");
   }
   const std::string picture = std::string(folder) + "/a.bmp";
   if (std::remove(picture.c_str()) != 0 || rmdir(folder) != 0) {
@@ -160,19 +160,19 @@ void benchProgram(benchmark::State& state, int view, std::string threads) {
 }
 
 // Cores this process may run on.
-int usableCores() {
+int UsableCores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return CPU_COUNT(&set);
 }
 
-std::string renderName(int view, RenderPath path) {
-  return std::string("render/") + kViews[view].name + "/" + fractal::renderPathName(path);
+std::string RenderName(int view, RenderPath path) {
+  return std::string("render/") + kViews[view].name + "/" + fractal::RenderPathName(path);
 }
-std::string programName(int view) { return std::string("program/") + kViews[view].name; }
-std::string threadsName(int threads) { return "threads/" + std::to_string(threads); }
-std::string ceilingName(RenderPath path, int vectors) {
-  return std::string("ceiling/") + fractal::renderPathName(path) + "/vectors=" + std::to_string(vectors);
+std::string ProgramName(int view) { return std::string("program/") + kViews[view].name; }
+std::string ThreadsName(int threads) { return "threads/" + std::to_string(threads); }
+std::string CeilingName(RenderPath path, int vectors) {
+  return std::string("ceiling/") + fractal::RenderPathName(path) + "/vectors=" + std::to_string(vectors);
 }
 
 // Keeps the real time per iteration of every repetition of every run; the
@@ -193,7 +193,7 @@ class Reporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   // Median seconds per iteration of the named run, or 0 when it did not run.
-  double seconds(const std::string& name) const {
+  double Seconds(const std::string& name) const {
     const auto it = times.find(name);
     if (it == times.end()) return 0;
     std::vector<double> sorted = it->second;
@@ -207,11 +207,11 @@ constexpr RenderPath kVectorPaths[] = {RenderPath::Avx2, RenderPath::Avx512};
 
 // G z-updates per second of the ceiling of path (its best vector count), or
 // 0 when it did not run.
-double ceilingRate(const Reporter& reporter, RenderPath path, int* bestVectors = nullptr) {
+double CeilingRate(const Reporter& reporter, RenderPath path, int* bestVectors = nullptr) {
   const int lanes = path == RenderPath::Avx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
   double best = 0;
   for (int vectors = 1; vectors <= orvidbench::kCeilingVectorsMax; ++vectors) {
-    const double time = reporter.seconds(ceilingName(path, vectors));
+    const double time = reporter.Seconds(CeilingName(path, vectors));
     if (time == 0) continue;
     const double rate = static_cast<double>(kCeilingSteps) * lanes * vectors / time / 1e9;
     if (rate > best) {
@@ -222,34 +222,34 @@ double ceilingRate(const Reporter& reporter, RenderPath path, int* bestVectors =
   return best;
 }
 
-void printSummary(const Reporter& reporter) {
+void PrintSummary(const Reporter& reporter) {
   std::printf("\n");
   for (RenderPath path : kVectorPaths) {
     int vectors = 0;
-    const double rate = ceilingRate(reporter, path, &vectors);
-    if (rate != 0) std::printf("ceiling %-8s %8.3f G z-upd/s with %d vectors\n", fractal::renderPathName(path), rate, vectors);
+    const double rate = CeilingRate(reporter, path, &vectors);
+    if (rate != 0) std::printf("ceiling %-8s %8.3f G z-upd/s with %d vectors\n", fractal::RenderPathName(path), rate, vectors);
   }
   std::printf("\n%-16s %-8s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
   for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
     const double updates = static_cast<double>(pictures[view].updates);
-    const double scalar = reporter.seconds(renderName(view, RenderPath::Scalar));
+    const double scalar = reporter.Seconds(RenderName(view, RenderPath::Scalar));
     auto row = [&](const char* run, double time, RenderPath path) {
       if (time == 0) return;
       const double rate = updates / time / 1e9;
-      const double ceiling = path == RenderPath::Scalar ? 0 : ceilingRate(reporter, path);
+      const double ceiling = path == RenderPath::Scalar ? 0 : CeilingRate(reporter, path);
       std::printf("%-16s %-8s %12.3f", kViews[view].name, run, rate);
       if (scalar != 0) std::printf(" %10.2f", scalar / time); else std::printf(" %10s", "-");
       if (ceiling != 0) std::printf(" %10.1f\n", 100 * rate / ceiling); else std::printf(" %10s\n", "-");
     };
-    for (RenderPath path : fractal::kAllRenderPaths) row(fractal::renderPathName(path), reporter.seconds(renderName(view, path)), path);
-    row("program", reporter.seconds(programName(view)), fractal::bestRenderPath());
+    for (RenderPath path : fractal::kAllRenderPaths) row(fractal::RenderPathName(path), reporter.Seconds(RenderName(view, path)), path);
+    row("program", reporter.Seconds(ProgramName(view)), fractal::BestRenderPath());
   }
-  const double one = reporter.seconds(threadsName(1));
+  const double one = reporter.Seconds(ThreadsName(1));
   if (one != 0) {
     std::printf("\nwhole program, %s, by ORVID_THREADS:\n", kViews[kThreadView].name);
     std::printf("%-8s %12s %10s %12s\n", "threads", "G z-upd/s", "x 1", "x 1 / N");
-    for (const int threads : {1, 4, usableCores()}) {
-      const double time = reporter.seconds(threadsName(threads));
+    for (const int threads : {1, 4, UsableCores()}) {
+      const double time = reporter.Seconds(ThreadsName(threads));
       if (time == 0) continue;
       std::printf("%-8d %12.3f %10.2f %12.2f\n", threads, static_cast<double>(pictures[kThreadView].updates) / time / 1e9,
                   one / time, one / time / threads);
@@ -262,36 +262,36 @@ void printSummary(const Reporter& reporter) {
 int main(int argc, char** argv) {
   std::vector<std::int32_t> counts(kSide);
   for (RenderPath path : kVectorPaths) {
-    if (!fractal::renderPathSupported(path)) continue;
+    if (!fractal::RenderPathSupported(path)) continue;
     for (int vectors = 1; vectors <= orvidbench::kCeilingVectorsMax; ++vectors) {
-      benchmark::RegisterBenchmark(ceilingName(path, vectors).c_str(), benchCeiling, path, vectors)
+      benchmark::RegisterBenchmark(CeilingName(path, vectors).c_str(), BenchCeiling, path, vectors)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
   }
   for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
-    pictures.push_back(makePicture(kViews[view]));
+    pictures.push_back(MakePicture(kViews[view]));
     Picture& p = pictures.back();
-    p.countSum = renderPicture(kViews[view], p, fractal::bestRenderPath(), counts);
+    p.countSum = RenderPicture(kViews[view], p, fractal::BestRenderPath(), counts);
     p.updates = p.countSum - static_cast<long long>(kSide) * kSide;
     for (RenderPath path : fractal::kAllRenderPaths) {
-      if (!fractal::renderPathSupported(path)) continue;
-      benchmark::RegisterBenchmark(renderName(view, path).c_str(), benchRender, view, path)
+      if (!fractal::RenderPathSupported(path)) continue;
+      benchmark::RegisterBenchmark(RenderName(view, path).c_str(), BenchRender, view, path)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
-    benchmark::RegisterBenchmark(programName(view).c_str(), benchProgram, view, std::string())
+    benchmark::RegisterBenchmark(ProgramName(view).c_str(), BenchProgram, view, std::string())
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  for (const int threads : {1, 4, usableCores()}) {
-    benchmark::RegisterBenchmark(threadsName(threads).c_str(), benchProgram, kThreadView, std::to_string(threads))
+  for (const int threads : {1, 4, UsableCores()}) {
+    benchmark::RegisterBenchmark(ThreadsName(threads).c_str(), BenchProgram, kThreadView, std::to_string(threads))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printSummary(reporter);
+  PrintSummary(reporter);
   benchmark::Shutdown();
 }

@@ -14,8 +14,8 @@ inline constexpr int kCeilingVectorsMax = 8;
 // Runs vectors (1 to kCeilingVectorsMax) vectors of the ISA's width for
 // steps steps each; returns the sum of the lanes' counts, which is
 // vectors * lanes * steps when every step was made.
-std::int64_t ceilingAvx2(int vectors, std::int64_t steps);
-std::int64_t ceilingAvx512(int vectors, std::int64_t steps);
+std::int64_t CeilingAvx2(int vectors, std::int64_t steps);
+std::int64_t CeilingAvx512(int vectors, std::int64_t steps);
 
 inline constexpr int kAvx2Lanes = 4;
 inline constexpr int kAvx512Lanes = 8;

@@ -15,7 +15,7 @@ namespace orvidbench {
 namespace {
 
 template <int kVectors>
-std::int64_t run(std::int64_t steps) {
+std::int64_t RunSteps(std::int64_t steps) {
   const __m512d th = _mm512_set1_pd(4.0);
   const __m512d cy = _mm512_set1_pd(0.125);
   const __m512d two = _mm512_set1_pd(2.0);
@@ -49,16 +49,16 @@ std::int64_t run(std::int64_t steps) {
 
 }  // namespace
 
-std::int64_t ceilingAvx512(int vectors, std::int64_t steps) {
+std::int64_t CeilingAvx512(int vectors, std::int64_t steps) {
   switch (vectors) {
-    case 1: return run<1>(steps);
-    case 2: return run<2>(steps);
-    case 3: return run<3>(steps);
-    case 4: return run<4>(steps);
-    case 5: return run<5>(steps);
-    case 6: return run<6>(steps);
-    case 7: return run<7>(steps);
-    default: return run<8>(steps);
+    case 1: return RunSteps<1>(steps);
+    case 2: return RunSteps<2>(steps);
+    case 3: return RunSteps<3>(steps);
+    case 4: return RunSteps<4>(steps);
+    case 5: return RunSteps<5>(steps);
+    case 6: return RunSteps<6>(steps);
+    case 7: return RunSteps<7>(steps);
+    default: return RunSteps<8>(steps);
   }
 }
 

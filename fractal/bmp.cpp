@@ -9,67 +9,67 @@ constexpr std::uint8_t kColourLow = 0x40;
 constexpr std::uint8_t kColourHigh = 0xC0;
 constexpr unsigned kPaletteCycle = 8;
 
-void put16(BmpHeaderBlock& block, std::size_t offset, std::uint32_t value) {
+void Put16(BmpHeaderBlock& block, std::size_t offset, std::uint32_t value) {
   block[offset] = static_cast<std::uint8_t>(value);
   block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void put32(BmpHeaderBlock& block, std::size_t offset, std::uint32_t value) {
-  put16(block, offset, value & 0xFFFFu);
-  put16(block, offset + 2, value >> 16);
+void Put32(BmpHeaderBlock& block, std::size_t offset, std::uint32_t value) {
+  Put16(block, offset, value & 0xFFFFu);
+  Put16(block, offset + 2, value >> 16);
 }
 
-std::uint32_t nonNegative(std::int16_t count) {
+std::uint32_t NonNegative(std::int16_t count) {
   return count > 0 ? static_cast<std::uint32_t>(count) : 0u;
 }
 
 }  // namespace
 
-std::uint32_t bmpRowStride(std::int16_t width) {
-  return (nonNegative(width) + kBmpRowAlign - 1) / kBmpRowAlign * kBmpRowAlign;
+std::uint32_t BmpRowStride(std::int16_t width) {
+  return (NonNegative(width) + kBmpRowAlign - 1) / kBmpRowAlign * kBmpRowAlign;
 }
 
-PaletteEntry paletteEntry(unsigned index) {
+PaletteEntry PaletteEntryOf(unsigned index) {
   const unsigned k = (kPaletteCycle - index % kPaletteCycle) % kPaletteCycle;
   auto level = [k](unsigned bit) { return (k >> bit) & 1u ? kColourHigh : kColourLow; };
   return {level(0), level(2), level(1), 0};
 }
 
-BmpHeaderBlock buildBmpHeader(std::int16_t width, std::int16_t height) {
+BmpHeaderBlock BuildBmpHeader(std::int16_t width, std::int16_t height) {
   BmpHeaderBlock block{};
-  const std::uint32_t imageSize = bmpRowStride(width) * nonNegative(height);
+  const std::uint32_t imageSize = BmpRowStride(width) * NonNegative(height);
   block[0] = 'B';
   block[1] = 'M';
-  put32(block, 2, kBmpHeaderSize + imageSize);
-  put32(block, 10, kBmpHeaderSize);
-  put32(block, 14, kBmpInfoHeaderSize);
-  put32(block, 18, static_cast<std::uint32_t>(static_cast<std::int32_t>(width)));
-  put32(block, 22, static_cast<std::uint32_t>(static_cast<std::int32_t>(height)));
-  put16(block, 26, 1);
-  put16(block, 28, 8);
-  put32(block, 34, imageSize);
-  put32(block, 38, kBmpXPelsPerMeter);
-  put32(block, 42, kBmpYPelsPerMeter);
+  Put32(block, 2, kBmpHeaderSize + imageSize);
+  Put32(block, 10, kBmpHeaderSize);
+  Put32(block, 14, kBmpInfoHeaderSize);
+  Put32(block, 18, static_cast<std::uint32_t>(static_cast<std::int32_t>(width)));
+  Put32(block, 22, static_cast<std::uint32_t>(static_cast<std::int32_t>(height)));
+  Put16(block, 26, 1);
+  Put16(block, 28, 8);
+  Put32(block, 34, imageSize);
+  Put32(block, 38, kBmpXPelsPerMeter);
+  Put32(block, 42, kBmpYPelsPerMeter);
   const std::size_t paletteStart = kBmpFileHeaderSize + kBmpInfoHeaderSize;
   for (unsigned i = 0; i < kPaletteEntries; ++i) {
-    const PaletteEntry entry = paletteEntry(i);
+    const PaletteEntry entry = PaletteEntryOf(i);
     std::copy(entry.begin(), entry.end(), block.begin() + paletteStart + i * kPaletteEntrySize);
   }
   return block;
 }
 
-bool writeBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t height) {
-  const BmpHeaderBlock block = buildBmpHeader(width, height);
+bool WriteBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t height) {
+  const BmpHeaderBlock block = BuildBmpHeader(width, height);
   return file.Write(block.data(), block.size());
 }
 
-bool endPixelRow(common::OutFile& file, std::int16_t width) {
+bool EndPixelRow(common::OutFile& file, std::int16_t width) {
   static constexpr std::uint8_t kFill[kBmpRowAlign] = {};
-  return file.Write(kFill, bmpRowStride(width) - nonNegative(width));
+  return file.Write(kFill, BmpRowStride(width) - NonNegative(width));
 }
 
-bool writePixelRow(common::OutFile& file, const std::uint8_t* pixels, std::int16_t width) {
-  return file.Write(pixels, nonNegative(width)) && endPixelRow(file, width);
+bool WritePixelRow(common::OutFile& file, const std::uint8_t* pixels, std::int16_t width) {
+  return file.Write(pixels, NonNegative(width)) && EndPixelRow(file, width);
 }
 
 }  // namespace fractal

@@ -26,25 +26,25 @@ using PaletteEntry = std::array<std::uint8_t, kPaletteEntrySize>;
 
 // Bytes of one stored row: width rounded up to a multiple of kBmpRowAlign.
 // width is at least 0.
-std::uint32_t bmpRowStride(std::int16_t width);
+std::uint32_t BmpRowStride(std::int16_t width);
 
 // Entry index (0 to 255) of the fixed palette: blue, green, red, 0.
-PaletteEntry paletteEntry(unsigned index);
+PaletteEntry PaletteEntryOf(unsigned index);
 
 // The complete header block for a width x height picture (both at least 0).
-BmpHeaderBlock buildBmpHeader(std::int16_t width, std::int16_t height);
+BmpHeaderBlock BuildBmpHeader(std::int16_t width, std::int16_t height);
 
 // Writes the header block of a width x height picture in one write.
 // False when the file has failed.
-bool writeBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t height);
+bool WriteBmpHeader(common::OutFile& file, std::int16_t width, std::int16_t height);
 
 // Writes the (stride - width) zero bytes that close a stored row of width
 // pixels (none when width is a multiple of kBmpRowAlign). False when the
 // file has failed.
-bool endPixelRow(common::OutFile& file, std::int16_t width);
+bool EndPixelRow(common::OutFile& file, std::int16_t width);
 
 // Writes one stored row: the width pixel bytes, then its fill bytes. False
 // when the file has failed.
-bool writePixelRow(common::OutFile& file, const std::uint8_t* pixels, std::int16_t width);
+bool WritePixelRow(common::OutFile& file, const std::uint8_t* pixels, std::int16_t width);
 
 }  // namespace fractal

@@ -2,7 +2,7 @@
 
 namespace fractal {
 
-std::int32_t escapeCount(double cx, double cy, double th, std::int32_t n) {
+std::int32_t EscapeCount(double cx, double cy, double th, std::int32_t n) {
   double x = 0;
   double y = 0;
   std::int32_t count = 1;
@@ -18,7 +18,7 @@ std::int32_t escapeCount(double cx, double cy, double th, std::int32_t n) {
   return count;
 }
 
-std::int32_t colourIndex(std::int32_t count, std::int32_t n, std::int32_t col) {
+std::int32_t ColourIndex(std::int32_t count, std::int32_t n, std::int32_t col) {
   if (count > n) return 0;
   return count % (col - 1) + 1;
 }

@@ -57,23 +57,23 @@ constexpr ArgumentRule kArgumentRules[] = {
 };
 static_assert(sizeof kArgumentRules / sizeof kArgumentRules[0] == kOrvidArguments);
 
-[[noreturn]] void fail(const char* message) {
+[[noreturn]] void Fail(const char* message) {
   std::fputs(message, stdout);
   common::EndRun(1);
 }
 
 // True when only white space follows the number that ends at end.
-bool onlyBlanksAfter(const char* end) {
+bool OnlyBlanksAfter(const char* end) {
   while (std::isspace(static_cast<unsigned char>(*end))) ++end;
   return *end == '\0';
 }
 
 // A double that fills the whole argument but for white space around it, as
 // "%lf" reads it ("inf" and "nan" included).
-double readReal(const char* text, const ArgumentRule& rule) {
+double ReadReal(const char* text, const ArgumentRule& rule) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
-  if (end == text || !onlyBlanksAfter(end)) {
+  if (end == text || !OnlyBlanksAfter(end)) {
     std::printf("Orvid: %s is not a number\n", rule.name);
     common::EndRun(1);
   }
@@ -82,11 +82,11 @@ double readReal(const char* text, const ArgumentRule& rule) {
 
 // A decimal whole number that fills the whole argument but for white space
 // around it and lies in the rule's range.
-std::int16_t readWhole(const char* text, const ArgumentRule& rule) {
+std::int16_t ReadWhole(const char* text, const ArgumentRule& rule) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (end == text || !onlyBlanksAfter(end) || errno == ERANGE || value < rule.low || value > rule.high) {
+  if (end == text || !OnlyBlanksAfter(end) || errno == ERANGE || value < rule.low || value > rule.high) {
     std::printf("Orvid: %s must be a whole number from %ld to %ld\n", rule.name, rule.low,
                 rule.high);
     common::EndRun(1);
@@ -94,7 +94,7 @@ std::int16_t readWhole(const char* text, const ArgumentRule& rule) {
   return static_cast<std::int16_t>(value);
 }
 
-void readArguments(char** argv) {
+void ReadArguments(char** argv) {
   double* reals[] = {&orvid.x1, &orvid.y1, &orvid.wx, &orvid.wy, &orvid.th};
   std::int16_t* wholes[] = {&orvid.n, &orvid.vx, &orvid.vy, &orvid.col};
   int real = 0;
@@ -102,15 +102,15 @@ void readArguments(char** argv) {
   for (int i = 0; i < kOrvidArguments; ++i) {
     const ArgumentRule& rule = kArgumentRules[i];
     if (rule.whole) {
-      *wholes[whole++] = readWhole(argv[i + 1], rule);
+      *wholes[whole++] = ReadWhole(argv[i + 1], rule);
     } else {
-      *reals[real++] = readReal(argv[i + 1], rule);
+      *reals[real++] = ReadReal(argv[i + 1], rule);
     }
   }
 }
 
 // Everything that depends only on the arguments, computed once per run.
-void prepareRun() {
+void PrepareRun() {
   orvid.stepX = orvid.wx / orvid.vx;
   orvid.stepY = orvid.wy / orvid.vy;
   orvid.columnX.resize(static_cast<std::size_t>(orvid.vx));
@@ -120,13 +120,13 @@ void prepareRun() {
   const std::int32_t lastCount = n > 0 ? n + 1 : 1;
   orvid.colourOf.assign(static_cast<std::size_t>(lastCount) + 1, 0);
   for (std::int32_t count = 1; count <= lastCount; ++count) {
-    orvid.colourOf[count] = static_cast<std::uint8_t>(colourIndex(count, n, orvid.col));
+    orvid.colourOf[count] = static_cast<std::uint8_t>(ColourIndex(count, n, orvid.col));
   }
 }
 
 // Threads for the rows from ORVID_THREADS: unset or empty 1, 0 one per core
 // this process may run on.
-int readThreads() {
+int ReadThreads() {
   const char* text = std::getenv(kThreadsVariable);
   if (text == nullptr || *text == '\0') return 1;
   long value = 0;
@@ -146,7 +146,7 @@ int readThreads() {
 // Hands the rows written so far to the operating system, then their progress
 // lines, so that a line never arrives before its row is in the file. False
 // when the picture has failed.
-bool showProgress() {
+bool ShowProgress() {
   if (!orvid.picture.Flush()) return false;
   std::fwrite(orvid.progress.data(), 1, orvid.progress.size(), stdout);
   std::fflush(stdout);
@@ -157,7 +157,7 @@ bool showProgress() {
 
 // The pixel bytes of row r. trail is that of the row the same thread
 // rendered before, and becomes this row's.
-void renderPixels(int r, std::uint8_t* pixels, RowTrail& trail) {
+void RenderPixels(int r, std::uint8_t* pixels, RowTrail& trail) {
   RowJob job;
   job.cx = orvid.columnX.data();
   job.width = orvid.vx;
@@ -165,19 +165,19 @@ void renderPixels(int r, std::uint8_t* pixels, RowTrail& trail) {
   job.n = orvid.n;
   job.cy = r * orvid.stepY + orvid.y1;
   job.previous = trail;
-  trail = renderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path);
+  trail = RenderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path);
 }
 
 // Writes row r, the next one of the picture, and notes its progress line,
 // shown at once on a terminal, elsewhere with the rows of kProgressInterval.
 // False when the picture has failed.
-bool writeRow(int r, const std::uint8_t* pixels) {
-  if (!writePixelRow(orvid.picture, pixels, orvid.vx)) return false;
+bool WriteRow(int r, const std::uint8_t* pixels) {
+  if (!WritePixelRow(orvid.picture, pixels, orvid.vx)) return false;
   char line[kProgressLineSize];
   std::snprintf(line, sizeof line, "y=%d\n", r);
   orvid.progress += line;
   if (orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval) {
-    return showProgress();
+    return ShowProgress();
   }
   return true;
 }
@@ -186,7 +186,7 @@ bool writeRow(int r, const std::uint8_t* pixels) {
 // its slot is free, renders it there and tells the writer. Every renderer
 // starts from the default floating-point environment, whatever the thread
 // that started it had, so its pixels are those of the definition.
-void renderBands() {
+void RenderBands() {
   std::fesetenv(FE_DFL_ENV);
   RowHandoff& handoff = *orvid.handoff;
   const int slots = handoff.slots;
@@ -205,10 +205,10 @@ void renderBands() {
         if (handoff.stop) return;
       }
     }
-    std::uint8_t* pixels = handoff.slot(band);
+    std::uint8_t* pixels = handoff.Slot(band);
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) renderPixels(r, pixels, trail);
+    for (int r = first; r < end; ++r, pixels += width) RenderPixels(r, pixels, trail);
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
@@ -220,7 +220,7 @@ void renderBands() {
 }
 
 // Tells the renderers to stop and waits until they have.
-void stopRenderers() {
+void StopRenderers() {
   if (orvid.handoff) {
     {
       std::lock_guard<std::mutex> hold(orvid.handoff->lock);
@@ -236,7 +236,7 @@ void stopRenderers() {
 
 // Starts the renderers, at most one per band. False when none could start:
 // the run's own thread then renders every row, with the same result.
-bool startRenderers() {
+bool StartRenderers() {
   if (orvid.threads < 2) return false;
   const int rowsPerBand = orvid.vx < kBandPixels ? kBandPixels / orvid.vx : 1;
   const int bands = (orvid.vy + rowsPerBand - 1) / rowsPerBand;
@@ -256,7 +256,7 @@ bool startRenderers() {
   handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
   for (int t = 0; t < threads; ++t) {
     try {
-      orvid.renderers.emplace_back(renderBands);
+      orvid.renderers.emplace_back(RenderBands);
     } catch (const std::system_error&) {
       break;  // fewer threads render the same rows
     }
@@ -266,7 +266,7 @@ bool startRenderers() {
 
 // Bands rendered by the renderers, written here row by row in order as each
 // band is ready.
-void writeRenderedBands() {
+void WriteRenderedBands() {
   RowHandoff& handoff = *orvid.handoff;
   const int slots = handoff.slots;
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
@@ -277,13 +277,13 @@ void writeRenderedBands() {
       handoff.bandReady.wait(hold, [&] { return handoff.bandIn[band % slots] == band; });
       handoff.writerWaitsFor = -1;
     }
-    const std::uint8_t* pixels = handoff.slot(band);
+    const std::uint8_t* pixels = handoff.Slot(band);
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
     for (int r = first; r < end; ++r, pixels += width) {
-      if (!writeRow(r, pixels)) {
-        stopRenderers();
-        fail(kWriteFailed);
+      if (!WriteRow(r, pixels)) {
+        StopRenderers();
+        Fail(kWriteFailed);
       }
     }
     bool wake = false;
@@ -294,40 +294,40 @@ void writeRenderedBands() {
     }
     if (wake) handoff.slotFree.notify_all();
   }
-  stopRenderers();
+  StopRenderers();
 }
 
 }  // namespace
 
 void ResetOrvid() {
-  stopRenderers();
+  StopRenderers();
   common::ResetState(orvid);
-  orvid.path = chosenRenderPath.value_or(bestRenderPath());
+  orvid.path = chosenRenderPath.value_or(BestRenderPath());
 }
 
 int RunOrvid(int argc, char** argv) {
   ResetOrvid();
   common::AnswerHelpOrVersion(argc, argv, kHelp);
-  if (argc != kOrvidArguments + 1) fail(kUsage);
-  readArguments(argv);
-  orvid.threads = readThreads();
-  prepareRun();
-  if (!orvid.picture.Create(kPictureName)) fail(kOpenFailed);
-  if (!writeBmpHeader(orvid.picture, orvid.vx, orvid.vy)) fail(kWriteFailed);
+  if (argc != kOrvidArguments + 1) Fail(kUsage);
+  ReadArguments(argv);
+  orvid.threads = ReadThreads();
+  PrepareRun();
+  if (!orvid.picture.Create(kPictureName)) Fail(kOpenFailed);
+  if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) Fail(kWriteFailed);
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();
-  if (startRenderers()) {
-    writeRenderedBands();
+  if (StartRenderers()) {
+    WriteRenderedBands();
   } else {
     RowTrail trail;
     for (int r = 0; r < orvid.vy; ++r) {
-      renderPixels(r, orvid.rowPixels.data(), trail);
-      if (!writeRow(r, orvid.rowPixels.data())) fail(kWriteFailed);
+      RenderPixels(r, orvid.rowPixels.data(), trail);
+      if (!WriteRow(r, orvid.rowPixels.data())) Fail(kWriteFailed);
     }
   }
-  if (!showProgress()) fail(kWriteFailed);
-  if (!orvid.picture.Close()) fail(kWriteFailed);
+  if (!ShowProgress()) Fail(kWriteFailed);
+  if (!orvid.picture.Close()) Fail(kWriteFailed);
   common::EndRun(0);
 }
 

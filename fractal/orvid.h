@@ -53,7 +53,7 @@ struct RowHandoff {
   // The slots one after another, left uninitialised: each renderer touches
   // the memory of its own bands first.
   std::unique_ptr<std::uint8_t[]> pixels;
-  std::uint8_t* slot(int band) { return pixels.get() + static_cast<std::size_t>(band % slots) * bandBytes; }
+  std::uint8_t* Slot(int band) { return pixels.get() + static_cast<std::size_t>(band % slots) * bandBytes; }
 };
 
 // The renderer's whole state, one per run.

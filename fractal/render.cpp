@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fractal/escape.h"
 
 namespace fractal {
 
-const char* renderPathName(RenderPath path) {
+const char* RenderPathName(RenderPath path) {
   switch (path) {
     case RenderPath::Scalar: return "scalar";
     case RenderPath::Avx2: return "avx2";
@@ -16,7 +17,7 @@ const char* renderPathName(RenderPath path) {
   return "?";
 }
 
-bool renderPathSupported(RenderPath path) {
+bool RenderPathSupported(RenderPath path) {
   switch (path) {
     case RenderPath::Scalar: return true;
     case RenderPath::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -25,13 +26,13 @@ bool renderPathSupported(RenderPath path) {
   return false;
 }
 
-RenderPath bestRenderPath() {
-  if (renderPathSupported(RenderPath::Avx512)) return RenderPath::Avx512;
-  if (renderPathSupported(RenderPath::Avx2)) return RenderPath::Avx2;
+RenderPath BestRenderPath() {
+  if (RenderPathSupported(RenderPath::Avx512)) return RenderPath::Avx512;
+  if (RenderPathSupported(RenderPath::Avx2)) return RenderPath::Avx2;
   return RenderPath::Scalar;
 }
 
-LookPlan lookPlanFor(std::int32_t n) {
+LookPlan LookPlanFor(std::int32_t n) {
   // Below kCycleDetectionFrom tests detection costs more than it saves; from
   // there on the span grows by powers of two with n / kTestsPerLook looks,
   // from kFewestLooks to kMostLooks.
@@ -58,10 +59,10 @@ LookPlan lookPlanFor(std::int32_t n) {
   return plan;
 }
 
-int periodFor(const RowTally& tally, std::int32_t n, int longest) {
+int PeriodFor(const RowTally& tally, std::int32_t n, int longest) {
   // Without cycle detection a pixel that never escapes runs to test n: the
   // period from n alone ends it right at a look.
-  const LookPlan fromN = lookPlanFor(n);
+  const LookPlan fromN = LookPlanFor(n);
   if (tally.stayed > 0 && fromN.looksPerCheckpoint == 0) return fromN.period;
   // Measured: a look costs about as much as kLookCost steps of every lane,
   // and an escaping pixel waits half a period on average after its end, so
@@ -85,12 +86,12 @@ namespace {
 
 // The row by path into out: its counts, or its pixel bytes when
 // out.colourOf is set.
-RowTrail renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
+RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path) {
   RowTrail trail;
   if (path == RenderPath::Scalar) {
     RowTally tally;
     for (std::int32_t i = 0; i < job.width; ++i) {
-      const std::int32_t count = escapeCount(job.cx[i], job.cy, job.th, job.n);
+      const std::int32_t count = EscapeCount(job.cx[i], job.cy, job.th, job.n);
       if (out.colourOf) {
         out.pixels[i] = out.colourOf[count];
       } else {
@@ -101,7 +102,7 @@ RowTrail renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
     }
     tally.pixels = job.width;
     trail.stayed = tally.stayed > 0;
-    if (job.n >= 1) trail.period = periodFor(tally, job.n, kLongestPeriodAvx512);
+    if (job.n >= 1) trail.period = PeriodFor(tally, job.n, kLongestPeriodAvx512);
     return trail;
   }
   trail.stayed = job.n < 1;
@@ -119,7 +120,7 @@ RowTrail renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
   }
   const bool wide = path == RenderPath::Avx512;
   const int longest = wide ? kLongestPeriodAvx512 : kLongestPeriodAvx2;
-  LookPlan plan = lookPlanFor(job.n);
+  LookPlan plan = LookPlanFor(job.n);
   if (job.previous.period != 0) {
     // Cycle checks come once a look: a longer period keeps positions for
     // fewer looks, so that the span in steps stays about the same.
@@ -130,25 +131,54 @@ RowTrail renderInto(const RowJob& job, const RowOut& out, RenderPath path) {
     }
   }
   if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
-  const RowTally tally = wide ? renderRowAvx512(job, plan, out) : renderRowAvx2(job, plan, out);
+  plan.quick = wide && job.previous.quick && job.n > kQuickTests;
+  RowOut lanesOut = out;
+  if (plan.quick) {
+    thread_local std::vector<double> rest;
+    thread_local std::vector<std::uint32_t> restColumn;
+    thread_local std::vector<double> restZx, restZy;
+    const std::size_t room = static_cast<std::size_t>(job.width) + kRestPadding;
+    if (rest.size() < room) {
+      rest.resize(room);
+      restColumn.resize(room);
+      restZx.resize(room);
+      restZy.resize(room);
+    }
+    lanesOut.rest = rest.data();
+    lanesOut.restColumn = restColumn.data();
+    lanesOut.restZx = restZx.data();
+    lanesOut.restZy = restZy.data();
+  }
+  const RowTally tally = wide ? RenderRowAvx512(job, plan, lanesOut) : RenderRowAvx2(job, plan, lanesOut);
   trail.stayed = tally.stayed > 0;
-  trail.period = periodFor(tally, job.n, longest);
+  trail.period = PeriodFor(tally, job.n, longest);
+  // Measured on the full set: quick tests pay once a sixteenth of the pixels
+  // end within them. A row without them judges by its escaping orbits.
+  constexpr std::int32_t kQuickShare = 16;
+  constexpr std::int64_t kQuickMeanSteps = 64;
+  if (plan.quick) {
+    trail.quick = static_cast<std::int64_t>(tally.quick) * kQuickShare >= tally.pixels;
+  } else {
+    const std::int32_t escaped = tally.pixels - tally.stayed;
+    trail.quick = escaped > 0 && tally.counts - static_cast<std::int64_t>(tally.stayed) * (job.n + 1) <=
+                                     (kQuickMeanSteps + 1) * escaped;
+  }
   return trail;
 }
 
 }  // namespace
 
-RowTrail renderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
+RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
   RowOut out;
   out.counts = counts;
-  return renderInto(job, out, path);
+  return RenderInto(job, out, path);
 }
 
-RowTrail renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path) {
+RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path) {
   RowOut out;
   out.colourOf = colourOf;
   out.pixels = pixels;
-  return renderInto(job, out, path);
+  return RenderInto(job, out, path);
 }
 
 }  // namespace fractal

@@ -1,6 +1,6 @@
 // Escape counts of a whole picture row at once, by the scalar definition or
 // by a vector renderer chosen for the CPU. Every path gives the counts of
-// escapeCount exactly, for every input.
+// EscapeCount exactly, for every input.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::Scalar, RenderPath:
 struct RowTrail {
   bool stayed = true;
   int period = 0;  // 0: from n alone
+  // Whether rows like it pay for quick tests first (see LookPlan).
+  bool quick = true;
 };
 
 // One row of the picture: the points (cx[i], cy) for i from 0 to width - 1.
@@ -35,23 +37,23 @@ struct RowJob {
 };
 
 // Short lower-case name of path, for test and benchmark labels.
-const char* renderPathName(RenderPath path);
+const char* RenderPathName(RenderPath path);
 
 // True when this CPU (and its operating system) can run path.
-bool renderPathSupported(RenderPath path);
+bool RenderPathSupported(RenderPath path);
 
 // The fastest path this CPU can run.
-RenderPath bestRenderPath();
+RenderPath BestRenderPath();
 
-// Stores escapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
+// Stores EscapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
 // path, which must be supported. Answers the row's trail: callers rendering
 // rows one after another hand it to the next row as job.previous.
-RowTrail renderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
+RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
 
-// As renderRow, but stores the pixel byte colourOf[count] of each pixel
+// As RenderRow, but stores the pixel byte colourOf[count] of each pixel
 // into pixels[i] instead of its count; colourOf has an entry for every
 // count from 0 to n + 1 (to 1 when n is below 1).
-RowTrail renderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
+RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
 
 // How a vector renderer watches its lanes for n tests (n at least 1).
 struct LookPlan {
@@ -64,11 +66,17 @@ struct LookPlan {
   // orbits are too short for it to pay; longer orbits get a longer span, so
   // that longer cycles are caught.
   int looksPerCheckpoint = 0;
+  // With AVX-512: every pixel of the row first gets up to kQuickTests tests,
+  // eight neighbours at a time with no lane bookkeeping; only the pixels that
+  // have not escaped by then go to the lanes, where they go on from where
+  // they are. Pays where many pixels escape early, costs a little where few
+  // do. Only for n above kQuickTests.
+  bool quick = false;
 };
 
 inline constexpr int kLookPeriods[] = {4, 5, 6, 8, 12, 16, 24};
 
-LookPlan lookPlanFor(std::int32_t n);
+LookPlan LookPlanFor(std::int32_t n);
 
 // What a vector renderer counted in a row: its pixels, the sum of their
 // counts (n + 1 for a pixel that never escaped) and the pixels that never
@@ -77,13 +85,17 @@ struct RowTally {
   std::int64_t counts = 0;
   std::int32_t pixels = 0;
   std::int32_t stayed = 0;
+  // Pixels that escaped within the quick tests, when the row had them.
+  std::int32_t quick = 0;
 };
+
+inline constexpr std::int32_t kQuickTests = 6;
 
 // The look period, up to longest, that should render a row like the one
 // tallied fastest: the period from n alone for rows of short orbits, longer
 // periods for rows of longer ones, where fewer looks save more than the
 // pixels lose waiting in their lanes for the look after their end.
-int periodFor(const RowTally& tally, std::int32_t n, int longest);
+int PeriodFor(const RowTally& tally, std::int32_t n, int longest);
 
 // The longest period of each vector renderer: longer ones measure slower
 // with AVX2.
@@ -91,18 +103,27 @@ inline constexpr int kLongestPeriodAvx2 = 8;
 inline constexpr int kLongestPeriodAvx512 = 24;
 
 // The vector renderers' output: counts, or pixel bytes when colourOf is set.
+// With quick tests, the renderer keeps the real parts, columns and positions
+// of the pixels left for the lanes in rest, restColumn, restZx and restZy,
+// each with room for the row's width + kRestPadding entries.
 struct RowOut {
   std::int32_t* counts = nullptr;
   const std::uint8_t* colourOf = nullptr;
   std::uint8_t* pixels = nullptr;
+  double* rest = nullptr;
+  std::uint32_t* restColumn = nullptr;
+  double* restZx = nullptr;  // z after the quick tests
+  double* restZy = nullptr;
 };
 
+inline constexpr std::int32_t kRestPadding = 16;
+
 // The vector renderers, each built for its own instruction set; callers go
-// through renderRow, which hands them only rows of at least one pixel with n
+// through RenderRow, which hands them only rows of at least one pixel with n
 // at least 1 and th not below 0 (or NaN), and a plan whose period is one of
 // kLookPeriods up to their longest. They store the row into out and answer
 // its tally.
-RowTally renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
-RowTally renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
+RowTally RenderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out);
+RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out);
 
 }  // namespace fractal

@@ -5,7 +5,7 @@
 // their counts to a log and take the next pixels of the row through
 // permutations looked up by the mask of finished lanes, with no branch per
 // lane.
-// Built with -mavx2 -mpopcnt and reached only through renderRow after the
+// Built with -mavx2 -mpopcnt and reached only through RenderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
 #include <immintrin.h>
@@ -35,7 +35,7 @@ constexpr int kLogFlush = 512;
 constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 
 // Lane j's place among the set lanes of mask: how many set lanes precede it.
-constexpr int rankOf(int mask, int lane) { return __builtin_popcount(mask & ((1 << lane) - 1)); }
+constexpr int RankOf(int mask, int lane) { return __builtin_popcount(mask & ((1 << lane) - 1)); }
 
 // For each mask of finished lanes, 32-bit indices for _mm256_permutevar8x32:
 // spread moves the first values of a vector to the set lanes in order,
@@ -46,16 +46,16 @@ struct Permutations {
   alignas(32) long long rankColumn[kMasks][kLanes];  // rank << 32 in the set lanes
 };
 
-constexpr Permutations makePermutations() {
+constexpr Permutations MakePermutations() {
   Permutations p{};
   for (int mask = 0; mask < kMasks; ++mask) {
     int out = 0;
     for (int lane = 0; lane < kLanes; ++lane) {
       const bool set = (mask >> lane) & 1;
-      const int from = set ? rankOf(mask, lane) : lane;
+      const int from = set ? RankOf(mask, lane) : lane;
       p.spread[mask][2 * lane] = 2 * from;
       p.spread[mask][2 * lane + 1] = 2 * from + 1;
-      p.rankColumn[mask][lane] = set ? rankOf(mask, lane) * kColumn : 0;
+      p.rankColumn[mask][lane] = set ? RankOf(mask, lane) * kColumn : 0;
       p.gather[mask][2 * lane] = 2 * lane;
       p.gather[mask][2 * lane + 1] = 2 * lane + 1;
     }
@@ -70,13 +70,13 @@ constexpr Permutations makePermutations() {
   return p;
 }
 
-constexpr Permutations kPermutations = makePermutations();
+constexpr Permutations kPermutations = MakePermutations();
 
-inline __m256i loadIndices(const int* indices) {
+inline __m256i LoadIndices(const int* indices) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(indices));
 }
 
-inline __m256d permute(__m256d v, __m256i indices) {
+inline __m256d Permute(__m256d v, __m256i indices) {
   return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), indices));
 }
 
@@ -85,7 +85,7 @@ inline __m256d permute(__m256d v, __m256i indices) {
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
 template <int lookPeriod>
-RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
+RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
   const double* const columnX = job.cx;
@@ -110,34 +110,27 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   __m256i tally[kVectors];
   int next = 0;  // first column not yet in a lane
   int done = 0;  // columns whose count is known
-  // Finished pixels wait here as tallies until written out.
-  long long log[kLogCapacity];
+  // Finished pixels wait here as tallies until written out: tally i is its
+  // count at 2 i and its column at 2 i + 1.
+  std::uint32_t log[2 * kLogCapacity];
   int logged = 0;
   RowTally rowTally;
   __m256i countSum = _mm256_setzero_si256();  // of the finished lanes' capped tallies
   auto flushLog = [&]() __attribute__((always_inline)) {
-    std::int32_t stayed = 0;
     if (colourOf) {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i]);
-        pixels[static_cast<unsigned long long>(log[i]) >> 32] = colourOf[count];
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) pixels[log[2 * i + 1]] = colourOf[log[2 * i]];
     } else {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i]);
-        counts[static_cast<unsigned long long>(log[i]) >> 32] = count;
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) counts[log[2 * i + 1]] = static_cast<std::int32_t>(log[2 * i]);
     }
-    rowTally.stayed += stayed;
     logged = 0;
   };
 
   // Lanes in fin (as bits and as a lane mask) of vector v take the pixels of
   // the row from column at on; those past the end of the row fall idle.
   auto refill = [&](int v, int fin, __m256d finLanes, int at) __attribute__((always_inline)) {
-    const __m256i spread = loadIndices(kPermutations.spread[fin]);
+    const __m256i spread = LoadIndices(kPermutations.spread[fin]);
     const __m256i column = _mm256_set1_epi64x(static_cast<long long>(at) * kColumn + 1);
     __m256d fresh;
     __m256i newTally;
@@ -153,9 +146,9 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
                                _mm256_castsi256_pd(inRow));
       const __m256i freshTally =
           _mm256_blendv_epi8(idleTally, _mm256_add_epi64(column, _mm256_slli_epi64(laneNumber, 32)), inRow);
-      newTally = _mm256_castpd_si256(permute(_mm256_castsi256_pd(freshTally), spread));
+      newTally = _mm256_castpd_si256(Permute(_mm256_castsi256_pd(freshTally), spread));
     }
-    cx[v] = _mm256_blendv_pd(cx[v], permute(fresh, spread), finLanes);
+    cx[v] = _mm256_blendv_pd(cx[v], Permute(fresh, spread), finLanes);
     tally[v] = _mm256_blendv_epi8(tally[v], newTally, _mm256_castpd_si256(finLanes));
     x[v] = _mm256_andnot_pd(finLanes, x[v]);
     y[v] = _mm256_andnot_pd(finLanes, y[v]);
@@ -211,16 +204,20 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
     }
     __m256d finLanes[kVectors];
     int fin[kVectors];
+    int stayed[kVectors];  // lanes whose count is above n
     int any = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       // Count halves above n, copied to the whole lane.
       const __m256i over = _mm256_shuffle_epi32(_mm256_cmpgt_epi32(tally[v], lastCount), 0xA0);
       finLanes[v] = _mm256_or_pd(_mm256_andnot_pd(active[v], allLanes), _mm256_castsi256_pd(over));
+      stayed[v] = _mm256_movemask_pd(_mm256_castsi256_pd(over));
       fin[v] = _mm256_movemask_pd(finLanes[v]);
       any |= fin[v];
     }
     if (any == 0) continue;
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(stayed[v]);
     int first[kVectors + 1];  // where each vector's new pixels begin
     first[0] = 0;
 #pragma GCC unroll 8
@@ -230,8 +227,8 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
       const __m256i capped = _mm256_min_epi32(tally[v], capCount);
       countSum = _mm256_add_epi64(countSum, _mm256_and_si256(capped, _mm256_castpd_si256(finLanes[v])));
       const __m256i packed = _mm256_castpd_si256(
-          permute(_mm256_castsi256_pd(capped), loadIndices(kPermutations.gather[fin[v]])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(log + logged + first[v]), packed);
+          Permute(_mm256_castsi256_pd(capped), LoadIndices(kPermutations.gather[fin[v]])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(log + 2 * (logged + first[v])), packed);
       refill(v, fin[v], finLanes[v], next + first[v]);
     }
     logged += first[kVectors];
@@ -251,12 +248,12 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 
 }  // namespace
 
-RowTally renderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+RowTally RenderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   switch (plan.period) {
-    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, out);
-    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, out);
-    case 8: return renderRowEvery<8>(job, plan.looksPerCheckpoint, out);
-    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, out);
+    case 4: return RenderRowEvery<4>(job, plan.looksPerCheckpoint, out);
+    case 6: return RenderRowEvery<6>(job, plan.looksPerCheckpoint, out);
+    case 8: return RenderRowEvery<8>(job, plan.looksPerCheckpoint, out);
+    default: return RenderRowEvery<5>(job, plan.looksPerCheckpoint, out);
   }
 }
 

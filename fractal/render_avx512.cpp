@@ -4,7 +4,7 @@
 // the lanes need to be looked at only every few steps; then finished lanes
 // hand their counts to a log and take the next pixels of the row with mask
 // operations, with no branch per lane.
-// Built with -mavx512f -mpopcnt and reached only through renderRow after the
+// Built with -mavx512f -mpopcnt and reached only through RenderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
 #include <immintrin.h>
@@ -36,15 +36,119 @@ constexpr long long kIdle = -(1LL << 62);
 constexpr int kLogFlush = 512;
 constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 
+// The quick tests of every pixel of the row: stores the count or pixel byte
+// of those that escape within kQuickTests tests (and, in their place, of
+// the others too, which the lanes overwrite), adds them to countSum (counts
+// in the upper halves) and rowTally.quick, and leaves the others' real parts
+// and columns in out.rest and out.restColumn. Answers how many it left.
+int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m512i& countSum, RowTally& rowTally) {
+  const int width = job.width;
+  const double* const columnX = job.cx;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
+  std::int32_t* const counts = out.counts;
+  double* const restX = out.rest;
+  std::uint32_t* const restColumn = out.restColumn;
+  double* const restZx = out.restZx;
+  double* const restZy = out.restZy;
+  __m512i sum = _mm512_setzero_si512();
+  int quickPixels = 0;
+  const __m512d two = _mm512_set1_pd(2.0);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i laneNumber = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  // Pixel byte of each count the quick tests can give, 1 to kQuickTests + 1.
+  __m512i colourTable = _mm512_setzero_si512();
+  if (colourOf) {
+    alignas(64) long long table[kLanes] = {};
+    for (int count = 1; count <= kQuickTests + 1; ++count) table[count] = colourOf[count];
+    colourTable = _mm512_load_si512(table);
+  }
+  static_assert(kQuickTests + 1 < kLanes);
+  int rest = 0;
+  for (int at = 0; at < width; at += kVectors * kLanes) {
+    __m512d c[kVectors], x[kVectors], y[kVectors];
+    __m512i count[kVectors];
+    __mmask8 lanes[kVectors], on[kVectors];
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      const int left = width - at - v * kLanes;
+      lanes[v] = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
+      c[v] = _mm512_maskz_loadu_pd(lanes[v], columnX + at + v * kLanes);
+      x[v] = y[v] = zero;
+      count[v] = one;
+      on[v] = lanes[v];
+    }
+#pragma GCC unroll 8
+    for (int s = 0; s < kQuickTests; ++s) {
+#pragma GCC unroll 8
+      for (int v = 0; v < kVectors; ++v) {
+        const __m512d xx = _mm512_mul_pd(x[v], x[v]);
+        const __m512d yy = _mm512_mul_pd(y[v], y[v]);
+        on[v] = _mm512_mask_cmp_pd_mask(on[v], _mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
+        const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), c[v]);
+        y[v] = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
+        x[v] = newX;
+        count[v] = _mm512_mask_add_epi64(count[v], on[v], count[v], one);
+      }
+      unsigned left = 0;
+#pragma GCC unroll 8
+      for (int v = 0; v < kVectors; ++v) left |= on[v];
+      if (left == 0) break;
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      const int from = at + v * kLanes;
+      const __mmask8 escaped = static_cast<__mmask8>(lanes[v] & ~on[v]);
+      quickPixels += __builtin_popcount(escaped);
+      sum = _mm512_mask_add_epi64(sum, escaped, sum, _mm512_slli_epi64(count[v], 32));
+      if (lanes[v] == 0xFF) {
+        if (colourOf) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + from),
+                           _mm512_cvtepi64_epi8(_mm512_permutexvar_epi64(count[v], colourTable)));
+        } else {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + from), _mm512_cvtepi64_epi32(count[v]));
+        }
+      } else if (lanes[v] != 0) {
+        alignas(64) long long laneCount[kLanes];
+        _mm512_store_si512(laneCount, count[v]);
+        for (int lane = 0; from + lane < width; ++lane) {
+          if (colourOf) {
+            pixels[from + lane] = colourOf[laneCount[lane]];
+          } else {
+            counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
+          }
+        }
+      }
+      _mm512_storeu_pd(restX + rest, _mm512_maskz_compress_pd(on[v], c[v]));
+      _mm512_storeu_pd(restZx + rest, _mm512_maskz_compress_pd(on[v], x[v]));
+      _mm512_storeu_pd(restZy + rest, _mm512_maskz_compress_pd(on[v], y[v]));
+      const __m512i column = _mm512_maskz_compress_epi64(on[v], _mm512_add_epi64(laneNumber, _mm512_set1_epi64(from)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(restColumn + rest), _mm512_cvtepi64_epi32(column));
+      rest += __builtin_popcount(on[v]);
+    }
+  }
+  countSum = _mm512_add_epi64(countSum, sum);
+  rowTally.quick += quickPixels;
+  return rest;
+}
+
 // The row with the lanes looked at every lookPeriod steps. Every
 // looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
-template <int lookPeriod>
-RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
+//
+// With quick, every pixel first gets kQuickTests tests, kVectors vectors of
+// neighbours at a time; the lanes then take only the pixels left, from
+// out.rest and out.restColumn.
+template <int lookPeriod, bool quick>
+RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
-  const double* const columnX = job.cx;
+  const double* const columnX = quick ? out.rest : job.cx;  // the lanes' points
+  const std::uint32_t* const restColumn = out.restColumn;
+  const double* const restZx = out.restZx;
+  const double* const restZy = out.restZy;
   std::int32_t* const counts = out.counts;
   const std::uint8_t* const colourOf = out.colourOf;
   std::uint8_t* const pixels = out.pixels;
@@ -56,6 +160,8 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   const __m512d idlePoint = _mm512_set1_pd(__builtin_nan(""));
   const __m512i laneNumber = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i oneTest = _mm512_set1_epi64(kOneTest);
+  // Tally of a pixel that passed the quick tests, but for its column.
+  const __m512i survivorTally = _mm512_set1_epi64(kOneTest * (kQuickTests + 1));
   const __m512i cycled = _mm512_set1_epi64(kCycled);
   const __m512i idleTally = _mm512_set1_epi64(kIdle);
   // A tally above lastTally has a count above n; capCount, in the upper
@@ -67,57 +173,74 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   __m512d x[kVectors], y[kVectors], cx[kVectors], sx[kVectors], sy[kVectors];
   __m512i tally[kVectors];
   __mmask8 active[kVectors];  // lanes that have not escaped
+  int lanePixels = width;     // pixels the lanes render
   int next = 0;               // first column not yet in a lane
   int done = 0;               // columns whose count is known
-  // Finished pixels wait here as tallies, counts capped, until written out.
-  long long log[kLogCapacity];
+  // Finished pixels wait here as tallies, counts capped, until written out:
+  // tally i is its column at 2 i and its count at 2 i + 1.
+  std::uint32_t log[2 * kLogCapacity];
   int logged = 0;
   RowTally rowTally;
   __m512i countSum = _mm512_setzero_si512();  // of the finished lanes' capped tallies
   auto flushLog = [&]() __attribute__((always_inline)) {
-    std::int32_t stayed = 0;
     if (colourOf) {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
-        pixels[static_cast<std::uint32_t>(log[i])] = colourOf[count];
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) pixels[log[2 * i]] = colourOf[log[2 * i + 1]];
     } else {
-      for (int i = 0; i < logged; ++i) {
-        const std::int32_t count = static_cast<std::int32_t>(log[i] >> 32);
-        counts[static_cast<std::uint32_t>(log[i])] = count;
-        stayed += count > n;
-      }
+#pragma GCC unroll 4
+      for (int i = 0; i < logged; ++i) counts[log[2 * i]] = static_cast<std::int32_t>(log[2 * i + 1]);
     }
-    rowTally.stayed += stayed;
     logged = 0;
   };
 
   // Lanes in fin of vector v take the pixels of the row from column at on;
   // those past the end of the row fall idle.
   auto refill = [&](int v, __mmask8 fin, int at, bool inRow) __attribute__((always_inline)) {
-    __m512d fresh;
+    __m512d fresh, freshX = zero, freshY = zero;
     __m512i freshTally;
     if (inRow) {
       fresh = _mm512_loadu_pd(columnX + at);
-      freshTally = _mm512_add_epi64(laneNumber, _mm512_set1_epi64(kOneTest + at));
+      if constexpr (quick) {
+        freshX = _mm512_loadu_pd(restZx + at);
+        freshY = _mm512_loadu_pd(restZy + at);
+        freshTally = _mm512_add_epi64(
+            _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(restColumn + at))),
+            survivorTally);
+      } else {
+        freshTally = _mm512_add_epi64(laneNumber, _mm512_set1_epi64(kOneTest + at));
+      }
     } else {
-      const int left = width - at;
+      const int left = lanePixels - at;
       const __mmask8 lanes = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
       const int from = left > 0 ? at : 0;
       fresh = _mm512_mask_loadu_pd(idlePoint, lanes, columnX + from);
-      freshTally = _mm512_mask_add_epi64(idleTally, lanes, laneNumber, _mm512_set1_epi64(kOneTest + from));
+      if constexpr (quick) {
+        freshX = _mm512_maskz_loadu_pd(lanes, restZx + from);
+        freshY = _mm512_maskz_loadu_pd(lanes, restZy + from);
+        const __m512i column =
+            _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(restColumn + from)));
+        freshTally = _mm512_mask_add_epi64(idleTally, lanes, column, survivorTally);
+      } else {
+        freshTally = _mm512_mask_add_epi64(idleTally, lanes, laneNumber, _mm512_set1_epi64(kOneTest + from));
+      }
     }
     cx[v] = _mm512_mask_expand_pd(cx[v], fin, fresh);
     tally[v] = _mm512_mask_expand_epi64(tally[v], fin, freshTally);
-    x[v] = _mm512_mask_mov_pd(x[v], fin, zero);
-    y[v] = _mm512_mask_mov_pd(y[v], fin, zero);
+    if constexpr (quick) {
+      x[v] = _mm512_mask_expand_pd(x[v], fin, freshX);
+      y[v] = _mm512_mask_expand_pd(y[v], fin, freshY);
+    } else {
+      x[v] = _mm512_mask_mov_pd(x[v], fin, zero);
+      y[v] = _mm512_mask_mov_pd(y[v], fin, zero);
+    }
     if (detectCycles) {
       sx[v] = _mm512_mask_mov_pd(sx[v], fin, zero);
       sy[v] = _mm512_mask_mov_pd(sy[v], fin, zero);
     }
     active[v] = static_cast<__mmask8>(active[v] | fin);
   };
+
+  if constexpr (quick) lanePixels = QuickTests(job, out, th, cy, countSum, rowTally);
 
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
@@ -129,7 +252,7 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   }
 
   int looks = 0;
-  while (done < width) {
+  while (done < lanePixels) {
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
@@ -160,24 +283,27 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
         }
       }
     }
-    __mmask8 finished[kVectors];
+    __mmask8 finished[kVectors], over[kVectors];  // over: count above n
     unsigned any = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
-      finished[v] = static_cast<__mmask8>(~active[v] | _mm512_cmpgt_epi64_mask(tally[v], lastTally));
+      over[v] = _mm512_cmpgt_epi64_mask(tally[v], lastTally);
+      finished[v] = static_cast<__mmask8>(~active[v] | over[v]);
       any |= finished[v];
     }
     if (any == 0) continue;
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(over[v]);
     int first[kVectors + 1];  // where each vector's new pixels begin
     first[0] = 0;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) first[v + 1] = first[v] + __builtin_popcount(finished[v]);
-    const bool inRow = next + kVectors * kLanes <= width;
+    const bool inRow = next + kVectors * kLanes <= lanePixels;
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       const __m512i capped = _mm512_mask_min_epi32(tally[v], kUpperHalves, tally[v], capCount);
       countSum = _mm512_mask_add_epi64(countSum, finished[v], countSum, capped);
-      _mm512_storeu_si512(log + logged + first[v], _mm512_maskz_compress_epi64(finished[v], capped));
+      _mm512_storeu_si512(log + 2 * (logged + first[v]), _mm512_maskz_compress_epi64(finished[v], capped));
       refill(v, finished[v], next + first[v], inRow);
     }
     logged += first[kVectors];
@@ -195,18 +321,23 @@ RowTally renderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   return rowTally;
 }
 
+template <bool quick>
+RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  switch (plan.period) {
+    case 4: return RenderRowEvery<4, quick>(job, plan.looksPerCheckpoint, out);
+    case 6: return RenderRowEvery<6, quick>(job, plan.looksPerCheckpoint, out);
+    case 8: return RenderRowEvery<8, quick>(job, plan.looksPerCheckpoint, out);
+    case 12: return RenderRowEvery<12, quick>(job, plan.looksPerCheckpoint, out);
+    case 16: return RenderRowEvery<16, quick>(job, plan.looksPerCheckpoint, out);
+    case 24: return RenderRowEvery<24, quick>(job, plan.looksPerCheckpoint, out);
+    default: return RenderRowEvery<5, quick>(job, plan.looksPerCheckpoint, out);
+  }
+}
+
 }  // namespace
 
-RowTally renderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  switch (plan.period) {
-    case 4: return renderRowEvery<4>(job, plan.looksPerCheckpoint, out);
-    case 6: return renderRowEvery<6>(job, plan.looksPerCheckpoint, out);
-    case 8: return renderRowEvery<8>(job, plan.looksPerCheckpoint, out);
-    case 12: return renderRowEvery<12>(job, plan.looksPerCheckpoint, out);
-    case 16: return renderRowEvery<16>(job, plan.looksPerCheckpoint, out);
-    case 24: return renderRowEvery<24>(job, plan.looksPerCheckpoint, out);
-    default: return renderRowEvery<5>(job, plan.looksPerCheckpoint, out);
-  }
+RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  return plan.quick ? RenderRowQuick<true>(job, plan, out) : RenderRowQuick<false>(job, plan, out);
 }
 
 }  // namespace fractal

@@ -12,7 +12,7 @@
 namespace fractal {
 namespace {
 
-std::uint32_t field(const BmpHeaderBlock& block, std::size_t offset, std::size_t size) {
+std::uint32_t Field(const BmpHeaderBlock& block, std::size_t offset, std::size_t size) {
   std::uint32_t value = 0;
   for (std::size_t i = size; i-- > 0;) value = value << 8 | block[offset + i];
   return value;
@@ -27,7 +27,7 @@ TEST(BmpHeader, FieldsForPictureSizes) {
   const HeaderCase cases[] = {{640, 480, 308278, 307200}, {50, 2, 1182, 104}, {1, 1, 1082, 4}};
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    const BmpHeaderBlock block = buildBmpHeader(c.width, c.height);
+    const BmpHeaderBlock block = BuildBmpHeader(c.width, c.height);
     const struct {
       std::size_t offset, size;
       std::uint32_t value;
@@ -36,14 +36,14 @@ TEST(BmpHeader, FieldsForPictureSizes) {
                   {22, 4, std::uint32_t(c.height)},        {26, 2, 1},     {28, 2, 8},
                   {30, 4, 0},         {34, 4, c.imageSize}, {38, 4, 3790}, {42, 4, 3800},
                   {46, 4, 0},         {50, 4, 0}};
-    for (const auto& f : fields) EXPECT_EQ(field(block, f.offset, f.size), f.value) << "offset " << f.offset;
+    for (const auto& f : fields) EXPECT_EQ(Field(block, f.offset, f.size), f.value) << "offset " << f.offset;
   }
 }
 
 TEST(BmpHeader, RowStrideRoundsUpToFour) {
   const std::pair<std::int16_t, std::uint32_t> cases[] = {{1, 4}, {3, 4}, {4, 4}, {5, 8},
                                                           {50, 52}, {640, 640}, {32767, 32768}};
-  for (const auto& [width, stride] : cases) EXPECT_EQ(bmpRowStride(width), stride) << width;
+  for (const auto& [width, stride] : cases) EXPECT_EQ(BmpRowStride(width), stride) << width;
 }
 
 TEST(BmpPalette, EntriesFollowTheFixedTable) {
@@ -52,13 +52,13 @@ TEST(BmpPalette, EntriesFollowTheFixedTable) {
       {3, {0xC0, 0xC0, 0x40, 0}}, {4, {0x40, 0xC0, 0x40, 0}}, {5, {0xC0, 0x40, 0xC0, 0}},
       {6, {0x40, 0x40, 0xC0, 0}}, {7, {0xC0, 0x40, 0x40, 0}}, {8, {0x40, 0x40, 0x40, 0}},
       {248, {0x40, 0x40, 0x40, 0}}, {255, {0xC0, 0x40, 0x40, 0}}};
-  for (const auto& [index, entry] : cases) EXPECT_EQ(paletteEntry(index), entry) << index;
+  for (const auto& [index, entry] : cases) EXPECT_EQ(PaletteEntryOf(index), entry) << index;
 }
 
 TEST(BmpPalette, HeaderHoldsEveryEntryInOrder) {
-  const BmpHeaderBlock block = buildBmpHeader(8, 8);
+  const BmpHeaderBlock block = BuildBmpHeader(8, 8);
   for (unsigned i = 0; i < kPaletteEntries; ++i) {
-    const PaletteEntry expected = paletteEntry(i % 8);
+    const PaletteEntry expected = PaletteEntryOf(i % 8);
     for (unsigned b = 0; b < 4; ++b) ASSERT_EQ(block[54 + 4 * i + b], expected[b]) << i;
   }
 }
@@ -73,7 +73,7 @@ class BmpRows : public testing::Test {
   }
   // The bytes that have reached the file system: until the run ends they
   // are in the temporary beside path_ that then takes its name.
-  std::vector<unsigned char> contents() {
+  std::vector<unsigned char> Contents() {
     std::filesystem::path file = path_;
     const std::string temporary = "." + path_.filename().string() + ".";
     for (const auto& entry : std::filesystem::directory_iterator(path_.parent_path())) {
@@ -100,27 +100,27 @@ TEST_F(BmpRows, RowsGetTheirFillBytes) {
     common::OutFile file;
     ASSERT_TRUE(file.Create(path_.c_str()));
     const std::vector<std::uint8_t> ones(c.width, 1), twos(c.width, 2);
-    ASSERT_TRUE(writePixelRow(file, ones.data(), c.width));
-    ASSERT_TRUE(writePixelRow(file, twos.data(), c.width));
+    ASSERT_TRUE(WritePixelRow(file, ones.data(), c.width));
+    ASSERT_TRUE(WritePixelRow(file, twos.data(), c.width));
     ASSERT_TRUE(file.Close());
     common::CommitOutputs();
-    EXPECT_EQ(contents(), c.stored);
+    EXPECT_EQ(Contents(), c.stored);
   }
 }
 
 TEST_F(BmpRows, RowsReachTheFileInOrderWhenFlushed) {
   constexpr std::int16_t kWidth = 30001;  // rows larger than half the file's buffer
-  const std::uint32_t stride = bmpRowStride(kWidth);
+  const std::uint32_t stride = BmpRowStride(kWidth);
   common::OutFile file;
   ASSERT_TRUE(file.Create(path_.c_str()));
   std::vector<unsigned char> expected;
   for (int r = 0; r < 5; ++r) {
     const std::vector<std::uint8_t> pixels(kWidth, static_cast<std::uint8_t>(r + 1));
-    ASSERT_TRUE(writePixelRow(file, pixels.data(), kWidth));
+    ASSERT_TRUE(WritePixelRow(file, pixels.data(), kWidth));
     ASSERT_TRUE(file.Flush());
     expected.insert(expected.end(), pixels.begin(), pixels.end());
     expected.resize(expected.size() + (stride - kWidth), 0);
-    ASSERT_EQ(contents(), expected) << "after row " << r;
+    ASSERT_EQ(Contents(), expected) << "after row " << r;
   }
   ASSERT_TRUE(file.Close());
 }
@@ -129,19 +129,19 @@ TEST_F(BmpRows, FailedFileAnswersFalse) {
   common::OutFile file;
   ASSERT_TRUE(file.Create("/dev/full"));
   const std::vector<std::uint8_t> pixels(1 << 17, 3);
-  EXPECT_FALSE(writePixelRow(file, pixels.data(), 32767) && writePixelRow(file, pixels.data(), 32767) &&
-               writePixelRow(file, pixels.data(), 32767) && file.Flush());
-  EXPECT_FALSE(writePixelRow(file, pixels.data(), 5));
+  EXPECT_FALSE(WritePixelRow(file, pixels.data(), 32767) && WritePixelRow(file, pixels.data(), 32767) &&
+               WritePixelRow(file, pixels.data(), 32767) && file.Flush());
+  EXPECT_FALSE(WritePixelRow(file, pixels.data(), 5));
   file.Close();
 }
 
 TEST_F(BmpRows, HeaderIsWrittenWhole) {
   common::OutFile file;
   ASSERT_TRUE(file.Create(path_.c_str()));
-  ASSERT_TRUE(writeBmpHeader(file, 50, 2));
+  ASSERT_TRUE(WriteBmpHeader(file, 50, 2));
   ASSERT_TRUE(file.Close());
-  const BmpHeaderBlock block = buildBmpHeader(50, 2);
-  EXPECT_EQ(contents(), std::vector<unsigned char>(block.begin(), block.end()));
+  const BmpHeaderBlock block = BuildBmpHeader(50, 2);
+  EXPECT_EQ(Contents(), std::vector<unsigned char>(block.begin(), block.end()));
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST(EscapeCount, DefinitionCases) {
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::int32_t count = escapeCount(c.cx, c.cy, c.th, c.n);
+    const std::int32_t count = EscapeCount(c.cx, c.cy, c.th, c.n);
     EXPECT_EQ(count, c.count);
-    EXPECT_EQ(colourIndex(count, c.n, c.col), c.index);
+    EXPECT_EQ(ColourIndex(count, c.n, c.col), c.index);
   }
 }
 
@@ -54,7 +54,7 @@ TEST(ColourIndex, FoldsCountsIntoColours) {
                {1, 50, 2, 1},   {7, 50, 2, 1},     {255, 300, 256, 1}, {254, 300, 256, 255},
                {300, 300, 32767, 301}, {32767, 32767, 32767, 2}};
   for (const auto& c : cases) {
-    EXPECT_EQ(colourIndex(c.count, c.n, c.col), c.index) << c.count << " " << c.n << " " << c.col;
+    EXPECT_EQ(ColourIndex(c.count, c.n, c.col), c.index) << c.count << " " << c.n << " " << c.col;
   }
 }
 

@@ -14,19 +14,19 @@ namespace fractal {
 namespace {
 
 using testviews::View;
-using testviews::describe;
-using testviews::testViews;
+using testviews::Describe;
+using testviews::TestViews;
 
 class RenderPaths : public testing::TestWithParam<RenderPath> {
  protected:
   void SetUp() override {
-    if (!renderPathSupported(GetParam())) GTEST_SKIP() << "this CPU lacks " << renderPathName(GetParam());
+    if (!RenderPathSupported(GetParam())) GTEST_SKIP() << "this CPU lacks " << RenderPathName(GetParam());
   }
 };
 
 TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
-  for (const View& view : testViews()) {
-    SCOPED_TRACE(describe(view));
+  for (const View& view : TestViews()) {
+    SCOPED_TRACE(Describe(view));
     const double stepX = view.wx / view.vx;
     const double stepY = view.wy / view.vy;
     std::vector<double> cx(view.vx);
@@ -37,9 +37,11 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
     std::vector<std::uint8_t> colourOf(static_cast<std::size_t>(lastCount) + 1);
     for (std::size_t c = 0; c < colourOf.size(); ++c) colourOf[c] = static_cast<std::uint8_t>(c * 37 + 11);
     // Every plan a row can get from the row before it.
-    std::vector<RowTrail> trails = {RowTrail{}};
+    std::vector<RowTrail> trails = {RowTrail{}, RowTrail{true, 0, false}};
     for (const int period : kLookPeriods) {
-      for (const bool stayed : {true, false}) trails.push_back(RowTrail{stayed, period});
+      for (const bool stayed : {true, false}) {
+        for (const bool quick : {true, false}) trails.push_back(RowTrail{stayed, period, quick});
+      }
     }
     for (std::int32_t r = 0; r < view.vy; ++r) {
       const double cy = r * stepY + view.y1;
@@ -47,13 +49,14 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
       expectTally.pixels = view.vx;
       std::vector<std::int32_t> expected(view.vx);
       for (std::int32_t i = 0; i < view.vx; ++i) {
-        expected[i] = escapeCount(cx[i], cy, view.th, view.n);
+        expected[i] = EscapeCount(cx[i], cy, view.th, view.n);
         expectTally.counts += expected[i];
         expectTally.stayed += expected[i] > view.n;
       }
       for (const RowTrail& previous : trails) {
         SCOPED_TRACE("row " + std::to_string(r) + " after a row of period " + std::to_string(previous.period) +
-                     (previous.stayed ? " with" : " without") + " pixels that stayed");
+                     (previous.stayed ? " with" : " without") + " pixels that stayed" +
+                     (previous.quick ? ", quick tests" : ""));
         RowJob job;
         job.cx = cx.data();
         job.width = view.vx;
@@ -62,18 +65,18 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
         job.n = view.n;
         job.previous = previous;
         std::fill(counts.begin(), counts.end() - 1, -99);
-        const RowTrail trail = renderRow(job, counts.data(), GetParam());
+        const RowTrail trail = RenderRow(job, counts.data(), GetParam());
         for (std::int32_t i = 0; i < view.vx; ++i) ASSERT_EQ(counts[i], expected[i]) << "column " << i;
         ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
         EXPECT_EQ(trail.stayed, expectTally.stayed > 0 || view.n < 1);
         if (view.n >= 1 && !(view.th < 0)) {
           const int longest = GetParam() == RenderPath::Avx2 ? kLongestPeriodAvx2 : kLongestPeriodAvx512;
-          EXPECT_EQ(trail.period, periodFor(expectTally, view.n, longest));
+          EXPECT_EQ(trail.period, PeriodFor(expectTally, view.n, longest));
         }
 
         // The same row as pixel bytes, through a table that tells counts apart.
         std::fill(pixels.begin(), pixels.end(), 0xEE);
-        const RowTrail pixelTrail = renderPixelRow(job, colourOf.data(), pixels.data(), GetParam());
+        const RowTrail pixelTrail = RenderPixelRow(job, colourOf.data(), pixels.data(), GetParam());
         for (std::int32_t i = 0; i < view.vx; ++i) ASSERT_EQ(pixels[i], colourOf[expected[i]]) << "column " << i;
         ASSERT_EQ(pixels[view.vx], 0xEE) << "wrote past the row";
         EXPECT_EQ(pixelTrail.stayed, trail.stayed);
@@ -91,13 +94,13 @@ TEST_P(RenderPaths, EmptyRowWritesNothing) {
   job.width = 0;
   job.th = 4;
   job.n = 10;
-  renderRow(job, &sentinel, GetParam());
+  RenderRow(job, &sentinel, GetParam());
   EXPECT_EQ(sentinel, -99);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RenderPaths, testing::ValuesIn(kAllRenderPaths),
                          [](const testing::TestParamInfo<RenderPath>& info) {
-                           return std::string(renderPathName(info.param));
+                           return std::string(RenderPathName(info.param));
                          });
 
 TEST(LookPlan, PeriodEndsNonEscapingPixelsAtALookAndSpanGrowsWithN) {
@@ -112,7 +115,7 @@ TEST(LookPlan, PeriodEndsNonEscapingPixelsAtALookAndSpanGrowsWithN) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    const LookPlan plan = lookPlanFor(c.n);
+    const LookPlan plan = LookPlanFor(c.n);
     EXPECT_EQ(plan.period, c.period);
     EXPECT_EQ(plan.looksPerCheckpoint, c.looksPerCheckpoint);
   }
@@ -136,14 +139,14 @@ TEST(LookPlan, PeriodFollowsTheOrbitsOfTheRowBefore) {
       {"no pixel escaped, no cycle detection", {2000 * 51, 2000, 2000}, 50, 5, 5},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(periodFor(c.tally, c.n, kLongestPeriodAvx512), c.period) << c.what;
-    EXPECT_EQ(periodFor(c.tally, c.n, kLongestPeriodAvx2), c.periodUpTo8) << c.what;
+    EXPECT_EQ(PeriodFor(c.tally, c.n, kLongestPeriodAvx512), c.period) << c.what;
+    EXPECT_EQ(PeriodFor(c.tally, c.n, kLongestPeriodAvx2), c.periodUpTo8) << c.what;
   }
 }
 
 TEST(RenderPath, BestPathIsSupported) {
-  EXPECT_TRUE(renderPathSupported(RenderPath::Scalar));
-  EXPECT_TRUE(renderPathSupported(bestRenderPath()));
+  EXPECT_TRUE(RenderPathSupported(RenderPath::Scalar));
+  EXPECT_TRUE(RenderPathSupported(BestRenderPath()));
 }
 
 }  // namespace

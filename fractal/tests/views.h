@@ -21,7 +21,7 @@ struct View {
   std::int32_t n, vx, vy;
 };
 
-inline std::string describe(const View& v) {
+inline std::string Describe(const View& v) {
   char text[300];
   std::snprintf(text, sizeof text, "%s: %.17g %.17g %.17g %.17g %.17g %d %d %d", v.what.c_str(),
                 v.x1, v.y1, v.wx, v.wy, v.th, v.n, v.vx, v.vy);
@@ -29,7 +29,7 @@ inline std::string describe(const View& v) {
 }
 
 // Views chosen for their traps, then random ones of every kind.
-inline std::vector<View> testViews() {
+inline std::vector<View> TestViews() {
   std::vector<View> views = {
       {"whole set", -2, -1.5, 3, 3, 4, 300, 61, 23},
       {"whole set, long runs", -2, -1.5, 3, 3, 4, 5000, 19, 7},
@@ -61,6 +61,7 @@ inline std::vector<View> testViews() {
       {"long rows, period 4", -2, -1.5, 3, 3, 4, 51, 997, 3},
       {"long rows, period 6", -2, -1.5, 3, 3, 4, 53, 205, 5},
       {"long rows, period 4, three tests", -2, -1.5, 3, 3, 4, 3, 203, 3},
+      {"long rows, one test after the quick ones", -2, -1.5, 3, 3, 4, 7, 203, 3},
       {"long rows, short cycle span, period 6", -1.5, -1, 2, 2, 4, 137, 299, 4},
       {"long rows, short cycle span, period 4", -1.9, -0.2, 0.6, 0.4, 4, 131, 211, 3},
       {"long rows, long cycle span", -1.5, -1, 2, 2, 4, 2000, 301, 3},
