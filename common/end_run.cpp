@@ -102,7 +102,7 @@ EndRunHook SetEndRunHook(EndRunHook hook) {
 void SetMemoryText(const char* text) { memoryText = text; }
 
 void EndRun(int status) {
-  CommitOutputs();
+  if (!CommitOutputs() && status == 0) status = 1;
   endRunHook(status);
   std::abort();  // a hook that returns breaks its contract
 }

@@ -11,8 +11,9 @@ using EndRunHook = void (*)(int status);
 // Installs hook (nullptr restores the default); returns the previous one.
 EndRunHook SetEndRunHook(EndRunHook hook);
 
-// Ends the run with status: puts every output file still open in place as
-// far as it was written (common::CommitOutputs), then calls the hook. The
+// Ends the run with status: puts every output file of the run in place,
+// closed or still open, as far as it was written (common::CommitOutputs; a
+// file that cannot take its name turns status 0 into 1), then calls the hook. The
 // default hook flushes standard output, and turns a failed write to standard
 // output of an otherwise complete run (status 0) into status 1 with a note on
 // standard error.

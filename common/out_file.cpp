@@ -116,14 +116,16 @@ struct RunInput {
 // The files of the run: the inputs noted so far and the outputs open now.
 struct RunFiles {
   struct Output {
-    OutFile* file = nullptr;
+    OutFile* file = nullptr;   // the writer while the file is open
+    bool closed = false;       // closed, its temporary waiting for the run's end
+    std::string name;          // as the program named it, for messages
+    std::string temporary;     // with target: the rename the run's end makes
+    std::string target;
     FileId written;   // the file the bytes go to
     FileId replaced;  // the file at the name when it was created
     FileId folder;    // the folder of the target, with its base name
     std::string base;
   };
-
-  static const std::string& NameOf(const OutFile& file) { return file.name_; }
 
   static RunFiles& Get() {
     static RunFiles files;
@@ -132,7 +134,7 @@ struct RunFiles {
 
   // Prints the refusal and leaves every previous file as it was: the open
   // outputs are abandoned, so the end of the run puts none in place.
-  bool Refuse(const char* what, const std::string& first, const char* how, const std::string& second) {
+  bool Refuse(const char* what, std::string first, const char* how, std::string second) {
     for (Output& o : outputs) {
       if (o.file) o.file->Abandon();
     }
@@ -157,8 +159,9 @@ struct RunFiles {
     struct stat folderInfo;
     if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
     for (const Output& o : outputs) {
-      if (o.file && (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
-        return Refuse("the output", name, "the output", o.file->name_);
+      if ((o.file || o.closed) &&
+          (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
+        return Refuse("the output", name, "the output", o.name);
     }
     return true;
   }
@@ -198,7 +201,7 @@ bool OutFile::Create(const char* name) {
   struct stat info;
   const bool exists = stat(name, &info) == 0;
   int slot = 0;
-  while (slot < kOutputSlots && run.outputs[slot].file) ++slot;
+  while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
 
   int fd = -1;
   if (slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty()) {
@@ -254,6 +257,7 @@ bool OutFile::Create(const char* name) {
     struct stat written;
     if (fstat(fileno(file_), &written) == 0) place.written = IdOf(written);
     place.file = this;
+    place.name = name_;
     run.outputs[slot] = place;
     slot_ = slot;
   }
@@ -290,20 +294,25 @@ bool OutFile::CloseStream() {
   if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
-  if (slot_ >= 0) RunFiles::Get().outputs[slot_] = RunFiles::Output();
   return !failed_;
 }
 
 bool OutFile::Close() {
   if (!file_) return false;
   CloseStream();
-  // The bytes written so far take the name even after a failed write, as
-  // a file written in place would hold them.
-  if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    failed_ = true;
-    unlink(temporary_.c_str());
+  if (slot_ >= 0) {
+    RunFiles::Output& place = RunFiles::Get().outputs[slot_];
+    if (temporary_.empty()) {
+      place = RunFiles::Output();
+    } else {
+      // The bytes written so far take the name when the run ends, even after
+      // a failed write, as a file written in place would hold them.
+      place.file = nullptr;
+      place.closed = true;
+      place.temporary = temporary_;
+      place.target = target_;
+    }
   }
-  ClearTemporary(slot_);
   slot_ = -1;
   temporary_.clear();
   return !failed_;
@@ -318,6 +327,7 @@ void OutFile::Abandon() {
   CloseStream();
   unlink(temporary_.c_str());
   ClearTemporary(slot_);
+  RunFiles::Get().outputs[slot_] = RunFiles::Output();
   slot_ = -1;
   temporary_.clear();
 }
@@ -337,8 +347,8 @@ bool NoteInput(const char* name, int fd) {
   }
   const FileId id = IdOf(info);
   for (const RunFiles::Output& o : run.outputs) {
-    if (o.file && (Same(o.written, id) || Same(o.replaced, id)))
-      return run.Refuse("the input", name, "the output", RunFiles::NameOf(*o.file));
+    if ((o.file || o.closed) && (Same(o.written, id) || Same(o.replaced, id)))
+      return run.Refuse("the input", name, "the output", o.name);
   }
   for (const RunInput& input : run.inputs) {
     if (Same(input.id, id) && input.name == name) return true;
@@ -347,12 +357,32 @@ bool NoteInput(const char* name, int fd) {
   return true;
 }
 
-void CommitOutputs() {
+bool CommitOutputs() {
   RunFiles& run = RunFiles::Get();
   for (RunFiles::Output& o : run.outputs) {
     if (o.file) o.file->Close();
   }
+  // All the run's files take their names, or a signal removes them all.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  bool placed = true;
+  for (int slot = 0; slot < kOutputSlots; ++slot) {
+    RunFiles::Output& o = run.outputs[slot];
+    if (!o.closed) continue;
+    if (std::rename(o.temporary.c_str(), o.target.c_str()) != 0) {
+      std::fprintf(stderr, "%s: cannot put %s in place: %s\n", program_invocation_short_name, o.name.c_str(),
+                   std::strerror(errno));
+      unlink(o.temporary.c_str());
+      placed = false;
+    }
+    ClearTemporary(slot);
+    o = RunFiles::Output();
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   run.ended = true;
+  return placed;
 }
 
 }  // namespace common

@@ -17,10 +17,10 @@ namespace common {
 // Text and binary files are the same on Linux: bytes go out as given.
 //
 // A regular file (or a name that does not exist yet) is written to a
-// temporary file beside it and renamed onto its name when it is closed, or
-// when the run ends (common::EndRun) while it is still open; until then the
-// previous file stays as it was, and a run killed by SIGINT, SIGTERM or
-// SIGHUP removes the temporary. Through a symbolic link the link's target is
+// temporary file beside it, and every such file of the run is renamed onto
+// its name when the run ends (common::EndRun), closed or still open; until
+// then the previous files stay as they were, and a run killed by SIGINT,
+// SIGTERM or SIGHUP removes the temporaries. Through a symbolic link the link's target is
 // replaced and the link kept; an existing file keeps its permission bits.
 // Anything else (a device, a FIFO) is written directly.
 class OutFile {
@@ -44,8 +44,8 @@ class OutFile {
   // Hands everything written so far to the operating system.
   bool Flush();
 
-  // Flushes, closes and puts the file in place; false if this or any earlier
-  // operation failed (the bytes written so far are in place all the same).
+  // Flushes and closes; false if this or any earlier operation failed. The
+  // bytes written so far take the file's name when the run ends all the same.
   bool Close();
 
  private:
@@ -76,8 +76,10 @@ bool NoteInput(const char* name, int fd = -1);
 bool CheckOutput(const char* name);
 
 // Closes every output still open (each as far as it was written) and puts
-// it in place. Called by EndRun before its hook; the inputs noted so far are
+// every output of the run in place, with the ending signals held back; false
+// (after a line on standard error) when one could not be renamed onto its
+// name. Called by EndRun before its hook; the inputs noted so far are
 // kept for the hook and forgotten when the next run notes its first input.
-void CommitOutputs();
+bool CommitOutputs();
 
 }  // namespace common

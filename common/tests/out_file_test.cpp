@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +25,7 @@ TEST(OutFile, WritesBytesAsGiven) {
   EXPECT_TRUE(out.Write("a\r\n\0b", 5));
   EXPECT_TRUE(out.Print("%04X\n", 0xFFFEu));
   EXPECT_TRUE(out.Close());
+  common::CommitOutputs();
   std::ifstream in(name, std::ios::binary);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, std::string("a\r\n\0bFFFE\n", 10));
@@ -70,7 +75,7 @@ class RunFilesTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(RunFilesTest, FileIsReplacedWholeWhenClosed) {
+TEST_F(RunFilesTest, FileIsReplacedWholeWhenTheRunEnds) {
   Put("A.HEX", "old");
   common::OutFile out;
   ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
@@ -79,8 +84,34 @@ TEST_F(RunFilesTest, FileIsReplacedWholeWhenClosed) {
   ASSERT_EQ(Names().size(), 2u);  // the file and its temporary beside it
   EXPECT_TRUE(Names()[0].starts_with(".A.HEX.")) << Names()[0];
   EXPECT_TRUE(out.Close());
+  EXPECT_EQ(Get("A.HEX"), "old");  // closed, but the run goes on
+  ASSERT_EQ(Names().size(), 2u);
+  EXPECT_TRUE(common::CommitOutputs());
   EXPECT_EQ(Get("A.HEX"), "new");
   EXPECT_EQ(Names(), std::vector<std::string>{"A.HEX"});
+}
+
+// A run killed after it closed one image and while it writes the next
+// leaves both previous images: closed files wait for the run's end too.
+TEST_F(RunFilesTest, SignalAfterOneOutputIsClosedLeavesEveryPreviousFile) {
+  Put("ROM1.BIN", "old 1");
+  Put("ROM2.BIN", "old 2");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    common::OutFile out;
+    if (out.Create(Path("ROM1.BIN").c_str()) && out.Put("new 1") && out.Close() &&
+        out.Create(Path("ROM2.BIN").c_str()) && out.Put("new 2") && out.Flush())
+      std::raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Get("ROM1.BIN"), "old 1");
+  EXPECT_EQ(Get("ROM2.BIN"), "old 2");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ROM1.BIN", "ROM2.BIN"}));
 }
 
 TEST_F(RunFilesTest, EndOfRunPutsOpenFilesInPlaceAsWritten) {
@@ -135,6 +166,7 @@ TEST_F(RunFilesTest, LinkedOutputReplacesTheTargetAndKeepsLinkAndMode) {
   common::OutFile out;
   ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
   ASSERT_TRUE(out.Put("new") && out.Close());
+  common::CommitOutputs();
   EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "A.HEX"));
   EXPECT_EQ(Get("out/x.hex"), "new");
   EXPECT_EQ(std::filesystem::status(folder_ / "out/x.hex").permissions(), std::filesystem::perms(0640));

@@ -67,9 +67,12 @@ class BmpRows : public testing::Test {
  protected:
   std::filesystem::path path_ =
       std::filesystem::temp_directory_path() / ("bmp_rows_" + std::to_string(::getpid()) + ".bmp");
-  void TearDown() override { std::filesystem::remove(path_); }
-  // The bytes that have reached the file system: while the file is open
-  // they are in the temporary beside path_ that takes its name at Close.
+  void TearDown() override {
+    common::CommitOutputs();
+    std::filesystem::remove(path_);
+  }
+  // The bytes that have reached the file system: until the run ends they
+  // are in the temporary beside path_ that then takes its name.
   std::vector<unsigned char> Contents() {
     std::filesystem::path file = path_;
     const std::string temporary = "." + path_.filename().string() + ".";
@@ -100,6 +103,7 @@ TEST_F(BmpRows, RowsGetTheirFillBytes) {
     ASSERT_TRUE(WritePixelRow(file, ones.data(), c.width));
     ASSERT_TRUE(WritePixelRow(file, twos.data(), c.width));
     ASSERT_TRUE(file.Close());
+    common::CommitOutputs();
     EXPECT_EQ(Contents(), c.stored);
   }
 }
