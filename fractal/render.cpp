@@ -131,7 +131,7 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path) {
     }
   }
   if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
-  plan.quick = wide && job.previous.quick && job.n > kQuickTests;
+  plan.quick = job.previous.quick && job.n > kQuickTests;
   RowOut lanesOut = out;
   if (plan.quick) {
     thread_local std::vector<double> rest;

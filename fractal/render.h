@@ -66,8 +66,8 @@ struct LookPlan {
   // orbits are too short for it to pay; longer orbits get a longer span, so
   // that longer cycles are caught.
   int looksPerCheckpoint = 0;
-  // With AVX-512: every pixel of the row first gets up to kQuickTests tests,
-  // eight neighbours at a time with no lane bookkeeping; only the pixels that
+  // Every pixel of the row first gets up to kQuickTests tests, a vector of
+  // neighbours at a time with no lane bookkeeping; only the pixels that
   // have not escaped by then go to the lanes, where they go on from where
   // they are. Pays where many pixels escape early, costs a little where few
   // do. Only for n above kQuickTests.

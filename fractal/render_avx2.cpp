@@ -18,6 +18,9 @@ namespace {
 constexpr int kLanes = 4;
 constexpr int kVectors = 5;
 constexpr int kMasks = 1 << kLanes;
+// Vectors in flight in the quick tests: measured, three beat two, four and
+// five, whose state no longer fits the sixteen registers.
+constexpr int kQuickVectors = 3;
 
 // A lane's tally: its pixel's column in the upper 32 bits, its count in the
 // lower 32. A step that does not escape adds 1 (subtracts the all-ones mask).
@@ -44,6 +47,7 @@ struct Permutations {
   alignas(32) int spread[kMasks][2 * kLanes];
   alignas(32) int gather[kMasks][2 * kLanes];
   alignas(32) long long rankColumn[kMasks][kLanes];  // rank << 32 in the set lanes
+  alignas(16) int setLanes[kMasks][kLanes];            // the set lanes in order
 };
 
 constexpr Permutations MakePermutations() {
@@ -63,6 +67,7 @@ constexpr Permutations MakePermutations() {
       if ((mask >> lane) & 1) {
         p.gather[mask][2 * out] = 2 * lane;
         p.gather[mask][2 * out + 1] = 2 * lane + 1;
+        p.setLanes[mask][out] = lane;
         ++out;
       }
     }
@@ -80,15 +85,130 @@ inline __m256d Permute(__m256d v, __m256i indices) {
   return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), indices));
 }
 
+// The quick tests of every pixel of the row: stores the count or pixel byte
+// of those that escape within kQuickTests tests (and, in their place, of
+// the others too, which the lanes overwrite), adds them to countSum and
+// rowTally.quick, and leaves the others' real parts, columns and positions
+// in out.rest, out.restColumn, out.restZx and out.restZy. Answers how many
+// it left.
+int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m256i& countSum, RowTally& rowTally) {
+  const int width = job.width;
+  const double* const columnX = job.cx;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
+  std::int32_t* const counts = out.counts;
+  double* const restX = out.rest;
+  std::uint32_t* const restColumn = out.restColumn;
+  double* const restZx = out.restZx;
+  double* const restZy = out.restZy;
+  __m256i sum = _mm256_setzero_si256();
+  int quickPixels = 0;
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i laneNumber = _mm256_set_epi64x(3, 2, 1, 0);
+  // The lower halves of the four lanes, to the lower 128 bits.
+  const __m256i lowerHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+  // Bytes 0, 4, 8 and 12 to the front.
+  const __m128i firstBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Pixel byte of each count the quick tests can give, 1 to kQuickTests + 1.
+  __m128i colourTable = _mm_setzero_si128();
+  if (colourOf) {
+    alignas(16) std::uint8_t table[16] = {};
+    for (int count = 1; count <= kQuickTests + 1; ++count) table[count] = colourOf[count];
+    colourTable = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+  }
+  static_assert(kQuickTests + 1 < 16);
+  int rest = 0;
+  for (int at = 0; at < width; at += kQuickVectors * kLanes) {
+    __m256d c[kQuickVectors], x[kQuickVectors], y[kQuickVectors], on[kQuickVectors];
+    __m256i count[kQuickVectors];
+    __m256i inRow[kQuickVectors];
+    int lanes[kQuickVectors];
+#pragma GCC unroll 8
+    for (int v = 0; v < kQuickVectors; ++v) {
+      const int left = width - at - v * kLanes;
+      inRow[v] = _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), laneNumber);
+      c[v] = _mm256_maskload_pd(columnX + (left > 0 ? at + v * kLanes : 0), inRow[v]);
+      x[v] = y[v] = zero;
+      count[v] = one;
+      on[v] = _mm256_castsi256_pd(inRow[v]);
+      lanes[v] = _mm256_movemask_pd(on[v]);
+    }
+#pragma GCC unroll 8
+    for (int s = 0; s < kQuickTests; ++s) {
+#pragma GCC unroll 8
+      for (int v = 0; v < kQuickVectors; ++v) {
+        const __m256d xx = _mm256_mul_pd(x[v], x[v]);
+        const __m256d yy = _mm256_mul_pd(y[v], y[v]);
+        on[v] = _mm256_and_pd(on[v], _mm256_cmp_pd(_mm256_add_pd(xx, yy), th, _CMP_NGT_UQ));
+        const __m256d newX = _mm256_add_pd(_mm256_sub_pd(xx, yy), c[v]);
+        y[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, x[v]), y[v]), cy);
+        x[v] = newX;
+        count[v] = _mm256_sub_epi64(count[v], _mm256_castpd_si256(on[v]));
+      }
+      __m256d left = on[0];
+#pragma GCC unroll 8
+      for (int v = 1; v < kQuickVectors; ++v) left = _mm256_or_pd(left, on[v]);
+      if (_mm256_testz_pd(left, left)) break;
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < kQuickVectors; ++v) {
+      const int from = at + v * kLanes;
+      const int stillOn = _mm256_movemask_pd(on[v]);
+      const __m256i escaped = _mm256_andnot_si256(_mm256_castpd_si256(on[v]), inRow[v]);
+      quickPixels += __builtin_popcount(lanes[v] & ~stillOn);
+      if (lanes[v] == kMasks - 1) {
+        const __m128i lower = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(count[v], lowerHalves));
+        if (colourOf) {
+          const int bytes = _mm_cvtsi128_si32(_mm_shuffle_epi8(colourTable, _mm_shuffle_epi8(lower, firstBytes)));
+          __builtin_memcpy(pixels + from, &bytes, sizeof bytes);
+        } else {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + from), lower);
+        }
+      } else if (lanes[v] != 0) {
+        alignas(32) long long laneCount[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(laneCount), count[v]);
+        for (int lane = 0; from + lane < width; ++lane) {
+          if (colourOf) {
+            pixels[from + lane] = colourOf[laneCount[lane]];
+          } else {
+            counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
+          }
+        }
+      }
+      sum = _mm256_add_epi64(sum, _mm256_and_si256(count[v], escaped));
+      const __m256i gather = LoadIndices(kPermutations.gather[stillOn]);
+      _mm256_storeu_pd(restX + rest, Permute(c[v], gather));
+      _mm256_storeu_pd(restZx + rest, Permute(x[v], gather));
+      _mm256_storeu_pd(restZy + rest, Permute(y[v], gather));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(restColumn + rest),
+                       _mm_add_epi32(_mm_set1_epi32(from),
+                                     _mm_load_si128(reinterpret_cast<const __m128i*>(kPermutations.setLanes[stillOn]))));
+      rest += __builtin_popcount(stillOn);
+    }
+  }
+  countSum = _mm256_add_epi64(countSum, sum);
+  rowTally.quick += quickPixels;
+  return rest;
+}
+
 // The row with the lanes looked at every lookPeriod steps. Every
 // looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
 // whose position at a later look equals the kept one bit for bit runs in a
 // cycle and can never escape: it ends with count n + 1.
-template <int lookPeriod>
+//
+// With quick, every pixel first gets kQuickTests tests, kVectors vectors of
+// neighbours at a time; the lanes then take only the pixels left, from
+// out.rest, out.restColumn, out.restZx and out.restZy.
+template <int lookPeriod, bool quick>
 RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
-  const double* const columnX = job.cx;
+  const double* const columnX = quick ? out.rest : job.cx;  // the lanes' points
+  const std::uint32_t* const restColumn = out.restColumn;
+  const double* const restZx = out.restZx;
+  const double* const restZy = out.restZy;
   std::int32_t* const counts = out.counts;
   const std::uint8_t* const colourOf = out.colourOf;
   std::uint8_t* const pixels = out.pixels;
@@ -100,6 +220,8 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   const __m256i cycled = _mm256_set1_epi64x(kCycled);
   const __m256i idleTally = _mm256_set1_epi64x(kIdle);
   const __m256i laneNumber = _mm256_set_epi64x(3, 2, 1, 0);
+  // Tally of a pixel that passed the quick tests, but for its column.
+  const __m256i survivorCount = _mm256_set1_epi64x(kQuickTests + 1);
   // Per 32-bit half: the largest count that has not finished, and the count
   // a finished lane reports at most; the column halves never reach these.
   const __m256i lastCount = _mm256_set1_epi64x((0x7FFFFFFFLL << 32) | static_cast<unsigned>(n));
@@ -108,6 +230,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   __m256d x[kVectors], y[kVectors], cx[kVectors], sx[kVectors], sy[kVectors];
   __m256d active[kVectors];  // all ones in the lanes that have not escaped
   __m256i tally[kVectors];
+  int lanePixels = width;  // pixels the lanes render
   int next = 0;  // first column not yet in a lane
   int done = 0;  // columns whose count is known
   // Finished pixels wait here as tallies until written out: tally i is its
@@ -131,33 +254,59 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   // the row from column at on; those past the end of the row fall idle.
   auto refill = [&](int v, int fin, __m256d finLanes, int at) __attribute__((always_inline)) {
     const __m256i spread = LoadIndices(kPermutations.spread[fin]);
-    const __m256i column = _mm256_set1_epi64x(static_cast<long long>(at) * kColumn + 1);
-    __m256d fresh;
+    __m256d fresh, freshX, freshY;
     __m256i newTally;
-    if (at + kLanes <= width) {
+    if (at + kLanes <= lanePixels) {
       fresh = _mm256_loadu_pd(columnX + at);
-      newTally = _mm256_add_epi64(
-          column, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPermutations.rankColumn[fin])));
+      if constexpr (quick) {
+        freshX = _mm256_loadu_pd(restZx + at);
+        freshY = _mm256_loadu_pd(restZy + at);
+        const __m256i column = _mm256_slli_epi64(
+            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(restColumn + at))), 32);
+        newTally = _mm256_castpd_si256(Permute(_mm256_castsi256_pd(_mm256_add_epi64(column, survivorCount)), spread));
+      } else {
+        const __m256i column = _mm256_set1_epi64x(static_cast<long long>(at) * kColumn + 1);
+        newTally = _mm256_add_epi64(
+            column, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPermutations.rankColumn[fin])));
+      }
     } else {
       // The row ends within these lanes.
-      const int left = width - at;
+      const int left = lanePixels - at;
+      const int from = left > 0 ? at : 0;
       const __m256i inRow = _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), laneNumber);
-      fresh = _mm256_blendv_pd(idlePoint, _mm256_maskload_pd(columnX + (left > 0 ? at : 0), inRow),
-                               _mm256_castsi256_pd(inRow));
-      const __m256i freshTally =
-          _mm256_blendv_epi8(idleTally, _mm256_add_epi64(column, _mm256_slli_epi64(laneNumber, 32)), inRow);
+      fresh = _mm256_blendv_pd(idlePoint, _mm256_maskload_pd(columnX + from, inRow), _mm256_castsi256_pd(inRow));
+      __m256i freshTally;
+      if constexpr (quick) {
+        // Idle lanes start at 0, where their first test cannot escape.
+        freshX = _mm256_maskload_pd(restZx + from, inRow);
+        freshY = _mm256_maskload_pd(restZy + from, inRow);
+        const __m256i column = _mm256_slli_epi64(
+            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(restColumn + from))), 32);
+        freshTally = _mm256_blendv_epi8(idleTally, _mm256_add_epi64(column, survivorCount), inRow);
+      } else {
+        const __m256i column = _mm256_set1_epi64x(static_cast<long long>(at) * kColumn + 1);
+        freshTally =
+            _mm256_blendv_epi8(idleTally, _mm256_add_epi64(column, _mm256_slli_epi64(laneNumber, 32)), inRow);
+      }
       newTally = _mm256_castpd_si256(Permute(_mm256_castsi256_pd(freshTally), spread));
     }
     cx[v] = _mm256_blendv_pd(cx[v], Permute(fresh, spread), finLanes);
     tally[v] = _mm256_blendv_epi8(tally[v], newTally, _mm256_castpd_si256(finLanes));
-    x[v] = _mm256_andnot_pd(finLanes, x[v]);
-    y[v] = _mm256_andnot_pd(finLanes, y[v]);
+    if constexpr (quick) {
+      x[v] = _mm256_blendv_pd(x[v], Permute(freshX, spread), finLanes);
+      y[v] = _mm256_blendv_pd(y[v], Permute(freshY, spread), finLanes);
+    } else {
+      x[v] = _mm256_andnot_pd(finLanes, x[v]);
+      y[v] = _mm256_andnot_pd(finLanes, y[v]);
+    }
     if (detectCycles) {
       sx[v] = _mm256_andnot_pd(finLanes, sx[v]);
       sy[v] = _mm256_andnot_pd(finLanes, sy[v]);
     }
     active[v] = _mm256_or_pd(active[v], finLanes);
   };
+
+  if constexpr (quick) lanePixels = QuickTests(job, out, th, cy, countSum, rowTally);
 
   const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
 #pragma GCC unroll 8
@@ -170,7 +319,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   }
 
   int looks = 0;
-  while (done < width) {
+  while (done < lanePixels) {
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
@@ -246,15 +395,20 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   return rowTally;
 }
 
+template <bool quick>
+RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  switch (plan.period) {
+    case 4: return RenderRowEvery<4, quick>(job, plan.looksPerCheckpoint, out);
+    case 6: return RenderRowEvery<6, quick>(job, plan.looksPerCheckpoint, out);
+    case 8: return RenderRowEvery<8, quick>(job, plan.looksPerCheckpoint, out);
+    default: return RenderRowEvery<5, quick>(job, plan.looksPerCheckpoint, out);
+  }
+}
+
 }  // namespace
 
 RowTally RenderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  switch (plan.period) {
-    case 4: return RenderRowEvery<4>(job, plan.looksPerCheckpoint, out);
-    case 6: return RenderRowEvery<6>(job, plan.looksPerCheckpoint, out);
-    case 8: return RenderRowEvery<8>(job, plan.looksPerCheckpoint, out);
-    default: return RenderRowEvery<5>(job, plan.looksPerCheckpoint, out);
-  }
+  return plan.quick ? RenderRowQuick<true>(job, plan, out) : RenderRowQuick<false>(job, plan, out);
 }
 
 }  // namespace fractal
