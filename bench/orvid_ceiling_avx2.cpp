@@ -1,9 +1,9 @@
-// The AVX2 ceiling kernel: the same instructions as a step of the AVX2
-// renderer (two squares, the escape test kept in a lane mask, the new point,
-// the count), built like it with -mavx2 and without contraction.
+// The AVX2 ceiling kernel: the AVX2 renderer's own step (StepAvx2), built
+// like it with -mavx2 and without contraction.
 #include <immintrin.h>
 
 #include "bench/orvid_ceiling.h"
+#include "fractal/step_avx2.h"
 
 namespace orvidbench {
 namespace {
@@ -24,15 +24,7 @@ std::int64_t RunSteps(std::int64_t steps) {
   }
   for (std::int64_t s = 0; s < steps; ++s) {
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
-      const __m256d xx = _mm256_mul_pd(x[v], x[v]);
-      const __m256d yy = _mm256_mul_pd(y[v], y[v]);
-      active[v] = _mm256_and_pd(active[v], _mm256_cmp_pd(_mm256_add_pd(xx, yy), th, _CMP_NGT_UQ));
-      const __m256d newX = _mm256_add_pd(_mm256_sub_pd(xx, yy), cx[v]);
-      y[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, x[v]), y[v]), cy);
-      x[v] = newX;
-      tally[v] = _mm256_sub_epi64(tally[v], _mm256_castpd_si256(active[v]));
-    }
+    for (int v = 0; v < kVectors; ++v) fractal::StepAvx2(x[v], y[v], active[v], tally[v], cx[v], cy, th, two);
   }
   alignas(32) std::int64_t lanes[kAvx2Lanes];
   std::int64_t sum = 0;

@@ -1,7 +1,5 @@
-// The AVX-512 ceiling kernel: the same instructions as a step of the
-// AVX-512 renderer (two squares, the escape test into a mask register, the
-// new point, the masked count), built like it with -mavx512f and without
-// contraction.
+// The AVX-512 ceiling kernel: the AVX-512 renderer's own step (StepAvx512),
+// built like it with -mavx512f and without contraction.
 #include <immintrin.h>
 
 // GCC 12 takes the deliberately undefined start values inside some
@@ -10,6 +8,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "bench/orvid_ceiling.h"
+#include "fractal/step_avx512.h"
 
 namespace orvidbench {
 namespace {
@@ -33,13 +32,7 @@ std::int64_t RunSteps(std::int64_t steps) {
   for (std::int64_t s = 0; s < steps; ++s) {
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
-      const __m512d xx = _mm512_mul_pd(x[v], x[v]);
-      const __m512d yy = _mm512_mul_pd(y[v], y[v]);
-      active[v] = _mm512_mask_cmp_pd_mask(active[v], _mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
-      const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), cx[v]);
-      y[v] = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
-      x[v] = newX;
-      tally[v] = _mm512_mask_add_epi64(tally[v], active[v], tally[v], oneTest);
+      fractal::StepAvx512(x[v], y[v], active[v], tally[v], cx[v], cy, th, two, oneTest);
     }
   }
   std::int64_t sum = 0;

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "fractal/render.h"
+#include "fractal/step_avx2.h"
 
 namespace fractal {
 namespace {
@@ -138,15 +139,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m
 #pragma GCC unroll 8
     for (int s = 0; s < kQuickTests; ++s) {
 #pragma GCC unroll 8
-      for (int v = 0; v < kQuickVectors; ++v) {
-        const __m256d xx = _mm256_mul_pd(x[v], x[v]);
-        const __m256d yy = _mm256_mul_pd(y[v], y[v]);
-        on[v] = _mm256_and_pd(on[v], _mm256_cmp_pd(_mm256_add_pd(xx, yy), th, _CMP_NGT_UQ));
-        const __m256d newX = _mm256_add_pd(_mm256_sub_pd(xx, yy), c[v]);
-        y[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, x[v]), y[v]), cy);
-        x[v] = newX;
-        count[v] = _mm256_sub_epi64(count[v], _mm256_castpd_si256(on[v]));
-      }
+      for (int v = 0; v < kQuickVectors; ++v) StepAvx2(x[v], y[v], on[v], count[v], c[v], cy, th, two);
       __m256d left = on[0];
 #pragma GCC unroll 8
       for (int v = 1; v < kQuickVectors; ++v) left = _mm256_or_pd(left, on[v]);
@@ -323,15 +316,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
-        const __m256d xx = _mm256_mul_pd(x[v], x[v]);
-        const __m256d yy = _mm256_mul_pd(y[v], y[v]);
-        active[v] = _mm256_and_pd(active[v], _mm256_cmp_pd(_mm256_add_pd(xx, yy), th, _CMP_NGT_UQ));
-        const __m256d newX = _mm256_add_pd(_mm256_sub_pd(xx, yy), cx[v]);
-        y[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, x[v]), y[v]), cy);
-        x[v] = newX;
-        tally[v] = _mm256_sub_epi64(tally[v], _mm256_castpd_si256(active[v]));
-      }
+      for (int v = 0; v < kVectors; ++v) StepAvx2(x[v], y[v], active[v], tally[v], cx[v], cy, th, two);
     }
     if (detectCycles) {
       // Every lane has made at least lookPeriod steps since it kept its

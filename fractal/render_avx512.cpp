@@ -14,6 +14,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "fractal/render.h"
+#include "fractal/step_avx512.h"
 
 namespace fractal {
 namespace {
@@ -82,15 +83,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m
 #pragma GCC unroll 8
     for (int s = 0; s < kQuickTests; ++s) {
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
-        const __m512d xx = _mm512_mul_pd(x[v], x[v]);
-        const __m512d yy = _mm512_mul_pd(y[v], y[v]);
-        on[v] = _mm512_mask_cmp_pd_mask(on[v], _mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
-        const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), c[v]);
-        y[v] = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
-        x[v] = newX;
-        count[v] = _mm512_mask_add_epi64(count[v], on[v], count[v], one);
-      }
+      for (int v = 0; v < kVectors; ++v) StepAvx512(x[v], y[v], on[v], count[v], c[v], cy, th, two, one);
       unsigned left = 0;
 #pragma GCC unroll 8
       for (int v = 0; v < kVectors; ++v) left |= on[v];
@@ -256,15 +249,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
-        const __m512d xx = _mm512_mul_pd(x[v], x[v]);
-        const __m512d yy = _mm512_mul_pd(y[v], y[v]);
-        active[v] = _mm512_mask_cmp_pd_mask(active[v], _mm512_add_pd(xx, yy), th, _CMP_NGT_UQ);
-        const __m512d newX = _mm512_add_pd(_mm512_sub_pd(xx, yy), cx[v]);
-        y[v] = _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(two, x[v]), y[v]), cy);
-        x[v] = newX;
-        tally[v] = _mm512_mask_add_epi64(tally[v], active[v], tally[v], oneTest);
-      }
+      for (int v = 0; v < kVectors; ++v) StepAvx512(x[v], y[v], active[v], tally[v], cx[v], cy, th, two, oneTest);
     }
     if (detectCycles) {
       // Every lane has made at least lookPeriod steps since it kept its
