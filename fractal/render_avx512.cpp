@@ -40,8 +40,9 @@ constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
 // The quick tests of every pixel of the row: stores the count or pixel byte
 // of those that escape within kQuickTests tests (and, in their place, of
 // the others too, which the lanes overwrite), adds them to countSum (counts
-// in the upper halves) and rowTally.quick, and leaves the others' real parts
-// and columns in out.rest and out.restColumn. Answers how many it left.
+// in the upper halves) and rowTally.quick, and leaves the others' real
+// parts, columns and positions in out.rest, out.restColumn, out.restZx and
+// out.restZy. Answers how many it left.
 int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m512i& countSum, RowTally& rowTally) {
   const int width = job.width;
   const double* const columnX = job.cx;
@@ -133,7 +134,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m
 //
 // With quick, every pixel first gets kQuickTests tests, kVectors vectors of
 // neighbours at a time; the lanes then take only the pixels left, from
-// out.rest and out.restColumn.
+// out.rest, out.restColumn, out.restZx and out.restZy.
 template <int lookPeriod, bool quick>
 RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
