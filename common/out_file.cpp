@@ -101,6 +101,15 @@ void WatchSignals() {
   }
 }
 
+// Blocks the signals that end a run; answers the mask to restore.
+sigset_t HoldEndingSignals() {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  return before;
+}
+
 void ClearTemporary(int slot) {
   if (slot < 0) return;
   delete[] temporaries[slot].exchange(nullptr);
@@ -214,10 +223,7 @@ bool OutFile::Create(const char* name) {
       std::memcpy(prepared, temporary.c_str(), temporary.size() + 1);
       WatchSignals();
       // Held back while the file comes to be, so it is never left unnamed.
-      sigset_t ending, before;
-      sigemptyset(&ending);
-      for (int signal : kEndingSignals) sigaddset(&ending, signal);
-      sigprocmask(SIG_BLOCK, &ending, &before);
+      const sigset_t before = HoldEndingSignals();
       fd = mkstemp(prepared);
       if (fd >= 0) temporaries[slot].store(prepared);
       sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -363,10 +369,7 @@ bool CommitOutputs() {
     if (o.file) o.file->Close();
   }
   // All the run's files take their names, or a signal removes them all.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal : kEndingSignals) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &before);
+  const sigset_t before = HoldEndingSignals();
   bool placed = true;
   for (int slot = 0; slot < kOutputSlots; ++slot) {
     RunFiles::Output& o = run.outputs[slot];
