@@ -54,14 +54,15 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { report "dpkg-deb cannot unpack $(basename "$deb")"; exit 1; }
 
 doc=usr/share/doc/tarvex-tools
+# The files of the source folder the package carries as they stand.
+docs=(README.md examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh)
 expected=$scratch/expected
 {
   for program in "$@"; do
     echo "./usr/bin/$program"
     echo "./usr/share/man/man1/$program.1.gz"
   done
-  for f in README.md copyright changelog.Debian.gz \
-           examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh; do
+  for f in "${docs[@]}" copyright changelog.Debian.gz; do
     echo "./$doc/$f"
   done
 } | sort > "$expected"
@@ -84,7 +85,7 @@ for program in "$@"; do
   [ "$status" -lt 126 ] && [ -s "$scratch/run/$program/out.txt" ] ||
     report "usr/bin/$program did not run (status $status)"
 done
-for f in README.md examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh; do
+for f in "${docs[@]}"; do
   cmp -s "$root/$doc/$f" "$source/$f" || report "$doc/$f differs from $f"
 done
 gzip -dc "$root/$doc/changelog.Debian.gz" 2> /dev/null | head -n 1 |

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,13 +88,9 @@ BENCHMARK(BM_ObjcopyProgram)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/hex2load_bench.XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  folder = pattern;
-  Generate();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(folder);
-  return 0;
+  return bench::RunInScratchFolder(argc, argv, "hex2load_bench", [](const std::string& scratch) {
+    folder = scratch;
+    Generate();
+    return true;
+  });
 }

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "child_run.h"
@@ -76,16 +75,11 @@ BENCHMARK(BM_LintProgramOnObjectFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/romcheck_lint_bench.XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  folder = pattern;
-  std::FILE* file = std::fopen((folder + "/A.ZEP").c_str(), "w");
-  if (!file) return 1;
-  for (int a = 0; a < romcheck::kStoreWords; ++a) std::fprintf(file, "%04X %06X\n", a, kClean.word[a]);
-  if (std::fclose(file) != 0) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(folder);
-  return 0;
+  return bench::RunInScratchFolder(argc, argv, "romcheck_lint_bench", [](const std::string& scratch) {
+    folder = scratch;
+    std::FILE* file = std::fopen((folder + "/A.ZEP").c_str(), "w");
+    if (!file) return false;
+    for (int a = 0; a < romcheck::kStoreWords; ++a) std::fprintf(file, "%04X %06X\n", a, kClean.word[a]);
+    return std::fclose(file) == 0;
+  });
 }

@@ -144,40 +144,39 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char dir[] = "/tmp/tolvo_bench_XXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  folder = dir;
-  Generate("big", kLines);
-  Generate("short", kShortLines);
-  benchmark::RegisterBenchmark("tolvo", BenchTolvo, std::string("big"))
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
-  benchmark::RegisterBenchmark("tolvo_short", BenchTolvo, std::string("short"))
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
-  benchmark::RegisterBenchmark("as_objcopy", BenchAsObjcopy)
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
   // Repetitions of the benchmarks take turns unless the command line says
   // otherwise (a later flag wins).
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double tolvo = reporter.Median("tolvo");
-  const double gas = reporter.Median("as_objcopy");
-  if (tolvo > 0 && gas > 0) {
-    std::printf("\nMedians of %d runs each:\n", kRepetitions);
-    std::printf("Tolvo, two passes:   %10.0f lines/s\n", kLines / tolvo);
-    std::printf("as + objcopy:        %10.0f lines/s\n", kLines / gas);
-    std::printf("Tolvo is %.2f times as fast\n", gas / tolvo);
-    const std::string ours = HexData("big.hex"), theirs = HexData("big_as.hex");
-    std::printf("same bytes in both files: %s (%zu bytes)\n",
-                !ours.empty() && ours == theirs ? "yes" : "NO", ours.size());
-  }
-  std::printf("Tolvo peak memory: %ld KiB for %ld lines, %ld KiB for %ld lines\n",
-              peakKiB["short"], kShortLines, peakKiB["big"], kLines);
-  benchmark::Shutdown();
-  std::string remove = "rm -rf " + folder;
-  if (std::system(remove.c_str()) != 0) std::fputs("could not remove the benchmark folder\n", stderr);
+  const auto prepare = [](const std::string& scratch) {
+    folder = scratch;
+    Generate("big", kLines);
+    Generate("short", kShortLines);
+    benchmark::RegisterBenchmark("tolvo", BenchTolvo, std::string("big"))
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("tolvo_short", BenchTolvo, std::string("short"))
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("as_objcopy", BenchAsObjcopy)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+    return true;
+  };
+  const auto run = [] {
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double tolvo = reporter.Median("tolvo");
+    const double gas = reporter.Median("as_objcopy");
+    if (tolvo > 0 && gas > 0) {
+      std::printf("\nMedians of %d runs each:\n", kRepetitions);
+      std::printf("Tolvo, two passes:   %10.0f lines/s\n", kLines / tolvo);
+      std::printf("as + objcopy:        %10.0f lines/s\n", kLines / gas);
+      std::printf("Tolvo is %.2f times as fast\n", gas / tolvo);
+      const std::string ours = HexData("big.hex"), theirs = HexData("big_as.hex");
+      std::printf("same bytes in both files: %s (%zu bytes)\n",
+                  !ours.empty() && ours == theirs ? "yes" : "NO", ours.size());
+    }
+    std::printf("Tolvo peak memory: %ld KiB for %ld lines, %ld KiB for %ld lines\n",
+                peakKiB["short"], kShortLines, peakKiB["big"], kLines);
+  };
+  return bench::RunInScratchFolder(static_cast<int>(args.size()), args.data(), "tolvo_bench", prepare, run);
 }

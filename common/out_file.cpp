@@ -101,6 +101,15 @@ void WatchSignals() {
   }
 }
 
+// Blocks the signals that end a run; answers the mask to restore.
+sigset_t HoldEndingSignals() {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  return before;
+}
+
 void ClearTemporary(int slot) {
   if (slot < 0) return;
   delete[] temporaries[slot].exchange(nullptr);
@@ -120,7 +129,7 @@ struct RunFiles {
     bool closed = false;       // closed, its temporary waiting for the run's end
     std::string name;          // as the program named it, for messages
     std::string temporary;     // with target: the rename the run's end makes
-    std::string target;
+    std::string target;        // the file a write to name reaches (FinalTarget)
     FileId written;   // the file the bytes go to
     FileId replaced;  // the file at the name when it was created
     FileId folder;    // the folder of the target, with its base name
@@ -153,9 +162,9 @@ struct RunFiles {
       place.replaced = IdOf(info);
       if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
     }
-    const std::string target = FinalTarget(name);
-    place.base = BaseOf(target);
-    const std::string folder = FolderOf(target);
+    place.target = FinalTarget(name);
+    place.base = BaseOf(place.target);
+    const std::string folder = FolderOf(place.target);
     struct stat folderInfo;
     if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
     for (const Output& o : outputs) {
@@ -205,7 +214,7 @@ bool OutFile::Create(const char* name) {
 
   int fd = -1;
   if (slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty()) {
-    const std::string target = FinalTarget(name);
+    const std::string& target = place.target;
     const std::string folder = FolderOf(target);
     // A file this user may not write is refused as before, by the open below.
     if (!exists || access(target.c_str(), W_OK) == 0) {
@@ -214,10 +223,7 @@ bool OutFile::Create(const char* name) {
       std::memcpy(prepared, temporary.c_str(), temporary.size() + 1);
       WatchSignals();
       // Held back while the file comes to be, so it is never left unnamed.
-      sigset_t ending, before;
-      sigemptyset(&ending);
-      for (int signal : kEndingSignals) sigaddset(&ending, signal);
-      sigprocmask(SIG_BLOCK, &ending, &before);
+      const sigset_t before = HoldEndingSignals();
       fd = mkstemp(prepared);
       if (fd >= 0) temporaries[slot].store(prepared);
       sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -363,10 +369,7 @@ bool CommitOutputs() {
     if (o.file) o.file->Close();
   }
   // All the run's files take their names, or a signal removes them all.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal : kEndingSignals) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &before);
+  const sigset_t before = HoldEndingSignals();
   bool placed = true;
   for (int slot = 0; slot < kOutputSlots; ++slot) {
     RunFiles::Output& o = run.outputs[slot];

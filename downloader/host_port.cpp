@@ -25,6 +25,7 @@
 #include "common/end_run.h"
 #include "common/help.h"
 #include "downloader/fetlar.h"
+#include "formats/intel_hex.h"
 
 namespace fetlar {
 namespace {
@@ -88,13 +89,6 @@ long ReadBaseAddr(const std::filesystem::path& entry) {
 [[noreturn]] void Refuse(const char* text) {
   std::fputs(text, stdout);
   common::EndRun(1);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The parport entries of the tree, by number: the number and the entry's folder.
@@ -205,7 +199,7 @@ bool ParsePortRequest(const char* text, PortRequest& request) {
   unsigned long base = 0;
   int count = 0;
   for (const char* p = digits; *p != '\0'; ++p, ++count) {
-    const int digit = HexDigit(*p);
+    const int digit = formats::HexDigitValue(*p);
     if (digit < 0 || count == 4) return false;
     base = base * 16 + static_cast<unsigned long>(digit);
   }

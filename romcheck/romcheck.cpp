@@ -39,18 +39,18 @@ void Trouble(const char* format, ...) {
   common::EndRun(kTrouble);
 }
 
-constexpr const char* kUsage =
-    "usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
-    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n";
+// The command forms, after "usage: " in the usage text and "Usage: " in the help.
+#define ROMCHECK_FORMS                                                                    \
+  "romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                         \
+  "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                             \
+  "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"          \
+  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+
+constexpr const char* kUsage = "usage: " ROMCHECK_FORMS;
 
 constexpr common::ProgramHelp kHelp = {
     "romcheck",
-    "Usage: romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-    "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-    "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"
-    "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+    "Usage: " ROMCHECK_FORMS
     "Shows and checks the control store, from a microcode object file or from\n"
     "the three ROM images, in the field names of Brevik.\n"
     "  show  every programmed location with its fields (-i: one opcode, 0-255,\n"
