@@ -166,8 +166,13 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       file.kept = Keep(name, stream);
     } else {
+      // A file the run is writing is no source: the refusal is printed, and
+      // the run ends as for a file that cannot be opened, without searching on.
+      if (!common::NoteInput(name, fd)) {
+        std::fclose(stream);
+        FatalOpen(name);
+      }
       file.stream = stream;
-      if (!common::NoteInput(name, fd)) return false;
     }
   }
   file.buffer.reset(new char[kSourceBufferBytes]);

@@ -1,10 +1,13 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "asmcore/tests/fixture.h"
+#include "common/out_file.h"
 
 namespace asmcore {
 namespace {
@@ -119,6 +122,30 @@ TEST_F(ReaderTest, MissingIncludeIsAnOpenErrorWithTheNameAsWritten) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(EndStatus([] { OpenInclude("no/such.asm"); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: no/such.asm\n");
+}
+
+// An include that is an output of the run ends it at once: the refusal,
+// then the open error, with no search of the -I folders for another file of
+// that name; the output is left as it was.
+TEST_F(ReaderTest, IncludeThatIsAnOpenOutputIsRefusedAndEndsTheRun) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(::testing::TempDir());
+  std::filesystem::create_directories("reader_other");
+  Write("reader_out.inc", "old\n");
+  Write("reader_other/reader_out.inc", "x\n");
+  core.options.includeFolders.push_back("reader_other");
+  common::OutFile listing;
+  ASSERT_TRUE(listing.Create("reader_out.inc"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([] { OpenInclude("reader_out.inc"); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "asmcore_unit: the input reader_out.inc is the same file as the output reader_out.inc; not written\n"
+            "Open error: reader_out.inc\n");
+  EXPECT_EQ(core.reader.includeDepth, 0);
+  std::ifstream in("reader_out.inc");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old\n");
+  std::filesystem::remove_all("reader_other");
+  std::filesystem::current_path(before);
 }
 
 TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
