@@ -159,7 +159,7 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
   file = SourceFile();
   file.kept = FindKept(name);
   if (!file.kept) {
-    std::FILE* stream = std::fopen(name, "r");
+    std::FILE* stream = common::OpenInput(name, "r");
     if (!stream) return false;
     struct stat info;
     const int fd = fileno(stream);

@@ -71,21 +71,12 @@ void EndOutOfMemory() {
   ExitProcess(1);
 }
 
-void KeepStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", O_RDONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
-
 struct StartUp {
   StartUp() {
-    KeepStandardDescriptors();
+    HoldClosedStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit (ulimit -f) fails the write, as a full disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::set_new_handler(EndOutOfMemory);
     std::set_terminate(EndUncaught);
   }

@@ -25,10 +25,13 @@ EndRunHook SetEndRunHook(EndRunHook hook);
 void SetMemoryText(const char* text);
 
 // Before main, for every program: a closed standard descriptor (0, 1 or 2)
-// is opened on /dev/null for reading only, so no file takes its place and a
-// closed standard output is a failed one; SIGPIPE is ignored, so a standard
-// output whose reader has gone fails like a full one instead of killing the
-// run; memory running out, and any exception nothing catches, end the run
-// through EndRun with status 1 instead of an abort.
+// is held by a placeholder that reads as empty and cannot be written
+// (common::HoldClosedStandardDescriptors), so no file takes its place, a
+// closed standard output is a failed one, and /dev/stdin and its kin fail
+// as in the shell's tools; SIGPIPE is ignored, so a standard output whose
+// reader has gone fails like a full one instead of killing the run;
+// SIGXFSZ is ignored, so a file size limit is a failed write; memory
+// running out, and any exception nothing catches, end the run through
+// EndRun with status 1 instead of an abort.
 
 }  // namespace common

@@ -1,17 +1,42 @@
 #include "common/out_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "common/end_run.h"
+
+// The life of a regular output:
+//
+//   Create ── folder opened and locked, the temporaries a killed run left
+//      │      removed, ".NAME.XXXXXX" made, locked and named in the signal
+//      │      table, folder unlocked
+//      ▼
+//   writing ── a failed write ─────────────► temporary removed, old file kept
+//      │       a refusal (same file) ──────► temporary removed, old file kept
+//      ▼
+//   closed (waits for the run's end)
+//      │
+//      ▼
+//   CommitOutputs ── folders locked, signals held ──► renamed onto NAME
+//                                                 └─► or copied into NAME
+//
+// A signal that ends the run removes every temporary still named in the
+// table. The lock on a temporary lasts as long as it exists, so a later run
+// can tell the temporaries of a killed run (no lock) from those of a live one.
 
 namespace common {
 
@@ -19,8 +44,12 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr int kOutputSlots = 16;       // outputs open at once; more are written directly
-constexpr int kLinkHops = 40;          // symbolic links followed to an output's target
+constexpr int kLinkHops = 40;          // symbolic links followed to an output's target, as the system's open
 constexpr std::size_t kTemporaryBaseMax = 200;  // characters of the name kept in a temporary's
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::size_t kTemporaryNameMax = 1 + kTemporaryBaseMax + 1 + kSuffixLength;
+constexpr int kTemporaryTries = 100;
+constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 struct FileId {
   dev_t device = 0;
@@ -33,6 +62,11 @@ bool Same(const FileId& a, const FileId& b) {
   return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
+// The file that holds a standard descriptor closed at start.
+FileId placeholder;
+
+bool IsPlaceholder(const struct stat& info) { return Same(IdOf(info), placeholder); }
+
 // The folder part of a path ("" for a bare name) and the rest.
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -43,16 +77,10 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name of the system's own files (/dev/stdout, /proc/self/fd/1): written
-// directly, whatever file it stands for.
-bool IsSystemName(const std::string& path) { return path.starts_with("/dev/") || path.starts_with("/proc/"); }
-
-// The file a write to name reaches: name, or the end of its chain of links;
-// empty when the chain passes a system name.
+// The file a write to name reaches: name, or the end of its chain of links.
 std::string FinalTarget(const char* name) {
   std::string path = name;
   for (int hop = 0; hop < kLinkHops; ++hop) {
-    if (IsSystemName(path)) return std::string();
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
     std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
@@ -72,14 +100,20 @@ mode_t NewFileMode() {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Names of the temporaries in use, for the signal handler: prepared before
-// the file exists, cleared only after it has been renamed or removed.
-std::atomic<char*> temporaries[kOutputSlots];
-static_assert(std::atomic<char*>::is_always_lock_free);
+// The temporaries in use, for the signal handler: the name is written before
+// the folder is published, and the folder withdrawn before the name is
+// reused. Nothing here is allocated.
+struct PendingTemporary {
+  std::atomic<int> folder{-1};
+  char name[kTemporaryNameMax + 1] = {};
+};
+PendingTemporary temporaries[kOutputSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void RemoveTemporariesAndDie(int signal) {
-  for (auto& slot : temporaries) {
-    if (char* name = slot.load()) unlink(name);
+  for (PendingTemporary& pending : temporaries) {
+    const int folder = pending.folder.load();
+    if (folder >= 0) unlinkat(folder, pending.name, 0);
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);  // delivered with the default action once the handler returns
@@ -111,14 +145,78 @@ sigset_t HoldEndingSignals() {
 }
 
 void ClearTemporary(int slot) {
-  if (slot < 0) return;
-  delete[] temporaries[slot].exchange(nullptr);
+  if (slot >= 0) temporaries[slot].folder.store(-1);
+}
+
+// ".NAME." for a temporary of the file NAME.
+std::string TemporaryPrefix(const std::string& base) { return "." + base.substr(0, kTemporaryBaseMax) + "."; }
+
+bool IsTemporaryOf(const char* entry, const std::string& prefix) {
+  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* suffix = entry + prefix.size();
+  if (std::strlen(suffix) != kSuffixLength) return false;
+  for (const char* c = suffix; *c; ++c) {
+    if (!std::strchr(kSuffixLetters, *c)) return false;
+  }
+  return true;
+}
+
+// Removes the temporaries of base in folder that a killed run left: those
+// no live run holds locked. Called with the folder locked, so no run is
+// between making its temporary and locking it.
+void RemoveLeftTemporaries(int folder, const std::string& base) {
+  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan < 0) return;
+  DIR* entries = fdopendir(scan);
+  if (!entries) {
+    close(scan);
+    return;
+  }
+  const std::string prefix = TemporaryPrefix(base);
+  while (const dirent* entry = readdir(entries)) {
+    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
+    const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(folder, entry->d_name, 0);
+    close(fd);
+  }
+  closedir(entries);
+}
+
+// A name for a temporary of base, different at each call.
+std::string NewTemporaryName(const std::string& base) {
+  static unsigned long long state = 0;
+  if (state == 0) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+            (static_cast<unsigned long long>(getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&state);
+  }
+  std::string name = TemporaryPrefix(base);
+  for (std::size_t i = 0; i < kSuffixLength; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    name += kSuffixLetters[(state >> 33) % (sizeof kSuffixLetters - 1)];
+  }
+  return name;
+}
+
+// Unnamed, for a file written into its place at the run's end because its
+// folder lets no temporary be made beside it.
+int UnnamedTemporary() {
+  const char* folder = std::getenv("TMPDIR");
+  int fd = folder && *folder ? open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+  if (fd < 0) fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return fd;
 }
 
 struct RunInput {
   FileId id;
   std::string name;
 };
+
+const char* Program() { return program_invocation_short_name; }
 
 }  // namespace
 
@@ -127,8 +225,12 @@ struct RunFiles {
   struct Output {
     OutFile* file = nullptr;   // the writer while the file is open
     bool closed = false;       // closed, its temporary waiting for the run's end
+    bool existed = false;      // a file stood at the name when it was created
+    bool intoPlace = false;    // copied into the file at the run's end, not renamed onto it
+    int folderFd = -1;         // the target's folder, open while the temporary lives
+    int temporaryFd = -1;      // the temporary, open (and locked) while it lives
     std::string name;          // as the program named it, for messages
-    std::string temporary;     // with target: the rename the run's end makes
+    std::string temporary;     // its name in folderFd; empty for an unnamed one
     std::string target;        // the file a write to name reaches (FinalTarget)
     FileId written;   // the file the bytes go to
     FileId replaced;  // the file at the name when it was created
@@ -147,20 +249,29 @@ struct RunFiles {
     for (Output& o : outputs) {
       if (o.file) o.file->Abandon();
     }
-    std::printf("%s: %s %s is the same file as %s %s; not written\n", program_invocation_short_name,
-                what, first.c_str(), how, second.c_str());
+    std::printf("%s: %s %s is the same file as %s %s; not written\n", Program(), what, first.c_str(), how,
+                second.c_str());
+    errno = EEXIST;
     return false;
   }
 
-  // False (after the refusal) when name is an input, or the target of
-  // another open output; place gets what Create keeps of it. A device or a
-  // FIFO is no input and may take any number of outputs.
+  // False (errno set) when name cannot be an output: after the refusal when
+  // it is an input or the target of another open output, at once when its
+  // links loop (ELOOP) or it is a closed standard descriptor (EBADF); place
+  // gets what Create keeps of it. A device or a FIFO is no input and may take
+  // any number of outputs.
   bool Check(const char* name, Output& place) {
     struct stat info;
     if (stat(name, &info) == 0) {
+      if (IsPlaceholder(info)) {
+        errno = EBADF;
+        return false;
+      }
       if (!S_ISREG(info.st_mode)) return true;
       place.replaced = IdOf(info);
       if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
+    } else if (errno == ELOOP) {
+      return false;
     }
     place.target = FinalTarget(name);
     place.base = BaseOf(place.target);
@@ -184,6 +295,147 @@ struct RunFiles {
     return nullptr;
   }
 
+  // Makes the temporary of place in its target's folder (or, where that
+  // folder takes none, an unnamed one for a copy into the file). False
+  // when neither can be made: the file is then written directly.
+  bool MakeTemporary(int slot, Output& place, const struct stat* existing) {
+    const std::string folder = FolderOf(place.target);
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    flock(folderFd, LOCK_EX);  // where the file system has no locks, the run goes on without
+    RemoveLeftTemporaries(folderFd, place.base);
+    WatchSignals();
+    // Held back while the file comes to be, so it is never left unnamed.
+    const sigset_t before = HoldEndingSignals();
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < kTemporaryTries && fd < 0; ++attempt) {
+      temporary = NewTemporaryName(place.base);
+      fd = openat(folderFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      std::memcpy(temporaries[slot].name, temporary.c_str(), temporary.size() + 1);
+      temporaries[slot].folder.store(folderFd);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    flock(folderFd, LOCK_UN);
+    if (fd < 0) {
+      temporary.clear();
+      if (existing && (errno == EACCES || errno == EPERM)) {
+        fd = UnnamedTemporary();
+        place.intoPlace = true;
+      }
+      if (fd < 0) {
+        close(folderFd);
+        return false;
+      }
+    }
+    if (fchmod(fd, existing ? (existing->st_mode & 07777) : NewFileMode()) != 0) {
+      if (!temporary.empty()) unlinkat(folderFd, temporary.c_str(), 0);
+      ClearTemporary(slot);
+      close(fd);
+      close(folderFd);
+      place.intoPlace = false;
+      return false;
+    }
+    place.folderFd = folderFd;
+    place.temporaryFd = fd;
+    place.temporary = temporary;
+    return true;
+  }
+
+  // Removes the temporary of slot and forgets the output: its old file stays.
+  void Drop(int slot) {
+    Output& o = outputs[slot];
+    if (o.folderFd >= 0 && !o.temporary.empty()) unlinkat(o.folderFd, o.temporary.c_str(), 0);
+    ClearTemporary(slot);
+    Release(o);
+  }
+
+  void Release(Output& o) {
+    if (o.temporaryFd >= 0) close(o.temporaryFd);
+    if (o.folderFd >= 0) close(o.folderFd);
+    o = Output();
+  }
+
+  // Puts the finished temporary of slot on its name; false after a line on
+  // standard error, the old file as it was.
+  bool PutInPlace(int slot) {
+    Output& o = outputs[slot];
+    struct stat made, old;
+    const bool haveMade = fstat(o.temporaryFd, &made) == 0;
+    const bool exists = fstatat(o.folderFd, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    // A rename would give the file our owner and group, or leave a hard
+    // link to it with the old bytes.
+    bool intoPlace = o.intoPlace || (exists && haveMade &&
+                                     (old.st_nlink > 1 || old.st_uid != made.st_uid || old.st_gid != made.st_gid));
+    if (!intoPlace) {
+      if (renameat(o.folderFd, o.temporary.c_str(), o.folderFd, o.base.c_str()) == 0) {
+        ClearTemporary(slot);
+        Release(o);
+        return true;
+      }
+      if (!exists || (errno != EPERM && errno != EACCES)) {
+        std::fprintf(stderr, "%s: cannot put %s in place: %s\n", Program(), o.name.c_str(), std::strerror(errno));
+        Drop(slot);
+        return false;
+      }
+    }
+    const bool copied = haveMade && CopyIntoPlace(o, made.st_size);
+    Drop(slot);
+    return copied;
+  }
+
+  // Writes the temporary's bytes over the file itself, as an editor does
+  // that keeps a file's owner and links: room for the new length first,
+  // then the bytes, then the length.
+  bool CopyIntoPlace(const Output& o, off_t size) {
+    int fd = openat(o.folderFd, o.base.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fd = openat(o.folderFd, o.base.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::fprintf(stderr, "%s: cannot put %s in place: %s\n", Program(), o.name.c_str(), std::strerror(errno));
+      return false;
+    }
+    if (size > 0) {
+      const int error = posix_fallocate(fd, 0, size);
+      if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
+        std::fprintf(stderr, "%s: cannot write %s: %s; the old %s is kept\n", Program(), o.name.c_str(),
+                     std::strerror(error), o.name.c_str());
+        close(fd);
+        return false;
+      }
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (off_t at = 0; ok && at < size;) {
+      const ssize_t got = pread(o.temporaryFd, buffer, sizeof buffer, at);
+      if (got <= 0) {
+        ok = got < 0 && errno == EINTR;
+        if (!ok && got == 0) errno = EIO;
+        continue;
+      }
+      for (ssize_t done = 0; ok && done < got;) {
+        const ssize_t put = pwrite(fd, buffer + done, static_cast<std::size_t>(got - done), at + done);
+        if (put > 0) {
+          done += put;
+        } else if (put < 0 && errno != EINTR) {
+          ok = false;
+        }
+      }
+      at += got;
+    }
+    if (ok && ftruncate(fd, size) != 0) ok = false;
+    const int error = errno;
+    if (close(fd) != 0 && ok) ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "%s: cannot write %s in place: %s\n", Program(), o.name.c_str(),
+                   std::strerror(ok ? errno : error));
+    }
+    return ok;
+  }
+
   std::vector<RunInput> inputs;
   bool ended = false;  // the run has ended: the next input begins another
   Output outputs[kOutputSlots];
@@ -196,15 +448,13 @@ OutFile::~OutFile() {
 bool OutFile::Create(const char* name) {
   if (file_) Close();
   failed_ = false;
+  temporary_ = false;
   name_ = name;
-  target_.clear();
-  temporary_.clear();
   RunFiles& run = RunFiles::Get();
 
   RunFiles::Output place;
   if (!run.Check(name, place)) {
     failed_ = true;
-    errno = EEXIST;
     return false;
   }
   struct stat info;
@@ -212,52 +462,35 @@ bool OutFile::Create(const char* name) {
   int slot = 0;
   while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
 
-  int fd = -1;
-  if (slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty()) {
-    const std::string& target = place.target;
-    const std::string folder = FolderOf(target);
-    // A file this user may not write is refused as before, by the open below.
-    if (!exists || access(target.c_str(), W_OK) == 0) {
-      std::string temporary = folder + "." + place.base.substr(0, kTemporaryBaseMax) + ".XXXXXX";
-      char* prepared = new char[temporary.size() + 1];
-      std::memcpy(prepared, temporary.c_str(), temporary.size() + 1);
-      WatchSignals();
-      // Held back while the file comes to be, so it is never left unnamed.
-      const sigset_t before = HoldEndingSignals();
-      fd = mkstemp(prepared);
-      if (fd >= 0) temporaries[slot].store(prepared);
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      if (fd < 0) delete[] prepared;
-      if (fd >= 0 && fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode()) == 0) {
-        target_ = target;
-        temporary_ = prepared;
-      } else {
-        if (fd >= 0) {
-          close(fd);
-          unlink(prepared);
-          fd = -1;
-        }
-        ClearTemporary(slot);
-      }
-    }
+  // A regular file is replaced through a temporary where its path reaches
+  // it (a name under /proc may stand for a file no path reaches); a file
+  // this user may not write is refused as before, by the open below.
+  bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
+  if (replace && exists) {
+    struct stat reached;
+    replace = stat(place.target.c_str(), &reached) == 0 && Same(IdOf(reached), IdOf(info)) &&
+              access(place.target.c_str(), W_OK) == 0;
   }
-  if (fd >= 0) {
-    file_ = fdopen(fd, "wb");
+  if (replace && run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
+    const int fd = dup(place.temporaryFd);
+    file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file_) {
       const int error = errno;
-      close(fd);
-      unlink(temporary_.c_str());
-      ClearTemporary(slot);
-      target_.clear();
-      temporary_.clear();
+      if (fd >= 0) close(fd);
+      run.outputs[slot] = place;
+      run.Drop(slot);
       errno = error;
+      failed_ = true;
+      return false;
     }
+    temporary_ = true;
+    place.existed = exists;
   } else {
     file_ = std::fopen(name, "wb");
-  }
-  if (!file_) {
-    failed_ = true;
-    return false;
+    if (!file_) {
+      failed_ = true;
+      return false;
+    }
   }
   if (slot < kOutputSlots) {
     struct stat written;
@@ -273,9 +506,22 @@ bool OutFile::Create(const char* name) {
   return true;
 }
 
+void OutFile::Fail(int error) {
+  if (failed_) return;
+  failed_ = true;
+  if (!temporary_ || slot_ < 0) return;
+  if (RunFiles::Get().outputs[slot_].existed) {
+    std::fprintf(stderr, "%s: cannot write %s: %s; the old %s is kept\n", Program(), name_.c_str(),
+                 std::strerror(error), name_.c_str());
+  } else {
+    std::fprintf(stderr, "%s: cannot write %s: %s; no %s is made\n", Program(), name_.c_str(), std::strerror(error),
+                 name_.c_str());
+  }
+}
+
 bool OutFile::Write(const void* data, std::size_t size) {
   if (!file_ || failed_) return false;
-  if (size != 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (size != 0 && std::fwrite(data, 1, size, file_) != size) Fail(errno);
   return !failed_;
 }
 
@@ -285,20 +531,20 @@ bool OutFile::Print(const char* format, ...) {
   if (!file_ || failed_) return false;
   std::va_list args;
   va_start(args, format);
-  if (std::vfprintf(file_, format, args) < 0) failed_ = true;
+  if (std::vfprintf(file_, format, args) < 0) Fail(errno);
   va_end(args);
   return !failed_;
 }
 
 bool OutFile::Flush() {
   if (!file_ || failed_) return false;
-  if (std::fflush(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0) Fail(errno);
   return !failed_;
 }
 
 bool OutFile::CloseStream() {
-  if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) Fail(errno ? errno : EIO);
+  if (std::fclose(file_) != 0) Fail(errno);
   file_ = nullptr;
   return !failed_;
 }
@@ -307,40 +553,89 @@ bool OutFile::Close() {
   if (!file_) return false;
   CloseStream();
   if (slot_ >= 0) {
-    RunFiles::Output& place = RunFiles::Get().outputs[slot_];
-    if (temporary_.empty()) {
+    RunFiles& run = RunFiles::Get();
+    RunFiles::Output& place = run.outputs[slot_];
+    if (!temporary_) {
       place = RunFiles::Output();
+    } else if (failed_) {
+      // A failed write never replaces a file: the old one stays.
+      run.Drop(slot_);
     } else {
-      // The bytes written so far take the name when the run ends, even after
-      // a failed write, as a file written in place would hold them.
+      // The bytes take the name when the run ends, also after an error of
+      // the run's own, as a file written in place would hold them.
       place.file = nullptr;
       place.closed = true;
-      place.temporary = temporary_;
-      place.target = target_;
     }
   }
   slot_ = -1;
-  temporary_.clear();
+  temporary_ = false;
   return !failed_;
 }
 
 void OutFile::Abandon() {
   if (!file_) return;
-  if (temporary_.empty()) {
+  if (!temporary_) {
     Close();
     return;
   }
+  const bool failed = failed_;
+  failed_ = true;  // says nothing: the refusal has been printed
   CloseStream();
-  unlink(temporary_.c_str());
-  ClearTemporary(slot_);
-  RunFiles::Get().outputs[slot_] = RunFiles::Output();
+  failed_ = failed;
+  RunFiles::Get().Drop(slot_);
   slot_ = -1;
-  temporary_.clear();
+  temporary_ = false;
 }
 
 bool CheckOutput(const char* name) {
   RunFiles::Output place;
   return RunFiles::Get().Check(name, place);
+}
+
+std::FILE* OpenInput(const char* name, const char* mode) {
+  std::FILE* file = std::fopen(name, mode);
+  struct stat info;
+  if (file && fstat(fileno(file), &info) == 0 && IsPlaceholder(info)) {
+    std::fclose(file);
+    errno = EBADF;
+    return nullptr;
+  }
+  return file;
+}
+
+void HoldClosedStandardDescriptors() {
+  bool closed[3];
+  bool any = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    closed[fd] = fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    any = any || closed[fd];
+  }
+  if (!any) return;
+  // An empty file, sealed against every change, opened again for reading
+  // only, so that a write to it fails as one to a closed descriptor does.
+  int held = -1;
+  const int made = memfd_create("closed standard descriptor", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (made >= 0) {
+    fcntl(made, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", made);
+    const int reopened = open(path, O_RDONLY | O_CLOEXEC);
+    held = fcntl(reopened >= 0 ? reopened : made, F_DUPFD_CLOEXEC, 3);
+    if (reopened >= 0) close(reopened);
+    close(made);
+  }
+  if (held < 0) {
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    held = null >= 0 ? fcntl(null, F_DUPFD_CLOEXEC, 3) : -1;
+    if (null >= 0) close(null);
+  }
+  if (held < 0) return;
+  struct stat info;
+  if (fstat(held, &info) == 0 && !S_ISCHR(info.st_mode)) placeholder = IdOf(info);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (closed[fd]) dup2(held, fd);
+  }
+  close(held);
 }
 
 bool NoteInput(const char* name, int fd) {
@@ -368,22 +663,42 @@ bool CommitOutputs() {
   for (RunFiles::Output& o : run.outputs) {
     if (o.file) o.file->Close();
   }
+  // One lock per folder, taken in device and inode order, so two runs that
+  // share folders never wait for each other in a circle.
+  struct Folder {
+    FileId id;
+    int fd;
+  };
+  Folder folders[kOutputSlots];
+  int count = 0;
+  for (const RunFiles::Output& o : run.outputs) {
+    struct stat info;
+    if (!o.closed || fstat(o.folderFd, &info) != 0) continue;
+    const FileId id = IdOf(info);
+    bool seen = false;
+    for (int i = 0; i < count; ++i) seen = seen || Same(folders[i].id, id);
+    if (!seen) folders[count++] = Folder{id, o.folderFd};
+  }
+  std::sort(folders, folders + count, [](const Folder& a, const Folder& b) {
+    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
+  });
+  // The locks go with the descriptors, so each is held by one that stays
+  // open until every output has taken its name.
+  int locks[kOutputSlots];
+  for (int i = 0; i < count; ++i) {
+    locks[i] = dup(folders[i].fd);
+    if (locks[i] >= 0) flock(locks[i], LOCK_EX);
+  }
   // All the run's files take their names, or a signal removes them all.
   const sigset_t before = HoldEndingSignals();
   bool placed = true;
   for (int slot = 0; slot < kOutputSlots; ++slot) {
-    RunFiles::Output& o = run.outputs[slot];
-    if (!o.closed) continue;
-    if (std::rename(o.temporary.c_str(), o.target.c_str()) != 0) {
-      std::fprintf(stderr, "%s: cannot put %s in place: %s\n", program_invocation_short_name, o.name.c_str(),
-                   std::strerror(errno));
-      unlink(o.temporary.c_str());
-      placed = false;
-    }
-    ClearTemporary(slot);
-    o = RunFiles::Output();
+    if (run.outputs[slot].closed && !run.PutInPlace(slot)) placed = false;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
+  for (int i = 0; i < count; ++i) {
+    if (locks[i] >= 0) close(locks[i]);
+  }
   run.ended = true;
   return placed;
 }

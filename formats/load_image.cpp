@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "common/out_file.h"
+
 namespace formats {
 
 LoadImageHeader DecodeHeader(const std::uint8_t bytes[kLoadImageHeaderSize]) {
@@ -21,7 +23,7 @@ void EncodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kLoadImageHe
 
 bool LoadImageReader::Open(const char* name) {
   Close();
-  file_ = std::fopen(name, "rb");
+  file_ = common::OpenInput(name, "rb");
   if (file_ == nullptr) return false;
   // A folder opens on this system but has no bytes to send; it is no image.
   struct stat info;

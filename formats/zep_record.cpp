@@ -1,5 +1,7 @@
 #include "formats/zep_record.h"
 
+#include "common/out_file.h"
+
 namespace formats {
 namespace {
 
@@ -20,7 +22,7 @@ int HexDigit(int c) {
 
 bool ZepReader::OpenFile(const char* name) {
   Close();
-  file_.reset(std::fopen(name, "rb"));
+  file_.reset(common::OpenInput(name, "rb"));
   if (!file_) return false;
   if (!chunk_) chunk_.reset(new unsigned char[kZepReadChunk]);
   pos_ = end_ = chunk_.get();

@@ -92,7 +92,7 @@ void ParseCommandLine(int argc, char** argv) {
 // Reads the input line by line, every record decoded and placed, and ends
 // the run at the first fault.
 void ReadInput() {
-  std::FILE* file = std::fopen(hex2load.inputName, "rb");
+  std::FILE* file = common::OpenInput(hex2load.inputName, "rb");
   if (file == nullptr) EndFileError("open", hex2load.inputName, errno);
   hex2load.input = file;
   HexImage& image = hex2load.image;

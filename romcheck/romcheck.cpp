@@ -12,6 +12,7 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/out_file.h"
 #include "formats/zep_record.h"
 #include "romcheck/lint.h"
 
@@ -126,7 +127,7 @@ void LoadImages(const char* const names[kImageCount], Store& store) {
     if (i) store.label += ' ';
     store.label += name;
     RefuseDirectory(name);
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = common::OpenInput(name, "rb");
     if (!f) Trouble("cannot open %s: %s", name, std::strerror(errno));
     std::size_t got = std::fread(lane.data(), 1, lane.size(), f);
     bool more = std::fgetc(f) != EOF;
