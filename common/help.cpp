@@ -8,18 +8,23 @@
 
 namespace common {
 
-void AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
-  if (argc < 2) return;
+bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
+  if (argc < 2) return false;
   const char* arg = argv[1];
   if (std::strcmp(arg, "--version") == 0) {
     std::printf("%s (Tarvex tool set) %s\n", help.name, kToolSetVersion);
-    EndRun(0);
+    return true;
   }
   if (std::strcmp(arg, "--help") == 0 || (help.shortOption && std::strcmp(arg, "-h") == 0)) {
     std::fputs(help.text, stdout);
     if (help.more != nullptr) help.more();
-    EndRun(0);
+    return true;
   }
+  return false;
+}
+
+void AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
+  if (PrintHelpOrVersion(argc, argv, help)) EndRun(0);
 }
 
 }  // namespace common

@@ -12,8 +12,12 @@ struct ProgramHelp {
 
 // When the first argument is exactly "--help" (or "-h" with shortOption) or
 // "--version", prints the help or the line "<name> (Tarvex tool set)
-// <version>" on standard output and ends the run with status 0, before any
-// file or port is touched. Otherwise returns and changes nothing.
+// <version>" on standard output and answers true, before any file or port is
+// touched. Otherwise answers false and changes nothing.
+bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help);
+
+// PrintHelpOrVersion; when it answered, the run ends with status 0 (1 when
+// standard output could not take the answer), else returns.
 void AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp& help);
 
 }  // namespace common

@@ -196,14 +196,15 @@ bool ParsePortRequest(const char* text, PortRequest& request) {
     return true;
   }
   const char* digits = (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? text + 2 : text;
+  // Leading zeros count for nothing, however many; the value stops growing
+  // once it is past the highest base, so no length of digits overflows it.
   unsigned long base = 0;
-  int count = 0;
-  for (const char* p = digits; *p != '\0'; ++p, ++count) {
+  for (const char* p = digits; *p != '\0'; ++p) {
     const int digit = formats::HexDigitValue(*p);
-    if (digit < 0 || count == 4) return false;
-    base = base * 16 + static_cast<unsigned long>(digit);
+    if (digit < 0) return false;
+    if (base <= kHighestPortBase) base = base * 16 + static_cast<unsigned long>(digit);
   }
-  if (count == 0 || base < kLowestPortBase || base > kHighestPortBase) return false;
+  if (*digits == '\0' || base < kLowestPortBase || base > kHighestPortBase) return false;
   request.base = static_cast<std::uint16_t>(base);
   return true;
 }

@@ -57,6 +57,14 @@ std::string AddControl(LintRule& rule, std::string_view name) {
   return "";
 }
 
+// Adds rule to rules unless one of the same controls is there already: a
+// rule given twice, in any order of its names, counts once, by its first text.
+void KeepRule(std::vector<LintRule>& rules, LintRule rule) {
+  for (const LintRule& kept : rules)
+    if (kept.bits == rule.bits) return;
+  rules.push_back(std::move(rule));
+}
+
 // Appends "step:flag", after a comma unless out is empty or ends in a blank.
 void AppendLocation(std::string& out, int step, int flag) {
   char part[16];
@@ -189,7 +197,7 @@ std::string AddExclusive(LintRules& rules, std::string_view names) {
     rest.remove_prefix(comma + 1);
   }
   if (rule.controls.size() < 2) return "needs two controls or more, separated by commas";
-  rules.exclusive.push_back(std::move(rule));
+  KeepRule(rules.exclusive, std::move(rule));
   return "";
 }
 
@@ -197,7 +205,7 @@ std::string AddNotTwice(LintRules& rules, std::string_view name) {
   LintRule rule;
   rule.text = name;
   std::string why = AddControl(rule, name);
-  if (why.empty()) rules.notTwice.push_back(std::move(rule));
+  if (why.empty()) KeepRule(rules.notTwice, std::move(rule));
   return why;
 }
 

@@ -27,7 +27,8 @@ struct LintRules {
 };
 
 // Add the rule of -x names (two controls or more, separated by commas) or of
-// -t name; each answers "" or why the rule is refused.
+// -t name; each answers "" or why the rule is refused. A rule already there
+// (the same controls, in any order) is not added again.
 std::string AddExclusive(LintRules& rules, std::string_view names);
 std::string AddNotTwice(LintRules& rules, std::string_view name);
 

@@ -333,10 +333,20 @@ bool ObjectComesLast(const char* first, const char* last) {
   return IsRegularFile(last) && ReadsAsObject(last);
 }
 
+// Ends the run with status; a report or an answer that could not be written
+// is trouble, not an answer.
+[[noreturn]] void EndReport(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("romcheck: error writing standard output\n", stderr);
+    status = kTrouble;
+  }
+  common::EndRun(status);
+}
+
 }  // namespace
 
 int RunRomcheck(int argc, char** argv) {
-  common::AnswerHelpOrVersion(argc, argv, kHelp);
+  if (common::PrintHelpOrVersion(argc, argv, kHelp)) EndReport(kSame);
   if (argc < 2) Usage();
   std::string_view command(argv[1]);
   char** files = argv + 2;
@@ -379,12 +389,7 @@ int RunRomcheck(int argc, char** argv) {
   } else {
     Usage();
   }
-  // A report that could not be written is trouble, not an answer.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("romcheck: error writing standard output\n", stderr);
-    status = kTrouble;
-  }
-  common::EndRun(status);
+  EndReport(status);
 }
 
 }  // namespace romcheck

@@ -248,7 +248,13 @@ TEST_F(HostPortTest, PortVariableValues) {
       {"D010", true, "", 0xD010},  {"0X100", true, "", 0x100},  {"fffd", true, "", 0xFFFD},
       {"fffe", false, "", 0},      {"0xff", false, "", 0},     {"0x", false, "", 0},
       {"", false, "", 0},          {"0x10000", false, "", 0},  {"d010h", false, "", 0},
-      {" d010", false, "", 0},     {"parport1", false, "", 0}, {"0x0d010", false, "", 0},
+      {" d010", false, "", 0},     {"parport1", false, "", 0}, {"0x0d010", true, "", 0xD010},
+      // leading zeros are digits like any other, however many
+      {"00100", true, "", 0x100},  {"0X000fffd", true, "", 0xFFFD},
+      {"0000000000000000000000d010", true, "", 0xD010},
+      {"000ff", false, "", 0},     {"0010000", false, "", 0},  {"0x0000000000000000000010000", false, "", 0},
+      {"ffffffffffffffffffff0100", false, "", 0},              {"0x0x100", false, "", 0},
+      {"00x100", false, "", 0},    {"x100", false, "", 0},     {"-0x100", false, "", 0},
   };
   for (const Case& c : cases) {
     PortRequest request;
@@ -270,6 +276,7 @@ TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
       {"/fake-dev/parport1", kIbmLpt1, 0x278, {"open /fake-dev/parport1 rdwr", "claim 7", "wdata 7 FF"}},
       {"0xd010", kIbmLpt2, 0xD010, {"open /fake-dev/parport2 rdwr", "claim 7", "wdata 7 FF"}},
       {"e000", kIbmLpt3, 0xE000, {"ioperm e000 3 1", "outb FF e000"}},
+      {"00e000", kIbmLpt1, 0xE000, {"ioperm e000 3 1", "outb FF e000"}},
   };
   for (const Case& c : cases) {
     calls.clear();

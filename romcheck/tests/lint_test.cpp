@@ -42,6 +42,18 @@ TEST(LintRules, NamesAreBreviksControls) {
   EXPECT_EQ(rules.exclusive[0].bits, (1u << 23) | (1u << 10));
 }
 
+TEST(LintRules, ARuleGivenTwiceCountsOnce) {
+  LintRules rules;
+  for (const char* names : {"rm,rr", "rr,rm", "rm,rr,wm", "rm,rr"}) ASSERT_EQ(AddExclusive(rules, names), "");
+  for (const char* name : {"wm", "wl", "wm"}) ASSERT_EQ(AddNotTwice(rules, name), "");
+  ASSERT_EQ(rules.exclusive.size(), 2u);
+  EXPECT_EQ(rules.exclusive[0].text, "rm,rr");  // the first of its forms names it
+  EXPECT_EQ(rules.exclusive[1].text, "rm,rr,wm");
+  ASSERT_EQ(rules.notTwice.size(), 2u);
+  EXPECT_EQ(rules.notTwice[0].text, "wm");
+  EXPECT_EQ(rules.notTwice[1].text, "wl");
+}
+
 // A store of opcode 0 only, from (step, flag, word) triples.
 Store StoreOf(std::initializer_list<std::tuple<int, int, uint32_t>> words) {
   Store store;
