@@ -2,8 +2,17 @@
 # Runs one CLI case folder (see cli.cmake) and compares every result byte for
 # byte: standard output, standard error, exit status, the expected output files,
 # and that no other file appeared or changed.
-# Usage: run_case.sh <case folder> <folder of the built programs>
+# Usage: run_case.sh [--update] <case folder> <folder of the built programs>
+# With --update the case's expected files are rewritten from the run instead
+# (stdout, stderr, status, and the files under out/, a new file of the run
+# added there), for review with `git diff`; the status is then 0 unless the
+# case could not run.
 set -u
+update=0
+if [ "${1:-}" = --update ]; then
+  update=1
+  shift
+fi
 case_dir=$(cd "$1" && pwd)
 bin_dir=$(cd "$2" && pwd)
 
@@ -47,6 +56,22 @@ compare() { # compare <expected> <actual> <what>
     fi
   fi
 }
+
+if [ "$update" = 1 ]; then
+  # keep FILE CONTENT-FILE: the expectation FILE holds what the run gave, or
+  # goes when the run gave nothing (a missing expectation means empty).
+  keep() { if [ -s "$2" ]; then cmp -s "$2" "$1" || cp "$2" "$1"; else rm -f "$1"; fi; }
+  keep "$case_dir/stdout" "$scratch/stdout"
+  keep "$case_dir/stderr" "$scratch/stderr"
+  if [ "$status" = 0 ]; then rm -f "$case_dir/status"; else echo "$status" > "$case_dir/status"; fi
+  while IFS= read -r line; do
+    f=${line#*  }
+    [ -f "$case_dir/out/$f" ] || ! grep -qxF "$line" "$scratch/before" || continue
+    mkdir -p "$(dirname "$case_dir/out/$f")"
+    cmp -s "$work/$f" "$case_dir/out/$f" || cp "$work/$f" "$case_dir/out/$f"
+  done < <(snapshot)
+  exit 0
+fi
 
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(tr -d ' \n' < "$case_dir/status")
