@@ -10,6 +10,7 @@
 #include <exception>
 #include <new>
 
+#include "common/notes.h"
 #include "common/out_file.h"
 
 namespace common {
@@ -68,6 +69,7 @@ void EndOutOfMemory() {
     std::printf("%s: cannot go on: %s\n", program_invocation_short_name, reason);
   }
   CommitOutputs();
+  ForgetOutputs();
   ExitProcess(1);
 }
 
@@ -94,6 +96,7 @@ void SetMemoryText(const char* text) { memoryText = text; }
 
 void EndRun(int status) {
   if (!CommitOutputs() && status == 0) status = 1;
+  ForgetOutputs();
   endRunHook(status);
   std::abort();  // a hook that returns breaks its contract
 }

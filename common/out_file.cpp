@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/end_run.h"
+#include "common/notes.h"
 
 // The life of a regular output:
 //
@@ -378,7 +379,7 @@ struct RunFiles {
         return true;
       }
       if (!exists || (errno != EPERM && errno != EACCES)) {
-        std::fprintf(stderr, "%s: cannot put %s in place: %s\n", Program(), o.name.c_str(), std::strerror(errno));
+        Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
         Drop(slot);
         return false;
       }
@@ -395,14 +396,13 @@ struct RunFiles {
     int fd = openat(o.folderFd, o.base.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fd = openat(o.folderFd, o.base.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-      std::fprintf(stderr, "%s: cannot put %s in place: %s\n", Program(), o.name.c_str(), std::strerror(errno));
+      Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
       return false;
     }
     if (size > 0) {
       const int error = posix_fallocate(fd, 0, size);
       if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
-        std::fprintf(stderr, "%s: cannot write %s: %s; the old %s is kept\n", Program(), o.name.c_str(),
-                     std::strerror(error), o.name.c_str());
+        Note("cannot write %s: %s; the old %s is kept", o.name.c_str(), std::strerror(error), o.name.c_str());
         close(fd);
         return false;
       }
@@ -430,8 +430,7 @@ struct RunFiles {
     const int error = errno;
     if (close(fd) != 0 && ok) ok = false;
     if (!ok) {
-      std::fprintf(stderr, "%s: cannot write %s in place: %s\n", Program(), o.name.c_str(),
-                   std::strerror(ok ? errno : error));
+      Note("cannot write %s in place: %s", o.name.c_str(), std::strerror(ok ? errno : error));
     }
     return ok;
   }
@@ -454,6 +453,7 @@ bool OutFile::Create(const char* name) {
 
   RunFiles::Output place;
   if (!run.Check(name, place)) {
+    if (errno != EEXIST) NoteFailure("create", name, errno);  // a refusal has said why
     failed_ = true;
     return false;
   }
@@ -479,6 +479,7 @@ bool OutFile::Create(const char* name) {
       if (fd >= 0) close(fd);
       run.outputs[slot] = place;
       run.Drop(slot);
+      NoteFailure("create", name, error);
       errno = error;
       failed_ = true;
       return false;
@@ -488,13 +489,23 @@ bool OutFile::Create(const char* name) {
   } else {
     file_ = std::fopen(name, "wb");
     if (!file_) {
+      const int error = errno;
+      NoteFailure("create", name, error);
+      errno = error;
       failed_ = true;
       return false;
     }
   }
+  struct stat written;
+  const bool knownWritten = fstat(fileno(file_), &written) == 0;
+  {
+    struct stat standardError;
+    const bool errorClosed = fstat(STDERR_FILENO, &standardError) == 0 && IsPlaceholder(standardError);
+    if (knownWritten) NoteOutput(written, errorClosed);
+    if (exists) NoteOutput(info, errorClosed);
+  }
   if (slot < kOutputSlots) {
-    struct stat written;
-    if (fstat(fileno(file_), &written) == 0) place.written = IdOf(written);
+    if (knownWritten) place.written = IdOf(written);
     place.file = this;
     place.name = name_;
     run.outputs[slot] = place;
@@ -509,13 +520,13 @@ bool OutFile::Create(const char* name) {
 void OutFile::Fail(int error) {
   if (failed_) return;
   failed_ = true;
-  if (!temporary_ || slot_ < 0) return;
-  if (RunFiles::Get().outputs[slot_].existed) {
-    std::fprintf(stderr, "%s: cannot write %s: %s; the old %s is kept\n", Program(), name_.c_str(),
-                 std::strerror(error), name_.c_str());
+  const char* name = name_.c_str();
+  if (!temporary_ || slot_ < 0) {
+    NoteFailure("write", name, error);
+  } else if (RunFiles::Get().outputs[slot_].existed) {
+    Note("cannot write %s: %s; the old %s is kept", name, std::strerror(error), name);
   } else {
-    std::fprintf(stderr, "%s: cannot write %s: %s; no %s is made\n", Program(), name_.c_str(), std::strerror(error),
-                 name_.c_str());
+    Note("cannot write %s: %s; no %s is made", name, std::strerror(error), name);
   }
 }
 
@@ -589,7 +600,9 @@ void OutFile::Abandon() {
 
 bool CheckOutput(const char* name) {
   RunFiles::Output place;
-  return RunFiles::Get().Check(name, place);
+  if (RunFiles::Get().Check(name, place)) return true;
+  if (errno != EEXIST) NoteFailure("create", name, errno);
+  return false;
 }
 
 std::FILE* OpenInput(const char* name, const char* mode) {

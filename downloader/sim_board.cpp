@@ -262,7 +262,7 @@ void FinishSimRun(int status) {
   const std::vector<std::uint8_t>& bytes = simState.board.Received();
   common::OutFile out;
   const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();
-  if (!written) std::fprintf(stderr, "FetlarSim: cannot write %s\n", kBoardFileName);
+  // A failure has said its reason on standard error already (common::OutFile).
   std::fprintf(stderr, "%s\n", line.c_str());
   const int finalStatus = (faulty || !written) ? 1 : status;
   common::SetEndRunHook(simState.previousHook);  // nullptr: the default

@@ -1,0 +1,34 @@
+// The lines the tool set adds on standard error for a Linux user, beside the
+// board's documented messages: reasons, hints and warnings in gcc's forms.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace common {
+
+// Prints "PROGRAM: TEXT" and a line feed on standard error, unless standard
+// error is an output of the run (then these lines would corrupt it).
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints TEXT and a line feed on standard error as it stands (a
+// "FILE:LINE:COLUMN: error: ..." line), under the same rule as Note.
+void NoteLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "PROGRAM: cannot OPERATION NAME: REASON", REASON the text of error.
+void NoteFailure(const char* operation, const char* name, int error);
+
+// Whether standard error is an output of the run, so that nothing is added.
+bool StandardErrorTaken();
+
+// Told of each output the run opens, by the file it writes: when it is the
+// file or pipe standard output is (never a terminal or /dev/null), the
+// run's messages go to standard error from here on (or nowhere, when that
+// is the output too, or closed), so the output holds exactly the bytes of
+// a normal run; when it is standard error's, the added lines are left out.
+void NoteOutput(const struct stat& written, bool standardErrorClosed);
+
+// Sends what is left of the messages where they go and forgets what
+// NoteOutput learnt; called when a run ends.
+void ForgetOutputs();
+
+}  // namespace common
