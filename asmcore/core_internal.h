@@ -42,10 +42,20 @@ bool CloseInclude();
 bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path);
 // Records an opened include for the make rule (only with -M).
 void NoteDependency(const std::string& path);
+// A name of the make rule that make cannot read, and why (reason empty when
+// make reads every name).
+struct MakeRefusal {
+  std::string name;
+  std::string reason;
+};
+// The first name of the rule, in the rule's order, that make cannot read
+// where the rule puts it.
+MakeRefusal FindMakeRefusal();
 // "OBJECT: SOURCE INCLUDES...", then an empty rule per include, names
-// written as make reads them.
+// written as make reads them; every name has passed FindMakeRefusal.
 std::string MakeRule();
-// Writes MakeRule to the -M file; FatalOpen or FatalWrite on failure.
+// Writes MakeRule to the -M file; FatalMakeRule before creating it for a
+// name make cannot read, FatalOpen or FatalWrite on failure.
 void WriteDependencies();
 
 // ---- Reports ----------------------------------------------------------------
@@ -54,6 +64,10 @@ void WriteDependencies();
 [[noreturn]] void FatalText(const char* text);
 [[noreturn]] void FatalOpen(const char* name);
 [[noreturn]] void FatalRead(const char* name);
+// Prints "PROGRAM: cannot write a make rule for NAME: REASON" on standard
+// error, the name's control characters and backslashes as C escapes, and
+// ends the run with status 1.
+[[noreturn]] void FatalMakeRule(const std::string& name, const std::string& reason);
 
 // The fixed message of an error code of the current program.
 const char* ErrorMessage(ErrorCode code);

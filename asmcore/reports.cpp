@@ -1,6 +1,8 @@
 // The error reports and fatal messages: the only ways an assembler run
-// fails, each printed on standard output and ended through common::EndRun.
+// fails, each printed on standard output (a make rule that cannot be written
+// on standard error) and ended through common::EndRun.
 #include <cstdio>
+#include <string>
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
@@ -41,6 +43,31 @@ namespace {
 }
 
 }  // namespace
+
+void FatalMakeRule(const std::string& name, const std::string& reason) {
+  std::string shown;
+  for (unsigned char c : name) {
+    switch (c) {
+      case '\\': shown += "\\\\"; break;
+      case '\n': shown += "\\n"; break;
+      case '\r': shown += "\\r"; break;
+      case '\t': shown += "\\t"; break;
+      case '\v': shown += "\\v"; break;
+      case '\f': shown += "\\f"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          shown += hex;
+        } else {
+          shown += static_cast<char>(c);
+        }
+    }
+  }
+  std::fprintf(stderr, "%s: cannot write a make rule for %s: %s\n", core.program->name, shown.c_str(),
+               reason.c_str());
+  common::EndRun(1);
+}
 
 void FatalOpen(const char* name) { FatalNamed("Open", name); }
 void FatalWrite(const char* name) { FatalNamed("Write", name); }

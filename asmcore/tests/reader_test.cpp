@@ -152,11 +152,11 @@ TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
   core.options.depend = true;
   core.options.objectName = "out $1.hex";
   core.options.sourceName = "#main.asm";
-  for (const char* path : {"inc/a.inc", "b\tc.inc", "inc/a.inc"}) NoteDependency(path);
+  for (const char* path : {"inc/a.inc", "b:c.inc", "inc/a.inc"}) NoteDependency(path);
   EXPECT_EQ(MakeRule(),
-            "out\\ $$1.hex: \\#main.asm inc/a.inc b\\\tc.inc\n"
+            "out\\ $$1.hex: \\#main.asm inc/a.inc b\\:c.inc\n"
             "inc/a.inc:\n"
-            "b\\\tc.inc:\n");
+            "b\\:c.inc:\n");
   core.options.depend = false;
   core.dependencies.clear();
   core.dependencySet.clear();

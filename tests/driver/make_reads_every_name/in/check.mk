@@ -1,0 +1,4 @@
+include rule.d
+%::
+	$(info made [$@] from [$^])
+	@:
