@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,29 +73,47 @@ struct AssemblerOptions {
   bool depend = false;                      // -M given: write the make rule
 };
 
+constexpr std::size_t kSourceBufferBytes = 1 << 16;
+
 // A source that is not a regular file (a pipe, a FIFO, a terminal): read
 // whole at its first opening and kept, so every later opening of the name in
-// the run (pass 2 above all) reads the same bytes.
+// the run (pass 2 above all) reads the same bytes. The bytes lie in chunks of
+// kSourceBufferBytes, each full but the last, so keeping a source never
+// copies what was already read.
 struct KeptSource {
   std::string name;
-  std::string bytes;
-  bool failed = false;  // reading it stopped before its end
+  std::vector<std::unique_ptr<char[]>> chunks;
+  std::size_t size = 0;  // bytes in the chunks
+  bool failed = false;   // reading it stopped before its end
 };
-// The most bytes kept of such a source; a longer one is refused.
+// The most bytes kept of all such sources of a run together; reading past
+// it ends the run.
 constexpr std::size_t kKeptSourceMax = std::size_t{256} << 20;
+
+// What tells a regular source file from a changed one: taken at the first
+// opening of a name in the run, compared at every later opening and at each
+// end of reading it.
+struct SourceIdentity {
+  std::string name;  // as opened
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+};
 
 // An open source file with its own read buffer, so lines are cut from
 // memory rather than taken a character at a time through the stream.
 struct SourceFile {
   std::FILE* stream = nullptr;     // null while a kept source is read
   const KeptSource* kept = nullptr;
+  const SourceIdentity* identity = nullptr;  // of a regular file
   std::size_t keptOffset = 0;      // bytes of the kept source already in the buffer
   std::unique_ptr<char[]> buffer;
   std::size_t position = 0;
   std::size_t length = 0;
   bool failed = false;  // a read failed (not just the end of the file)
 };
-constexpr std::size_t kSourceBufferBytes = 1 << 16;
 
 struct IncludeFrame {
   std::string fileName;
@@ -137,6 +156,9 @@ struct Core {
   common::OutFile object;
   common::OutFile listing;
   std::vector<std::unique_ptr<KeptSource>> keptSources;
+  std::size_t keptBytes = 0;  // of all kept sources, at most kKeptSourceMax
+  // Every regular source file opened in the run, by the name it was opened by.
+  std::unordered_map<std::string, SourceIdentity> sourceIdentities;
   // With -M: every included file as opened, each once, in order of first use.
   std::vector<std::string> dependencies;
   std::unordered_set<std::string> dependencySet;

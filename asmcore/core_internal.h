@@ -10,9 +10,11 @@ namespace asmcore {
 
 // Opens name as the current source file; false when it cannot be opened.
 // A regular file is noted as an input of the run (common::NoteInput, false
-// when it is an open output); any other file but a directory is read whole
-// and kept (KeptSource), and one longer than kKeptSourceMax ends the run
-// with "Read error: ...".
+// when it is an open output) and its identity taken at the first opening of
+// name; a later opening, or the end of reading it, that finds the file
+// changed ends the run (FatalChanged). Any other file but a directory is
+// read whole and kept (KeptSource), and reading such files past
+// kKeptSourceMax together ends the run with "Read error: ...".
 bool OpenSourceFile(SourceFile& file, const char* name);
 // True when the open file is a directory, which Linux lets fopen open
 // (on the board's PC it cannot be opened as a file).
@@ -68,6 +70,9 @@ void WriteDependencies();
 // error, the name's control characters and backslashes as C escapes, and
 // ends the run with status 1.
 [[noreturn]] void FatalMakeRule(const std::string& name, const std::string& reason);
+// FatalRead, after a line on standard error saying that the source file
+// name changed during the run.
+[[noreturn]] void FatalChanged(const char* name);
 
 // The fixed message of an error code of the current program.
 const char* ErrorMessage(ErrorCode code);

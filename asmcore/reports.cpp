@@ -73,4 +73,9 @@ void FatalOpen(const char* name) { FatalNamed("Open", name); }
 void FatalWrite(const char* name) { FatalNamed("Write", name); }
 void FatalRead(const char* name) { FatalNamed("Read", name); }
 
+void FatalChanged(const char* name) {
+  std::fprintf(stderr, "%s: %s changed while it was being assembled\n", core.program->name, name);
+  FatalRead(name);
+}
+
 }  // namespace asmcore

@@ -14,14 +14,32 @@ namespace asmcore {
 
 namespace {
 
-// Refills the buffer of f from its kept bytes.
+// Whether info still describes the file identity was taken of.
+bool SameFile(const SourceIdentity& identity, const struct stat& info) {
+  return identity.device == info.st_dev && identity.inode == info.st_ino && identity.size == info.st_size &&
+         identity.modifiedSeconds == info.st_mtim.tv_sec && identity.modifiedNanoseconds == info.st_mtim.tv_nsec;
+}
+
+// Refills the buffer of f from its kept bytes: the next chunk, whole (the
+// buffer holds one chunk, so keptOffset is always at a chunk's start).
 bool RefillKept(SourceFile& f) {
-  const std::string& bytes = f.kept->bytes;
-  f.length = std::min(kSourceBufferBytes, bytes.size() - f.keptOffset);
-  std::memcpy(f.buffer.get(), bytes.data() + f.keptOffset, f.length);
+  const KeptSource& kept = *f.kept;
+  f.length = std::min(kSourceBufferBytes, kept.size - f.keptOffset);
+  if (f.length != 0) std::memcpy(f.buffer.get(), kept.chunks[f.keptOffset / kSourceBufferBytes].get(), f.length);
   f.keptOffset += f.length;
-  if (f.length == 0) f.failed = f.kept->failed;
+  if (f.length == 0) f.failed = kept.failed;
   return f.length != 0;
+}
+
+// At the end of a regular file: a file that has changed since its first
+// opening ends the run; one that cannot be looked at counts as a failed read.
+void CheckUnchangedAtEnd(SourceFile& f) {
+  struct stat info;
+  if (fstat(fileno(f.stream), &info) != 0) {
+    f.failed = true;
+  } else if (!SameFile(*f.identity, info)) {
+    FatalChanged(f.identity->name.c_str());
+  }
 }
 
 // Refills the buffer of f; false at the end of the file or after a failed read.
@@ -29,7 +47,13 @@ bool RefillKept(SourceFile& f) {
   f.position = 0;
   if (f.kept) return RefillKept(f);
   f.length = std::fread(f.buffer.get(), 1, kSourceBufferBytes, f.stream);
-  if (f.length == 0 && std::ferror(f.stream)) f.failed = true;
+  if (f.length == 0) {
+    if (std::ferror(f.stream)) {
+      f.failed = true;
+    } else if (f.identity) {
+      CheckUnchangedAtEnd(f);
+    }
+  }
   return f.length != 0;
 }
 
@@ -124,25 +148,27 @@ const KeptSource* FindKept(const char* name) {
   return nullptr;
 }
 
-// Reads the rest of stream into a new kept source and closes it; a source
-// longer than kKeptSourceMax ends the run.
+// Reads the rest of stream into a new kept source, chunk by chunk, and
+// closes it; reading the kept sources of the run past kKeptSourceMax
+// together ends the run.
 const KeptSource* Keep(const char* name, std::FILE* stream) {
   auto kept = std::make_unique<KeptSource>();
   kept->name = name;
-  std::string& bytes = kept->bytes;
+  std::size_t filled = kSourceBufferBytes;  // bytes in the last chunk
   for (;;) {
-    if (bytes.capacity() - bytes.size() < kSourceBufferBytes) {
-      bytes.reserve(std::min(std::max(2 * bytes.capacity(), std::size_t{1} << 20),
-                             kKeptSourceMax + kSourceBufferBytes));
+    if (filled == kSourceBufferBytes) {
+      kept->chunks.emplace_back(new char[kSourceBufferBytes]);
+      filled = 0;
     }
-    const std::size_t size = bytes.size();
-    bytes.resize(size + kSourceBufferBytes);
-    const std::size_t got = std::fread(bytes.data() + size, 1, kSourceBufferBytes, stream);
-    bytes.resize(size + got);
-    if (bytes.size() > kKeptSourceMax) {
+    const std::size_t got = std::fread(kept->chunks.back().get() + filled, 1, kSourceBufferBytes - filled, stream);
+    filled += got;
+    kept->size += got;
+    core.keptBytes += got;
+    if (core.keptBytes > kKeptSourceMax) {
       std::fclose(stream);
-      const std::string text = std::string("Read error: ") + name + ": not a regular file and longer than " +
-                               std::to_string(kKeptSourceMax >> 20) + " MiB, the most kept of such a source";
+      const std::string text = std::string("Read error: ") + name + ": not a regular file and past " +
+                               std::to_string(kKeptSourceMax >> 20) +
+                               " MiB, the most kept of all such sources together";
       FatalText(text.c_str());
     }
     if (got == 0) break;
@@ -151,6 +177,26 @@ const KeptSource* Keep(const char* name, std::FILE* stream) {
   std::fclose(stream);
   core.keptSources.push_back(std::move(kept));
   return core.keptSources.back().get();
+}
+
+// The identity of the regular file name, taken at its first opening in the
+// run. A name opened before that no longer names the same unchanged file
+// ends the run, stream closed.
+const SourceIdentity* IdentityOf(const char* name, const struct stat& info, std::FILE* stream) {
+  const auto [place, added] = core.sourceIdentities.try_emplace(name);
+  SourceIdentity& identity = place->second;
+  if (!added) {
+    if (SameFile(identity, info)) return &identity;
+    std::fclose(stream);
+    FatalChanged(name);
+  }
+  identity.name = name;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modifiedSeconds = info.st_mtim.tv_sec;
+  identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  return &identity;
 }
 
 }  // namespace
@@ -163,7 +209,13 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     if (!stream) return false;
     struct stat info;
     const int fd = fileno(stream);
-    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    const bool known = fstat(fd, &info) == 0;
+    if (known && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      // A name that was a regular file before is no longer the same file.
+      if (core.sourceIdentities.count(name) != 0) {
+        std::fclose(stream);
+        FatalChanged(name);
+      }
       file.kept = Keep(name, stream);
     } else {
       // A file the run is writing is no source: the refusal is printed, and
@@ -172,6 +224,7 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
         std::fclose(stream);
         FatalOpen(name);
       }
+      if (known && S_ISREG(info.st_mode)) file.identity = IdentityOf(name, info, stream);
       file.stream = stream;
     }
   }

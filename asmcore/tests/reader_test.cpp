@@ -1,9 +1,13 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "asmcore/tests/fixture.h"
@@ -87,6 +91,88 @@ TEST_F(ReaderTest, LinesAcrossTheReadBufferAndCrLfSplitByIt) {
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) expected += text[i];
   EXPECT_EQ(joined, expected);
   EXPECT_EQ(core.reader.lineNumber, lines);
+}
+
+// Every line of the file name opened as the current source, in order.
+std::vector<std::string> AllLines(const std::string& name) {
+  core.reader.fileName = name;
+  EXPECT_TRUE(OpenSourceFile(core.reader.file, name.c_str()));
+  std::vector<std::string> lines;
+  while (ReadLine()) lines.emplace_back(core.reader.lineText);
+  EXPECT_FALSE(core.reader.file.failed);
+  CloseSourceFile(core.reader.file);
+  return lines;
+}
+
+TEST_F(ReaderTest, SourceFromAPipeIsKeptInChunksAndReadAsTheSameFile) {
+  // Lines of every length up to past the line limit, CR LF and lone CRs, over
+  // several chunks of the kept source: a CR LF split by the first chunk's
+  // end, a line longer than the limit across the second's.
+  std::mt19937 random(7);
+  std::string text;
+  while (text.size() < 5 * kSourceBufferBytes) {
+    std::string line(random() % 700, 'a');
+    for (char& c : line) c = "ab \t;\r"[random() % 6];
+    text += line + (random() % 2 ? "\r\n" : "\n");
+    if (text.size() > kSourceBufferBytes - 800 && text.size() < kSourceBufferBytes) {
+      text.resize(kSourceBufferBytes - 1, 'x');
+      text += "\r\n";
+    } else if (text.size() > 2 * kSourceBufferBytes - 800 && text.size() < 2 * kSourceBufferBytes) {
+      text += std::string(600, 'y') + "\n";
+    }
+  }
+  text += "last";
+  const std::vector<std::string> expected = AllLines(Write("piped.src", text));
+  ASSERT_GT(expected.size(), 1000u);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = write(ends[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(ends[1]);
+  });
+  const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+  EXPECT_EQ(AllLines(name), expected);
+  writer.join();
+  close(ends[0]);
+  ASSERT_EQ(core.keptSources.size(), 1u);
+  EXPECT_EQ(core.keptSources[0]->size, text.size());
+  EXPECT_EQ(core.keptSources[0]->chunks.size(), text.size() / kSourceBufferBytes + 1);
+  EXPECT_EQ(core.keptBytes, text.size());
+  EXPECT_EQ(AllLines(name), expected);  // a second opening reads the kept bytes
+  EXPECT_EQ(core.keptBytes, text.size());
+}
+
+// A regular source that changes ends the run as a failed read does, with a
+// line on standard error: at the end of reading it (appended to while it
+// is read) and at its next opening (replaced by another file of its size).
+TEST_F(ReaderTest, SourceChangedDuringTheRunIsAReadError) {
+  Use(fixture::kMicroDialect);
+  const std::string path = Write("changing.src", "a\nb\n");
+  Open(path);
+  EXPECT_EQ(Next(), "a\n");
+  std::ofstream(path, std::ios::app) << "c\n";
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(EndStatus([] { while (ReadLine()) {} }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Read error: " + path + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Brevik: " + path + " changed while it was being assembled\n");
+
+  Use(fixture::kProgramDialect);
+  EXPECT_EQ(AllLines(path), (std::vector<std::string>{"a\n", "b\n", "c\n"}));
+  EXPECT_EQ(AllLines(path).size(), 3u);  // opened again unchanged
+  const std::string other = Write("changing.new", "a\nd\nc\n");
+  std::filesystem::rename(other, path);
+  SourceFile file;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(EndStatus([&] { OpenSourceFile(file, path.c_str()); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Read error: " + path + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tolvo: " + path + " changed while it was being assembled\n");
 }
 
 TEST_F(ReaderTest, IncludedFileIsReadInPlaceWithItsOwnNumbers) {
