@@ -52,7 +52,7 @@ grep -qxF "Programs from $clone/build/bin" "$scratch/demo.log" ||
   report "make demo did not run the programs of build/bin"
 built=$(cd "$clone/build/bin" && ls)
 [ "$built" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ] ||
-  report "make demo built other files in build/bin than the programs:" $built
+  report "make demo built other files in build/bin than the programs: ${built//$'\n'/ }"
 
 # The programs are found without PATH: make shows each one by its path.
 if run "$scratch/examples.log" "$clone/examples" make; then
@@ -97,7 +97,7 @@ install_and_uninstall() {
 install_and_uninstall "$scratch/stage" /opt/tarvex
 left=$(cd "$scratch/stage" && find . | LC_ALL=C sort)
 [ "$left" = "$(printf '%s\n' . ./opt ./opt/tarvex)" ] ||
-  report "make uninstall left in DESTDIR:" $left
+  report "make uninstall left in DESTDIR: ${left//$'\n'/ }"
 # Beside a bin folder there before and a page of another: both stay.
 mkdir -p "$scratch/other/usr/bin" "$scratch/other/usr/share/man/man1"
 echo '.TH OTHER 1' > "$scratch/other/usr/share/man/man1/other.1"
@@ -105,7 +105,7 @@ install_and_uninstall "$scratch/other" /usr
 left=$(cd "$scratch/other" && find . -mindepth 2 | LC_ALL=C sort)
 [ "$left" = "$(printf '%s\n' ./usr/bin ./usr/share ./usr/share/man ./usr/share/man/man1 \
                  ./usr/share/man/man1/other.1)" ] ||
-  report "make uninstall beside other files left:" $left
+  report "make uninstall beside other files left: ${left//$'\n'/ }"
 
 [ "$fail" -eq 0 ] && echo "make demo: $# programs and nothing else; examples/Makefile, install and uninstall as the README says"
 exit $fail
