@@ -1,7 +1,9 @@
-# Front door over CMake. `make` builds the release tool set, `make test`
-# builds and runs every test, `make demo` runs the example pipeline,
-# `make install` installs the programs, their manual pages and the
-# documentation under PREFIX (staged below DESTDIR when given).
+# Front door over CMake. `make` builds the programs and their manual pages,
+# `make demo` builds them and runs the example pipeline, `make test` builds
+# everything (the tests and, where Google Benchmark is installed, the
+# benchmarks too) and runs every test. `make install` installs the programs,
+# their manual pages and the documentation under PREFIX (staged below DESTDIR
+# when given), `make uninstall` with the same PREFIX and DESTDIR removes them.
 # `make demo` and `make test` first install what they need (scripts/deps.sh).
 BUILD ?= build
 CMAKE_FLAGS ?=
@@ -10,15 +12,15 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 # The package groups of scripts/deps.sh the build needs, and whether the
-# tests are built: `make test` adds the tests' packages and turns them on;
-# otherwise they are built when GoogleTest is there.
+# tests are configured: `make test` adds the tests' packages and turns them
+# on; the other targets build the programs alone, whatever is configured.
 DEPS = programs
 TESTING =
 
-.PHONY: all configure test demo test-sanitize fuzz package install clean
+.PHONY: all configure test demo test-sanitize fuzz package install uninstall clean
 
 all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target tarvex_programs
 
 configure:
 	@bash scripts/deps.sh $(DEPS)
@@ -26,7 +28,8 @@ configure:
 
 test: DEPS = programs tests
 test: TESTING = -DBUILD_TESTING=ON
-test: all
+test: configure
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
@@ -43,9 +46,13 @@ package: all
 	cd $(BUILD) && cpack -G DEB
 
 # Stripped programs, compressed pages and the documentation, as the package
-# holds them.
+# holds them; scripts/install.sh notes the folders it creates, which
+# uninstall removes again once they are empty.
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	bash scripts/install.sh install "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
+
+uninstall: configure
+	bash scripts/install.sh uninstall "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
 
 clean:
 	rm -rf build build-sanitize build-fuzz

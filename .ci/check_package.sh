@@ -55,7 +55,8 @@ dpkg-deb -x "$deb" "$root" || { report "dpkg-deb cannot unpack $(basename "$deb"
 
 doc=usr/share/doc/tarvex-tools
 # The files of the source folder the package carries as they stand.
-docs=(README.md examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh)
+docs=(README.md examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh
+      examples/Makefile)
 expected=$scratch/expected
 {
   for program in "$@"; do

@@ -1,13 +1,28 @@
 #!/bin/bash
 # The example pipeline, from the sources of this folder to the board: runs the
-# built programs in build/demo/, showing each command before it runs, and ends
+# programs in build/demo/ below the current folder, showing each command
+# before it runs, and ends
 # with the files made and their sizes. A failing step ends the demo (after the
 # file list) with its status; the PNG beside a.bmp is made only where
 # ImageMagick is installed, and its failure is only noted.
-# Usage: demo.sh [folder of the built programs, default build/bin]
+# Usage: demo.sh [folder of the programs]
+# Without a folder the programs are those beside this script: build/bin/ of
+# the source tree it is in, PREFIX/bin where it is installed in
+# PREFIX/share/doc/tarvex-tools/examples/, else the ones on the PATH.
 set -euo pipefail
-bin=$(cd "${1:-build/bin}" && pwd)
 examples=$(cd "$(dirname "$0")" && pwd)
+if [ $# -gt 0 ]; then
+  bin=$(cd "$1" && pwd)
+elif [ -d "$examples/../build/bin" ]; then
+  bin=$(cd "$examples/../build/bin" && pwd)
+elif [[ $examples == */share/doc/tarvex-tools/examples && -x ${examples%/share/*}/bin/Brevik ]]; then
+  bin=${examples%/share/*}/bin
+elif command -v Brevik > /dev/null; then
+  bin=$(cd "$(dirname "$(command -v Brevik)")" && pwd)
+else
+  echo "demo.sh: no Tarvex programs beside $examples nor on the PATH; name their folder: demo.sh FOLDER" >&2
+  exit 1
+fi
 out=$(pwd)/build/demo
 rm -rf "$out" && mkdir -p "$out" && cd "$out"
 export PATH="$bin:$PATH"
@@ -42,6 +57,7 @@ finish() {
 trap finish EXIT
 
 echo "Demo results go to $out"
+echo "Programs from $bin"
 
 step "The sources: the microprogram, the program and its instruction definitions"
 run cp "$examples/micro.mic" "$examples/count.asm" "$examples/tarvex.inc" .
