@@ -65,6 +65,8 @@ Picture MakePicture(const View& view) {
 
 // Renders the whole picture; returns the sum of the counts.
 long long RenderPicture(const View& view, const Picture& p, RenderPath path, std::vector<std::int32_t>& counts) {
+  fractal::RowScratch scratch;
+  scratch.Reserve(kSide);
   fractal::RowJob job;
   job.cx = p.cx.data();
   job.width = kSide;
@@ -73,7 +75,7 @@ long long RenderPicture(const View& view, const Picture& p, RenderPath path, std
   long long sum = 0;
   for (int r = 0; r < kSide; ++r) {
     job.cy = p.cy[r];
-    job.previous = fractal::RenderRow(job, counts.data(), path);
+    job.previous = fractal::RenderRow(job, counts.data(), path, scratch);
     for (std::int32_t c : counts) sum += c;
   }
   return sum;

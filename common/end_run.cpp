@@ -37,11 +37,16 @@ void PrintMemoryText() {
   }
 }
 
+// Set on a thread while an OutOfMemoryThrows lives there: a plain flag,
+// which needs no destructor registered and so no memory when a thread starts.
+thread_local bool outOfMemoryThrows = false;
+
 // The new-handler: a failed allocation ends the run as an error does. A
-// further failure on the way out throws std::bad_alloc as usual.
-void EndOutOfMemory() {
+// further failure on the way out, or one on a thread that asked for it
+// (OutOfMemoryThrows), throws std::bad_alloc as usual.
+[[noreturn]] void EndOutOfMemory() {
   static bool ending = false;
-  if (ending) throw std::bad_alloc();
+  if (ending || outOfMemoryThrows) throw std::bad_alloc();
   struct Ending {
     Ending() { ending = true; }
     ~Ending() { ending = false; }  // a hook that throws leaves the handler ready for the next run
@@ -93,6 +98,15 @@ EndRunHook SetEndRunHook(EndRunHook hook) {
 }
 
 void SetMemoryText(const char* text) { memoryText = text; }
+
+OutOfMemoryThrows::OutOfMemoryThrows() : previous_(outOfMemoryThrows) { outOfMemoryThrows = true; }
+
+OutOfMemoryThrows::~OutOfMemoryThrows() { outOfMemoryThrows = previous_; }
+
+void EndRunOutOfMemory() {
+  outOfMemoryThrows = false;  // ends the run even where throws were asked for
+  EndOutOfMemory();
+}
 
 void EndRun(int status) {
   if (!CommitOutputs() && status == 0) status = 1;

@@ -24,6 +24,26 @@ EndRunHook SetEndRunHook(EndRunHook hook);
 // program's name and "out of memory" are printed.
 void SetMemoryText(const char* text);
 
+// While one lives on a thread, memory running out on that thread throws
+// std::bad_alloc there instead of ending the run: for a thread other than
+// the run's own, which must never end the run, and for the run's thread
+// while such threads run, so it can stop them first. The one who catches it
+// ends the run with EndRunOutOfMemory. Needs no memory of its own; nests.
+class OutOfMemoryThrows {
+ public:
+  OutOfMemoryThrows();
+  ~OutOfMemoryThrows();
+  OutOfMemoryThrows(const OutOfMemoryThrows&) = delete;
+  OutOfMemoryThrows& operator=(const OutOfMemoryThrows&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// Ends the run as memory running out does: prints the memory text, then
+// EndRun(1). For the run's own thread, once its other threads have stopped.
+[[noreturn]] void EndRunOutOfMemory();
+
 // Before main, for every program: a closed standard descriptor (0, 1 or 2)
 // is held by a placeholder that reads as empty and cannot be written
 // (common::HoldClosedStandardDescriptors), so no file takes its place, a

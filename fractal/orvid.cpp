@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <system_error>
 
 #include <sched.h>
@@ -116,6 +117,8 @@ void PrepareRun() {
   orvid.columnX.resize(static_cast<std::size_t>(orvid.vx));
   for (int i = 0; i < orvid.vx; ++i) orvid.columnX[i] = i * orvid.stepX + orvid.x1;
   orvid.rowPixels.assign(static_cast<std::size_t>(orvid.vx), 0);
+  orvid.scratch.resize(1);
+  orvid.scratch[0].Reserve(orvid.vx);
   const std::int32_t n = orvid.n;
   const std::int32_t lastCount = n > 0 ? n + 1 : 1;
   orvid.colourOf.assign(static_cast<std::size_t>(lastCount) + 1, 0);
@@ -155,9 +158,9 @@ bool ShowProgress() {
   return true;
 }
 
-// The pixel bytes of row r. trail is that of the row the same thread
-// rendered before, and becomes this row's.
-void RenderPixels(int r, std::uint8_t* pixels, RowTrail& trail) {
+// The pixel bytes of row r, rendered with scratch. trail is that of the row
+// the same thread rendered before, and becomes this row's.
+void RenderPixels(int r, std::uint8_t* pixels, RowTrail& trail, RowScratch& scratch) {
   RowJob job;
   job.cx = orvid.columnX.data();
   job.width = orvid.vx;
@@ -165,7 +168,7 @@ void RenderPixels(int r, std::uint8_t* pixels, RowTrail& trail) {
   job.n = orvid.n;
   job.cy = r * orvid.stepY + orvid.y1;
   job.previous = trail;
-  trail = RenderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path);
+  trail = RenderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path, scratch);
 }
 
 // Writes row r, the next one of the picture, and notes its progress line,
@@ -182,12 +185,10 @@ bool WriteRow(int r, const std::uint8_t* pixels) {
   return true;
 }
 
-// One renderer thread: takes the next band no thread has taken, waits until
-// its slot is free, renders it there and tells the writer. Every renderer
-// starts from the default floating-point environment, whatever the thread
-// that started it had, so its pixels are those of the definition.
-void RenderBands() {
-  std::fesetenv(FE_DFL_ENV);
+// The work of one renderer thread: takes the next band no thread has taken,
+// waits until its slot is free, renders it there with scratch and tells the
+// writer.
+void RenderTakenBands(RowScratch& scratch) {
   RowHandoff& handoff = *orvid.handoff;
   const int slots = handoff.slots;
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
@@ -208,7 +209,7 @@ void RenderBands() {
     std::uint8_t* pixels = handoff.Slot(band);
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) RenderPixels(r, pixels, trail);
+    for (int r = first; r < end; ++r, pixels += width) RenderPixels(r, pixels, trail, scratch);
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
@@ -216,6 +217,28 @@ void RenderBands() {
       wake = handoff.writerWaitsFor == band;
     }
     if (wake) handoff.bandReady.notify_one();
+  }
+}
+
+// One renderer thread, which never ends the run: memory running out here
+// (nothing here allocates, but should something) is handed to the writer,
+// which stops the renderers and ends the run. Every renderer starts from the
+// default floating-point environment, whatever the thread that started it
+// had, so its pixels are those of the definition.
+void RenderBands(RowScratch* scratch) {
+  common::OutOfMemoryThrows throws;
+  std::fesetenv(FE_DFL_ENV);
+  try {
+    RenderTakenBands(*scratch);
+  } catch (const std::bad_alloc&) {
+    RowHandoff& handoff = *orvid.handoff;
+    {
+      std::lock_guard<std::mutex> hold(handoff.lock);
+      handoff.outOfMemory = true;
+      handoff.stop = true;
+    }
+    handoff.bandReady.notify_all();
+    handoff.slotFree.notify_all();
   }
 }
 
@@ -234,8 +257,10 @@ void StopRenderers() {
   orvid.renderers.clear();
 }
 
-// Starts the renderers, at most one per band. False when none could start:
-// the run's own thread then renders every row, with the same result.
+// Starts the renderers, at most one per band, each with its room. False
+// when none could start: the run's own thread then renders every row, with
+// the same result. Memory running out for the band slots or the rooms throws
+// std::bad_alloc (the caller holds common::OutOfMemoryThrows).
 bool StartRenderers() {
   if (orvid.threads < 2) return false;
   const int rowsPerBand = orvid.vx < kBandPixels ? kBandPixels / orvid.vx : 1;
@@ -254,19 +279,29 @@ bool StartRenderers() {
   handoff.slots = slots;
   handoff.bandBytes = bandBytes;
   handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
+  orvid.scratch.resize(static_cast<std::size_t>(threads));
+  for (RowScratch& room : orvid.scratch) room.Reserve(orvid.vx);
+  orvid.renderers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
+    // A thread that cannot start, for want of memory for its stack or its
+    // state: fewer threads render the same rows.
     try {
-      orvid.renderers.emplace_back(RenderBands);
+      orvid.renderers.emplace_back(RenderBands, &orvid.scratch[t]);
     } catch (const std::system_error&) {
-      break;  // fewer threads render the same rows
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
     }
   }
   return !orvid.renderers.empty();
 }
 
+// How the rows given to renderer threads ended.
+enum class Bands { NotStarted, Written, WriteFailed, OutOfMemory };
+
 // Bands rendered by the renderers, written here row by row in order as each
-// band is ready.
-void WriteRenderedBands() {
+// band is ready; stops at a failed write or a renderer out of memory.
+Bands WriteRenderedBands() {
   RowHandoff& handoff = *orvid.handoff;
   const int slots = handoff.slots;
   const std::size_t width = static_cast<std::size_t>(orvid.vx);
@@ -274,17 +309,15 @@ void WriteRenderedBands() {
     {
       std::unique_lock<std::mutex> hold(handoff.lock);
       handoff.writerWaitsFor = band;
-      handoff.bandReady.wait(hold, [&] { return handoff.bandIn[band % slots] == band; });
+      handoff.bandReady.wait(hold, [&] { return handoff.outOfMemory || handoff.bandIn[band % slots] == band; });
       handoff.writerWaitsFor = -1;
+      if (handoff.outOfMemory) return Bands::OutOfMemory;
     }
     const std::uint8_t* pixels = handoff.Slot(band);
     const int first = band * handoff.rowsPerBand;
     const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
     for (int r = first; r < end; ++r, pixels += width) {
-      if (!WriteRow(r, pixels)) {
-        StopRenderers();
-        Fail(kWriteFailed);
-      }
+      if (!WriteRow(r, pixels)) return Bands::WriteFailed;
     }
     bool wake = false;
     {
@@ -294,7 +327,22 @@ void WriteRenderedBands() {
     }
     if (wake) handoff.slotFree.notify_all();
   }
+  return Bands::Written;
+}
+
+// The rows on renderer threads, when they start. While they may run, memory
+// running out on this thread throws too: the run ends only on this thread,
+// and only once every renderer has stopped.
+Bands RenderOnThreads() {
+  common::OutOfMemoryThrows throws;
+  Bands bands = Bands::NotStarted;
+  try {
+    if (StartRenderers()) bands = WriteRenderedBands();
+  } catch (const std::bad_alloc&) {
+    bands = Bands::OutOfMemory;
+  }
   StopRenderers();
+  return bands;
 }
 
 }  // namespace
@@ -317,14 +365,18 @@ int RunOrvid(int argc, char** argv) {
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();
-  if (StartRenderers()) {
-    WriteRenderedBands();
-  } else {
-    RowTrail trail;
-    for (int r = 0; r < orvid.vy; ++r) {
-      RenderPixels(r, orvid.rowPixels.data(), trail);
-      if (!WriteRow(r, orvid.rowPixels.data())) Fail(kWriteFailed);
+  switch (RenderOnThreads()) {
+    case Bands::NotStarted: {
+      RowTrail trail;
+      for (int r = 0; r < orvid.vy; ++r) {
+        RenderPixels(r, orvid.rowPixels.data(), trail, orvid.scratch[0]);
+        if (!WriteRow(r, orvid.rowPixels.data())) Fail(kWriteFailed);
+      }
+      break;
     }
+    case Bands::Written: break;
+    case Bands::WriteFailed: Fail(kWriteFailed);
+    case Bands::OutOfMemory: common::EndRunOutOfMemory();
   }
   if (!ShowProgress()) Fail(kWriteFailed);
   if (!orvid.picture.Close()) Fail(kWriteFailed);

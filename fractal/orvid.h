@@ -47,6 +47,7 @@ struct RowHandoff {
   int writerWaitsFor = -1;  // band the writer waits for, or -1
   int renderersWaiting = 0;
   bool stop = false;        // the writer has failed: render no more
+  bool outOfMemory = false; // a renderer ran out of memory: the run ends so
   std::vector<int> bandIn;  // band whose bytes slot s holds, or -1
   int slots = 0;
   std::size_t bandBytes = 0;
@@ -73,6 +74,11 @@ struct OrvidState {
   int threads = 1;
   std::unique_ptr<RowHandoff> handoff;
   std::vector<std::thread> renderers;
+  // The renderers' room, made for the picture's width before a row is
+  // rendered: renderer thread t renders with scratch[t], the run's own thread
+  // with scratch[0] when it renders the rows itself. So a renderer thread
+  // allocates nothing.
+  std::vector<RowScratch> scratch;
   // Progress lines of rows that are complete but not yet handed to the
   // operating system, and when the last ones were shown. On a terminal
   // every row is shown at once.

@@ -82,11 +82,20 @@ int PeriodFor(const RowTally& tally, std::int32_t n, int longest) {
   return period;
 }
 
+void RowScratch::Reserve(std::int32_t width) {
+  const std::size_t room = static_cast<std::size_t>(width < 0 ? 0 : width) + kRestPadding;
+  if (rest.size() >= room) return;
+  rest.resize(room);
+  restColumn.resize(room);
+  restZx.resize(room);
+  restZy.resize(room);
+}
+
 namespace {
 
 // The row by path into out: its counts, or its pixel bytes when
 // out.colourOf is set.
-RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path) {
+RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowScratch& scratch) {
   RowTrail trail;
   if (path == RenderPath::Scalar) {
     RowTally tally;
@@ -134,20 +143,11 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path) {
   plan.quick = job.previous.quick && job.n > kQuickTests;
   RowOut lanesOut = out;
   if (plan.quick) {
-    thread_local std::vector<double> rest;
-    thread_local std::vector<std::uint32_t> restColumn;
-    thread_local std::vector<double> restZx, restZy;
-    const std::size_t room = static_cast<std::size_t>(job.width) + kRestPadding;
-    if (rest.size() < room) {
-      rest.resize(room);
-      restColumn.resize(room);
-      restZx.resize(room);
-      restZy.resize(room);
-    }
-    lanesOut.rest = rest.data();
-    lanesOut.restColumn = restColumn.data();
-    lanesOut.restZx = restZx.data();
-    lanesOut.restZy = restZy.data();
+    scratch.Reserve(job.width);
+    lanesOut.rest = scratch.rest.data();
+    lanesOut.restColumn = scratch.restColumn.data();
+    lanesOut.restZx = scratch.restZx.data();
+    lanesOut.restZy = scratch.restZy.data();
   }
   const RowTally tally = wide ? RenderRowAvx512(job, plan, lanesOut) : RenderRowAvx2(job, plan, lanesOut);
   trail.stayed = tally.stayed > 0;
@@ -168,17 +168,18 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path) {
 
 }  // namespace
 
-RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path) {
+RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path, RowScratch& scratch) {
   RowOut out;
   out.counts = counts;
-  return RenderInto(job, out, path);
+  return RenderInto(job, out, path, scratch);
 }
 
-RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path) {
+RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path,
+                        RowScratch& scratch) {
   RowOut out;
   out.colourOf = colourOf;
   out.pixels = pixels;
-  return RenderInto(job, out, path);
+  return RenderInto(job, out, path, scratch);
 }
 
 }  // namespace fractal

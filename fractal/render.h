@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace fractal {
 
@@ -36,6 +37,19 @@ struct RowJob {
   RowTrail previous;
 };
 
+// Room a vector renderer keeps the pixels of a row in between its quick
+// tests and its lanes. Whoever renders rows keeps one from row to row, one
+// for each thread rendering at once, so that rendering a row allocates
+// nothing once Reserve has made room for its width; a wider row grows it
+// first (by std::vector, so a failure goes to the new-handler or throws).
+struct RowScratch {
+  std::vector<double> rest;
+  std::vector<std::uint32_t> restColumn;
+  std::vector<double> restZx, restZy;
+  // Makes room for rows of up to width pixels.
+  void Reserve(std::int32_t width);
+};
+
 // Short lower-case name of path, for test and benchmark labels.
 const char* RenderPathName(RenderPath path);
 
@@ -46,14 +60,16 @@ bool RenderPathSupported(RenderPath path);
 RenderPath BestRenderPath();
 
 // Stores EscapeCount(cx[i], cy, th, n) into counts[i] for the whole row, by
-// path, which must be supported. Answers the row's trail: callers rendering
-// rows one after another hand it to the next row as job.previous.
-RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path);
+// path, which must be supported, with scratch as the renderer's room. Answers
+// the row's trail: callers rendering rows one after another hand it to the
+// next row as job.previous.
+RowTrail RenderRow(const RowJob& job, std::int32_t* counts, RenderPath path, RowScratch& scratch);
 
 // As RenderRow, but stores the pixel byte colourOf[count] of each pixel
 // into pixels[i] instead of its count; colourOf has an entry for every
 // count from 0 to n + 1 (to 1 when n is below 1).
-RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path);
+RowTrail RenderPixelRow(const RowJob& job, const std::uint8_t* colourOf, std::uint8_t* pixels, RenderPath path,
+                        RowScratch& scratch);
 
 // How a vector renderer watches its lanes for n tests (n at least 1).
 struct LookPlan {

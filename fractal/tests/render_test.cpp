@@ -25,6 +25,8 @@ class RenderPaths : public testing::TestWithParam<RenderPath> {
 };
 
 TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
+  // One room for every view, grown by the wider ones as they come.
+  RowScratch scratch;
   for (const View& view : TestViews()) {
     SCOPED_TRACE(Describe(view));
     const double stepX = view.wx / view.vx;
@@ -65,7 +67,7 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
         job.n = view.n;
         job.previous = previous;
         std::fill(counts.begin(), counts.end() - 1, -99);
-        const RowTrail trail = RenderRow(job, counts.data(), GetParam());
+        const RowTrail trail = RenderRow(job, counts.data(), GetParam(), scratch);
         for (std::int32_t i = 0; i < view.vx; ++i) ASSERT_EQ(counts[i], expected[i]) << "column " << i;
         ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
         EXPECT_EQ(trail.stayed, expectTally.stayed > 0 || view.n < 1);
@@ -76,7 +78,7 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
 
         // The same row as pixel bytes, through a table that tells counts apart.
         std::fill(pixels.begin(), pixels.end(), 0xEE);
-        const RowTrail pixelTrail = RenderPixelRow(job, colourOf.data(), pixels.data(), GetParam());
+        const RowTrail pixelTrail = RenderPixelRow(job, colourOf.data(), pixels.data(), GetParam(), scratch);
         for (std::int32_t i = 0; i < view.vx; ++i) ASSERT_EQ(pixels[i], colourOf[expected[i]]) << "column " << i;
         ASSERT_EQ(pixels[view.vx], 0xEE) << "wrote past the row";
         EXPECT_EQ(pixelTrail.stayed, trail.stayed);
@@ -94,8 +96,39 @@ TEST_P(RenderPaths, EmptyRowWritesNothing) {
   job.width = 0;
   job.th = 4;
   job.n = 10;
-  RenderRow(job, &sentinel, GetParam());
+  RowScratch scratch;
+  RenderRow(job, &sentinel, GetParam(), scratch);
   EXPECT_EQ(sentinel, -99);
+}
+
+// A renderer thread allocates nothing: rows up to the reserved width, quick
+// tests and all, render in the room made before.
+TEST_P(RenderPaths, ReservedRoomIsNotGrown) {
+  constexpr std::int32_t kWidth = 300;
+  std::vector<double> cx(kWidth);
+  for (std::int32_t i = 0; i < kWidth; ++i) cx[i] = -2 + i * 3.0 / kWidth;
+  std::vector<std::int32_t> counts(kWidth);
+  RowScratch scratch;
+  scratch.Reserve(kWidth);
+  const std::size_t room = scratch.rest.size();
+  const double* rest = scratch.rest.data();
+  const std::uint32_t* restColumn = scratch.restColumn.data();
+  const double* restZx = scratch.restZx.data();
+  const double* restZy = scratch.restZy.data();
+  RowJob job;
+  job.cx = cx.data();
+  job.th = 4;
+  job.n = 50;
+  for (const std::int32_t width : {kWidth, kWidth / 2}) {
+    job.width = width;
+    job.cy = 0.1;
+    RenderRow(job, counts.data(), GetParam(), scratch);
+  }
+  EXPECT_EQ(scratch.rest.data(), rest);
+  EXPECT_EQ(scratch.restColumn.data(), restColumn);
+  EXPECT_EQ(scratch.restZx.data(), restZx);
+  EXPECT_EQ(scratch.restZy.data(), restZy);
+  EXPECT_EQ(scratch.rest.size(), room);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RenderPaths, testing::ValuesIn(kAllRenderPaths),
