@@ -71,6 +71,10 @@ struct AssemblerOptions {
   std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)
   std::string dependName;                   // -Mfile
   bool depend = false;                      // -M given: write the make rule
+  // For a -O or -M given with a blank before its name (so empty): how to
+  // write it, for the line after the open error.
+  std::string objectHint;
+  std::string dependHint;
 };
 
 constexpr std::size_t kSourceBufferBytes = 1 << 16;
@@ -85,6 +89,7 @@ struct KeptSource {
   std::vector<std::unique_ptr<char[]>> chunks;
   std::size_t size = 0;  // bytes in the chunks
   bool failed = false;   // reading it stopped before its end
+  int error = 0;         // then the system's reason
 };
 // The most bytes kept of all such sources of a run together; reading past
 // it ends the run.
@@ -113,6 +118,7 @@ struct SourceFile {
   std::size_t position = 0;
   std::size_t length = 0;
   bool failed = false;  // a read failed (not just the end of the file)
+  int error = 0;        // the system's reason for it
 };
 
 struct IncludeFrame {
@@ -125,6 +131,7 @@ struct SourceReader {
   char lineText[kLineMax + 1] = {};
   long lineNumber = 0;  // wider than the board's 16 bits, so long sources count right
   int column = 0;
+  int tokenColumn = 0;  // where the last token read begins, for the editor-readable error line
   std::string fileName;
   SourceFile file;
   int includeDepth = 0;
@@ -181,6 +188,10 @@ void ResetCore();
 // directory) or TooDeepIncludeNesting.
 void OpenInclude(const char* name);
 // Each prints its report on standard output and ends the run with status 1.
+// ReportError also prints the error on standard error in gcc's form,
+// "FILE:LINE:COLUMN: error: MESSAGE" (COLUMN where the last token read
+// begins, a tab one column), after an "In file included from FILE:LINE:"
+// line for each including file, the outermost first.
 [[noreturn]] void ReportError(ErrorCode code);
 [[noreturn]] void FatalWrite(const char* name);
 

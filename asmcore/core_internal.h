@@ -39,9 +39,12 @@ bool CloseInclude();
 // ---- Include folders and the make rule ----------------------------------
 
 // Opens an included file by name as written, then (unless name is absolute)
-// in each -I folder in order; a folder found under the name is passed over.
-// path is the name it was opened by. False when no candidate could be opened.
-bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path);
+// in each -I folder in order, then in the including file's folder; a folder
+// found under the name is passed over. path is the name it was opened by;
+// tried, when given, gets every name tried. False when no candidate could
+// be opened (errno from the last).
+bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path,
+                     std::vector<std::string>* tried = nullptr);
 // Records an opened include for the make rule (only with -M).
 void NoteDependency(const std::string& path);
 // A name of the make rule that make cannot read, and why (reason empty when
@@ -63,9 +66,13 @@ void WriteDependencies();
 // ---- Reports ----------------------------------------------------------------
 
 // Each prints its report on standard output and ends the run with status 1.
-[[noreturn]] void FatalText(const char* text);
-[[noreturn]] void FatalOpen(const char* name);
-[[noreturn]] void FatalRead(const char* name);
+// FatalText also prints "PROGRAM: TEXT" on standard error, then hint (a
+// "PROGRAM: HINT" line) when there is one; FatalOpen prints only the hint.
+[[noreturn]] void FatalText(const char* text, const std::string& hint = std::string());
+[[noreturn]] void FatalOpen(const char* name, const std::string& hint = std::string());
+// FatalRead adds "PROGRAM: cannot read NAME: REASON" on standard error when
+// error (an errno value) is not 0.
+[[noreturn]] void FatalRead(const char* name, int error = 0);
 // Prints "PROGRAM: cannot write a make rule for NAME: REASON" on standard
 // error, the name's control characters and backslashes as C escapes, and
 // ends the run with status 1.
@@ -73,6 +80,23 @@ void WriteDependencies();
 // FatalRead, after a line on standard error saying that the source file
 // name changed during the run.
 [[noreturn]] void FatalChanged(const char* name);
+
+// A place in the source for the lines of gcc's form: the file as opened,
+// the line, the 0-based column, and how many including files stand above it
+// (core.reader.frames[0 .. depth-1]).
+struct SourcePlace {
+  const std::string* file;
+  long line;
+  int column;
+  int depth;
+};
+// Where the last token read stands.
+SourcePlace CurrentPlace();
+// Prints "In file included from" lines and "FILE:LINE:COLUMN: KIND: MESSAGE"
+// on standard error (common::NoteLine).
+void NoteAt(const char* kind, const SourcePlace& place, const char* message);
+// ReportError, its editor-readable line naming place instead.
+[[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place);
 
 // The fixed message of an error code of the current program.
 const char* ErrorMessage(ErrorCode code);

@@ -1,5 +1,6 @@
 // Where included files are looked for (-I), and the make rule of a complete
 // run (-M): the object depends on the source and on every file it included.
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ bool OpenIncludeCandidate(SourceFile& file, const std::string& path) {
   if (!OpenSourceFile(file, path.c_str())) return false;
   if (!IsDirectory(file)) return true;
   CloseSourceFile(file);
+  errno = EISDIR;
   return false;
 }
 
@@ -141,14 +143,23 @@ std::string WhyUnreadable(const std::string& name, bool target) {
 
 }  // namespace
 
-bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path) {
-  path = name;
-  if (OpenIncludeCandidate(file, path)) return true;
+bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path, std::vector<std::string>* tried) {
+  auto attempt = [&](std::string candidate) {
+    path = std::move(candidate);
+    if (tried) tried->push_back(path);
+    return OpenIncludeCandidate(file, path);
+  };
+  if (attempt(name)) return true;
   if (name[0] == '/') return false;  // an absolute name is nowhere else
   for (const std::string& folder : core.options.includeFolders) {
-    path = InFolder(folder, name);
-    if (OpenIncludeCandidate(file, path)) return true;
+    if (attempt(InFolder(folder, name))) return true;
   }
+  // Last, beside the including file, so what the other places find stays found.
+  const std::string& includer = core.reader.fileName;
+  const std::size_t slash = includer.rfind('/');
+  if (slash != std::string::npos && includer.compare(0, slash + 1, "./") != 0 &&
+      attempt(includer.substr(0, slash + 1) + name))
+    return true;
   return false;
 }
 
@@ -203,7 +214,7 @@ void WriteDependencies() {
   if (!refusal.reason.empty()) FatalMakeRule(refusal.name, refusal.reason);
   const char* name = core.options.dependName.c_str();
   common::OutFile out;
-  if (!out.Create(name)) FatalOpen(name);
+  if (!out.Create(name)) FatalOpen(name, core.options.dependHint);
   const std::string rule = MakeRule();
   out.Write(rule.data(), rule.size());
   if (!out.Close()) FatalWrite(name);

@@ -1,11 +1,15 @@
 // The two-pass driver: command line, symbol table, passes, output files.
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 #include <new>
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/notes.h"
 #include "common/reset_state.h"
 
 namespace asmcore {
@@ -22,7 +26,10 @@ void ResetCore() {
   common::ResetState(core);
   core.program = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
-  if (program) program->resetState();
+  if (program) {
+    common::SetProgramName(program->name);
+    program->resetState();
+  }
 }
 
 void PrepareSymbolTable() {
@@ -82,19 +89,31 @@ void ParseCommandLine(int argc, char** argv) {
   AssemblerOptions& o = core.options;
   o = AssemblerOptions();
   o.objectName = core.program->defaultObject;
+  std::vector<std::string> passedOver;  // source names given before the last
+  // How an option written with a blank before its name is written instead:
+  // with the name that followed it, unless that is the source assembled.
+  auto hint = [&](int i, const char* option, const char* example) {
+    const bool named = i + 2 < argc && !IsOption(argv[i + 1]);
+    return std::string(option) + " takes its name without a blank: " + option + (named ? argv[i + 1] : example);
+  };
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!IsOption(arg)) {
+      if (!o.sourceName.empty()) passedOver.push_back(o.sourceName);
       o.sourceName = arg;
       continue;
     }
     switch (arg[1]) {
       case 'L': case 'l': o.listing = true; break;
       case 'V': case 'v': o.verbose = true; break;
-      case 'O': case 'o': o.objectName = arg + 2; break;
+      case 'O': case 'o':
+        o.objectName = arg + 2;
+        o.objectHint = o.objectName.empty() ? hint(i, "-O", IsProgram() ? "prog.hex" : "prog.zep") : std::string();
+        break;
       case 'M': case 'm':
         o.depend = true;
         o.dependName = arg + 2;
+        o.dependHint = o.dependName.empty() ? hint(i, "-M", "prog.d") : std::string();
         break;
       case 'I': case 'i':
         if (core.program->dialect == Dialect::Program) {
@@ -104,10 +123,13 @@ void ParseCommandLine(int argc, char** argv) {
         [[fallthrough]];  // Brevik reads no included files
       default: {
         std::string text = std::string("Parameter Error '") + arg + "'\n";
-        FatalText(text.c_str());
+        FatalText(text.c_str(), std::string("try '") + core.program->name + " --help'");
       }
     }
   }
+  for (const std::string& name : passedOver)
+    common::Note("one source is assembled: %s; %s, named before it, is passed over", o.sourceName.c_str(),
+                 name.c_str());
 }
 
 void RunPass(int n) {
@@ -121,18 +143,25 @@ void RunPass(int n) {
     p.assembleLine();
     if (n == 2 && core.options.listing) p.listLine();
   }
-  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str());
+  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str(), core.reader.file.error);
 }
 
 void OpenSource() {
   SourceReader& r = core.reader;
   r.fileName = core.options.sourceName;
-  if (!OpenSourceFile(r.file, r.fileName.c_str())) FatalOpen(r.fileName.c_str());
+  if (!OpenSourceFile(r.file, r.fileName.c_str())) {
+    if (r.fileName.empty()) {
+      common::Note("no source file named; try '%s --help'", core.program->name);
+    } else {
+      common::NoteFailure("open", r.fileName.c_str(), errno);
+    }
+    FatalOpen(r.fileName.c_str());
+  }
 }
 
 void CloseSource() {
   SourceReader& r = core.reader;
-  if (!CloseSourceFile(r.file)) FatalRead(core.options.sourceName.c_str());
+  if (!CloseSourceFile(r.file)) FatalRead(core.options.sourceName.c_str(), errno);
 }
 
 }  // namespace
@@ -154,7 +183,7 @@ int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   RunPass(1);
   CloseSource();
   OpenSource();
-  if (!core.object.Create(o.objectName.c_str())) FatalOpen(o.objectName.c_str());
+  if (!core.object.Create(o.objectName.c_str())) FatalOpen(o.objectName.c_str(), o.objectHint);
   if (o.listing && !core.listing.Create(o.listingName)) FatalOpen(o.listingName);
   RunPass(2);
   if (program.afterPass2) program.afterPass2();

@@ -6,6 +6,7 @@
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
+#include "common/notes.h"
 
 namespace asmcore {
 
@@ -14,7 +15,21 @@ const char* ErrorMessage(ErrorCode code) {
   return kErrorMessages[static_cast<int>(known ? code : ErrorCode::OtherError)];
 }
 
-void ReportError(ErrorCode error) {
+void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+  const SourceReader& r = core.reader;
+  for (int i = 0; i < place.depth; ++i)
+    common::NoteLine("In file included from %s:%ld:", r.frames[i].fileName.c_str(), r.frames[i].lineNumber);
+  common::NoteLine("%s:%ld:%d: %s: %s", place.file->c_str(), place.line, place.column + 1, kind, message);
+}
+
+SourcePlace CurrentPlace() {
+  const SourceReader& r = core.reader;
+  return SourcePlace{&r.fileName, r.lineNumber, r.tokenColumn, r.includeDepth};
+}
+
+void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
+
+void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
   if (IsProgram()) {
@@ -27,11 +42,16 @@ void ReportError(ErrorCode error) {
   std::fputs(r.lineText, stdout);
   for (int i = 1; i < r.column; ++i) std::putchar(' ');
   std::fputs("^\n", stdout);
+  NoteAt("error", place, ErrorMessage(error));
   common::EndRun(1);
 }
 
-void FatalText(const char* text) {
+void FatalText(const char* text, const std::string& hint) {
   std::printf("%s\n", text);
+  std::string said = text;
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  common::Note("%s", said.c_str());
+  if (!hint.empty()) common::Note("%s", hint.c_str());
   common::EndRun(1);
 }
 
@@ -64,17 +84,23 @@ void FatalMakeRule(const std::string& name, const std::string& reason) {
         }
     }
   }
-  std::fprintf(stderr, "%s: cannot write a make rule for %s: %s\n", core.program->name, shown.c_str(),
-               reason.c_str());
+  common::Note("cannot write a make rule for %s: %s", shown.c_str(), reason.c_str());
   common::EndRun(1);
 }
 
-void FatalOpen(const char* name) { FatalNamed("Open", name); }
+void FatalOpen(const char* name, const std::string& hint) {
+  std::printf("Open error: %s\n", name);
+  if (!hint.empty()) common::Note("%s", hint.c_str());
+  common::EndRun(1);
+}
 void FatalWrite(const char* name) { FatalNamed("Write", name); }
-void FatalRead(const char* name) { FatalNamed("Read", name); }
+void FatalRead(const char* name, int error) {
+  if (error != 0) common::NoteFailure("read", name, error);
+  FatalNamed("Read", name);
+}
 
 void FatalChanged(const char* name) {
-  std::fprintf(stderr, "%s: %s changed while it was being assembled\n", core.program->name, name);
+  common::Note("%s changed while it was being assembled", name);
   FatalRead(name);
 }
 

@@ -128,6 +128,7 @@ void NextToken() {
   const uint8_t* classes = core.classes;
   const char* text = core.reader.lineText;
   const char* word = SkipBlanksFrom(classes, text + core.reader.column);
+  core.reader.tokenColumn = static_cast<int>(word - text);
   char* token = core.token;
   uint16_t h = 0;
   std::size_t n = 0;

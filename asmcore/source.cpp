@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "asmcore/core_internal.h"
+#include "common/notes.h"
 #include "common/out_file.h"
 
 namespace asmcore {
@@ -27,7 +30,10 @@ bool RefillKept(SourceFile& f) {
   f.length = std::min(kSourceBufferBytes, kept.size - f.keptOffset);
   if (f.length != 0) std::memcpy(f.buffer.get(), kept.chunks[f.keptOffset / kSourceBufferBytes].get(), f.length);
   f.keptOffset += f.length;
-  if (f.length == 0) f.failed = kept.failed;
+  if (f.length == 0) {
+    f.failed = kept.failed;
+    f.error = kept.error;
+  }
   return f.length != 0;
 }
 
@@ -37,6 +43,7 @@ void CheckUnchangedAtEnd(SourceFile& f) {
   struct stat info;
   if (fstat(fileno(f.stream), &info) != 0) {
     f.failed = true;
+    f.error = errno;
   } else if (!SameFile(*f.identity, info)) {
     FatalChanged(f.identity->name.c_str());
   }
@@ -50,6 +57,7 @@ void CheckUnchangedAtEnd(SourceFile& f) {
   if (f.length == 0) {
     if (std::ferror(f.stream)) {
       f.failed = true;
+      f.error = errno;
     } else if (f.identity) {
       CheckUnchangedAtEnd(f);
     }
@@ -174,6 +182,7 @@ const KeptSource* Keep(const char* name, std::FILE* stream) {
     if (got == 0) break;
   }
   kept->failed = std::ferror(stream) != 0;
+  kept->error = kept->failed ? errno : 0;
   std::fclose(stream);
   core.keptSources.push_back(std::move(kept));
   return core.keptSources.back().get();
@@ -247,12 +256,18 @@ bool CloseSourceFile(SourceFile& file) {
 bool ReadLine() {
   SourceReader& r = core.reader;
   while ((!r.file.stream && !r.file.kept) || ReadPiece(r.file, r.lineText) == 0) {
-    if (IsProgram() && CloseInclude()) continue;
+    if (IsProgram() && r.includeDepth > 0) {
+      // A failed read of an included file fails the run as one of the source does.
+      if (r.file.failed) FatalRead(r.fileName.c_str(), r.file.error);
+      CloseInclude();
+      continue;
+    }
     r.lineText[0] = '\0';
     return false;
   }
   ++r.lineNumber;
   r.column = 0;
+  r.tokenColumn = 0;
   return true;
 }
 
@@ -260,12 +275,28 @@ void OpenInclude(const char* name) {
   SourceReader& r = core.reader;
   SourceFile f;
   std::string path;
-  if (!OpenIncludeFile(f, name, path)) FatalOpen(name);
+  std::vector<std::string> tried;
+  if (!OpenIncludeFile(f, name, path, &tried)) {
+    const int error = errno;
+    NoteAt("error", CurrentPlace(), (std::string("Open error: ") + name).c_str());
+    common::NoteFailure("open", name, error);
+    if (tried.size() > 1) {
+      std::string places;
+      for (std::size_t i = 0; i < tried.size(); ++i)
+        places += (i == 0 ? "" : i + 1 == tried.size() ? " and " : ", ") + tried[i];
+      common::Note("looked for %s as %s", name, places.c_str());
+    }
+    FatalOpen(name);
+  }
   if (r.includeDepth >= kIncludeMax) {
     CloseSourceFile(f);
+    // The documented report names the file that was to be included, at
+    // line 0; the editor's line names the include line.
+    const std::string includer = r.fileName;
+    const SourcePlace at{&includer, r.lineNumber, r.tokenColumn, r.includeDepth};
     r.fileName = path;
     r.lineNumber = 0;
-    ReportError(ErrorCode::TooDeepIncludeNesting);
+    ReportErrorAt(ErrorCode::TooDeepIncludeNesting, at);
   }
   IncludeFrame& frame = r.frames[r.includeDepth];
   frame.fileName = std::move(r.fileName);

@@ -33,7 +33,7 @@ void PrintMemoryText() {
   if (memoryText) {
     std::fputs(memoryText, stdout);
   } else {
-    std::printf("%s: out of memory\n", program_invocation_short_name);
+    std::printf("%s: out of memory\n", ProgramName());
   }
 }
 
@@ -71,7 +71,7 @@ thread_local bool outOfMemoryThrows = false;
   if (memory) {
     PrintMemoryText();
   } else {
-    std::printf("%s: cannot go on: %s\n", program_invocation_short_name, reason);
+    std::printf("%s: cannot go on: %s\n", ProgramName(), reason);
   }
   CommitOutputs();
   ForgetOutputs();

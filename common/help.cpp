@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "common/end_run.h"
+#include "common/notes.h"
 #include "common/version.h"
 
 namespace common {
 
 bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
+  SetProgramName(help.name);
   if (argc < 2) return false;
   const char* arg = argv[1];
   if (std::strcmp(arg, "--version") == 0) {

@@ -10,7 +10,8 @@ struct ProgramHelp {
   void (*more)() = nullptr;    // prints what --help adds from this machine, after text
 };
 
-// When the first argument is exactly "--help" (or "-h" with shortOption) or
+// Names the program for the lines of common::Note (the first call of every
+// run makes it). When the first argument is exactly "--help" (or "-h" with shortOption) or
 // "--version", prints the help or the line "<name> (Tarvex tool set)
 // <version>" on standard output and answers true, before any file or port is
 // touched. Otherwise answers false and changes nothing.

@@ -11,6 +11,7 @@
 namespace common {
 namespace {
 
+const char* programName = nullptr;
 bool standardErrorTaken = false;
 int savedOutput = -1;  // standard output as the run began, while its messages go elsewhere
 
@@ -21,9 +22,12 @@ bool SameFile(const struct stat& a, int fd) {
 
 }  // namespace
 
+void SetProgramName(const char* name) { programName = name; }
+const char* ProgramName() { return programName ? programName : program_invocation_short_name; }
+
 void Note(const char* format, ...) {
   if (standardErrorTaken) return;
-  std::fprintf(stderr, "%s: ", program_invocation_short_name);
+  std::fprintf(stderr, "%s: ", ProgramName());
   std::va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);

@@ -6,6 +6,11 @@
 
 namespace common {
 
+// The name lines begin with: the program's own (common::PrintHelpOrVersion
+// sets it at the start of each run), else the name the process runs by.
+void SetProgramName(const char* name);
+const char* ProgramName();
+
 // Prints "PROGRAM: TEXT" and a line feed on standard error, unless standard
 // error is an output of the run (then these lines would corrupt it).
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -217,7 +217,7 @@ struct RunInput {
   std::string name;
 };
 
-const char* Program() { return program_invocation_short_name; }
+const char* Program() { return ProgramName(); }
 
 }  // namespace
 

@@ -225,7 +225,7 @@ TEST_F(ReaderTest, IncludeThatIsAnOpenOutputIsRefusedAndEndsTheRun) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(EndStatus([] { OpenInclude("reader_out.inc"); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "asmcore_unit: the input reader_out.inc is the same file as the output reader_out.inc; not written\n"
+            "Tolvo: the input reader_out.inc is the same file as the output reader_out.inc; not written\n"
             "Open error: reader_out.inc\n");
   EXPECT_EQ(core.reader.includeDepth, 0);
   std::ifstream in("reader_out.inc");
