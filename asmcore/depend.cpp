@@ -144,11 +144,22 @@ std::string WhyUnreadable(const std::string& name, bool target) {
 }  // namespace
 
 bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path, std::vector<std::string>* tried) {
+  std::vector<std::string> names;  // tried so far, each once
   auto attempt = [&](std::string candidate) {
+    for (const std::string& name : names) {
+      if (name == candidate) return false;
+    }
     path = std::move(candidate);
-    if (tried) tried->push_back(path);
+    names.push_back(path);
     return OpenIncludeCandidate(file, path);
   };
+  struct Report {  // hands the names tried to the caller however the search ends
+    std::vector<std::string>& names;
+    std::vector<std::string>* tried;
+    ~Report() {
+      if (tried) *tried = std::move(names);
+    }
+  } report{names, tried};
   if (attempt(name)) return true;
   if (name[0] == '/') return false;  // an absolute name is nowhere else
   for (const std::string& folder : core.options.includeFolders) {
