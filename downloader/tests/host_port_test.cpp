@@ -127,11 +127,15 @@ class HostPortTest : public ::testing::Test {
     fs::create_directories(root_ / name);
     std::ofstream(root_ / name / "base-addr") << baseAddr;
   }
-  // Runs OpenHostPort, which must end the run; gives its status and output.
-  int Refused(PortSet set, std::string& output) {
+  // Runs OpenHostPort, which must end the run; gives its status, its
+  // standard output and its standard error.
+  int Refused(PortSet set, std::string& output, std::string* errors = nullptr) {
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const int status = EndStatus([&] { OpenHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (errors != nullptr) *errors = said;
     return status;
   }
 
@@ -293,30 +297,42 @@ TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
 }
 
 TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
+  const std::string missing = std::string(program_invocation_short_name) +
+                              ": FETLAR_PORT=/fake-dev/parport7: no such device (Fetlar --help lists the "
+                              "printer ports of this PC)\n";
   struct Case {
     const char* value;
     PortSet set;
-    const char* output;
+    const char* output;  // null: no base address for the device
+    std::string errors;
   } cases[] = {
       {"lpt2", kIbmLpt1,
        "FETLAR_PORT=lpt2 is neither a ppdev device (/dev/parportN) nor a printer port's base "
-       "address (0x100 to 0xfffd, such as 0xd010).\n"},
-      {"/fake-dev/parport7", kIbmLpt1, nullptr},  // no such entry in the tree
-      {"/fake-dev/lp0", kIbmLpt1, nullptr},
+       "address (0x100 to 0xfffd, such as 0xd010).\n",
+       ""},
+      {"/fake-dev/parport7", kIbmLpt1, nullptr, missing},  // no such entry in the tree, no device
+      {"/fake-dev/parport1", kIbmLpt1, nullptr, ""},       // the device is there, its entry is not (below)
+      {"/fake-dev/lp0", kIbmLpt1, nullptr,
+       std::string(program_invocation_short_name) +
+           ": FETLAR_PORT=/fake-dev/lp0: no such device (Fetlar --help lists the printer ports of this PC)\n"},
       {"0xd010", kNecPc,
        "Port set -N (NEC PC, ports 40h and 42h) is refused: on this PC those ports belong to the "
-       "system timer.\nUse -1, -2 or -3 for a printer port.\n"},
+       "system timer.\nUse -1, -2 or -3 for a printer port.\n",
+       ""},
   };
+  fs::remove_all(root_ / "parport1");
   for (const Case& c : cases) {
     calls.clear();
     setenv(kPortVariable, c.value, 1);
     std::string output;
-    EXPECT_EQ(Refused(c.set, output), 1) << c.value;
+    std::string errors;
+    EXPECT_EQ(Refused(c.set, output, &errors), 1) << c.value;
     const std::string expected =
         c.output != nullptr ? c.output
                             : std::string("FETLAR_PORT=") + c.value + ": no base address for this device under " +
                                   root_.string() + "; name a ppdev device (/dev/parportN) or the port's base address.\n";
     EXPECT_EQ(output, expected) << c.value;
+    EXPECT_EQ(errors, c.errors) << c.value;
     EXPECT_TRUE(calls.empty()) << c.value;
   }
 }
