@@ -48,17 +48,22 @@ std::string ShellWord(const std::string& name) {
 
 // A name for the load image made from the Intel HEX file name: its
 // extension replaced by .BIN (.bin when the extension is not in upper case,
-// or added when there is none), never the name itself.
+// or added when there is none), never the name itself; in the current
+// folder for a name under /dev or /proc (/dev/stdin), which names an open
+// file rather than a folder to write in.
 std::string LoadImageNameFor(const std::string& hexName) {
-  const std::size_t base = hexName.rfind('/') + 1;  // npos + 1 is 0
-  const std::size_t dot = hexName.rfind('.');
+  const std::size_t slash = hexName.rfind('/');
+  const bool device = hexName.starts_with("/dev/") || hexName.starts_with("/proc/");
+  const std::string name = device ? hexName.substr(slash + 1) : hexName;
+  const std::size_t base = device ? 0 : slash + 1;  // npos + 1 is 0
+  const std::size_t dot = name.rfind('.');
   const bool hasExtension = dot != std::string::npos && dot > base;
-  std::string stem = hasExtension ? hexName.substr(0, dot) : hexName;
+  std::string stem = hasExtension ? name.substr(0, dot) : name;
   bool upper = false;
   if (hasExtension) {
     upper = true;
-    for (std::size_t i = dot + 1; i < hexName.size(); ++i) {
-      if (hexName[i] >= 'a' && hexName[i] <= 'z') upper = false;
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+      if (name[i] >= 'a' && name[i] <= 'z') upper = false;
     }
   }
   const char* extension = upper ? ".BIN" : ".bin";

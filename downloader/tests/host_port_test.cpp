@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "downloader/fetlar.h"
 #include "downloader/tests/fakes.h"
 
 namespace fetlar {
@@ -29,6 +30,10 @@ int openErrno = 0;
 int claimErrno = 0;
 int dataErrno = 0;
 int iopermErrno = 0;
+// When set, the first status read ends the run with kStopped: no board is
+// needed to see what a run does before its first byte is taken.
+bool inbEndsRun = false;
+constexpr int kStopped = -2;
 
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Text(const char* format, ...) {
@@ -85,6 +90,7 @@ int FakeIoperm(unsigned long from, unsigned long count, int on) {
 }
 std::uint8_t FakeInb(std::uint16_t port) {
   calls.push_back(Text("inb %x", port));
+  if (inbEndsRun) throw inprocess::RunEnded{kStopped};
   return 0xA7;
 }
 void FakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(Text("outb %02X %x", value, port)); }
@@ -116,6 +122,7 @@ class HostPortTest : public ::testing::Test {
     calls.clear();
     openResult = 7;
     openErrno = claimErrno = dataErrno = iopermErrno = 0;
+    inbEndsRun = false;
   }
   void TearDown() override {
     unsetenv(kPortVariable);
@@ -334,6 +341,47 @@ TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
     EXPECT_EQ(output, expected) << c.value;
     EXPECT_EQ(errors, c.errors) << c.value;
     EXPECT_TRUE(calls.empty()) << c.value;
+  }
+}
+
+// Fetlar itself over raw port I/O: the lines it adds on standard error,
+// beside its own on standard output, and the download as before.
+TEST_F(HostPortTest, FetlarNamesAnIntelHexFileAndAFileItCannotOpen) {
+  inprocess::ScratchFolder folder;
+  ASSERT_TRUE(folder.Enter("fetlar-notes"));
+  ASSERT_TRUE(inprocess::WriteFile("A.HEX", ":01800000017E\n:00000001FF\n"));
+  ASSERT_TRUE(inprocess::WriteFile("bad.hex", ":01800000017F\n:00000001FF\n"));  // a wrong checksum
+  ASSERT_TRUE(inprocess::WriteFile("prog.bin", std::string("\x02\x00\x00\x80\x00\x80\x3e\x01", 8)));
+  setenv(kPortVariable, "e000", 1);
+  inbEndsRun = true;
+  const std::string program = program_invocation_short_name;
+  struct Case {
+    const char* file;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"A.HEX", kStopped,
+       program + ": A.HEX is an Intel HEX file, not a load image; sending it as it is (make a load image "
+                 "with: hex2load A.HEX A.BIN)\n"},
+      {"bad.hex", kStopped, ""},
+      {"prog.bin", kStopped, ""},
+      {"missing.bin", 1, program + ": cannot open missing.bin: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = inprocess::RunProgram(RunFetlar, std::vector<std::string>{"Fetlar", c.file});
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors) << c.file;
+    EXPECT_EQ(status, c.status) << c.file;
+    EXPECT_NE(output.find(std::string("DownLoad ") + c.file + " via port e000\n"), std::string::npos) << c.file;
+    // The rest value, then the first write of the header's first byte (or
+    // the rest value again after the open error).
+    ASSERT_GE(calls.size(), 3u) << c.file;
+    EXPECT_EQ(calls[2], c.status == kStopped ? Text("outb %02X e000", c.file[0] == 'p' ? 0x22 : 0x2A) : "outb FF e000")
+        << c.file;
+    CloseHostPort();
   }
 }
 
