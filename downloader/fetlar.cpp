@@ -1,7 +1,6 @@
 #include "downloader/fetlar.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/end_run.h"
