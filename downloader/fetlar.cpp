@@ -1,8 +1,10 @@
 #include "downloader/fetlar.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/end_run.h"
+#include "common/notes.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
 
@@ -30,6 +32,62 @@ constexpr const char* kUsage[] = {
 [[noreturn]] void OptionError() {
   std::fputs("Option Error\n", stdout);
   common::EndRun(1);
+}
+
+// name as one word of a shell command line: as it is when it holds only
+// characters no shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& name) {
+  constexpr const char* kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+-,:@%=";
+  if (!name.empty() && name.find_first_not_of(kPlain) == std::string::npos) return name;
+  std::string word = "'";
+  for (char c : name) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// A name for the load image made from the Intel HEX file name: its
+// extension replaced by .BIN (.bin when the extension is not in upper case,
+// or added when there is none), never the name itself; in the current
+// folder for a name under /dev or /proc (/dev/stdin), which names an open
+// file rather than a folder to write in.
+std::string LoadImageNameFor(const std::string& hexName) {
+  const std::size_t slash = hexName.rfind('/');
+  const bool device = hexName.starts_with("/dev/") || hexName.starts_with("/proc/");
+  const std::string name = device ? hexName.substr(slash + 1) : hexName;
+  const std::size_t base = device ? 0 : slash + 1;  // npos + 1 is 0
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > base;
+  std::string stem = hasExtension ? name.substr(0, dot) : name;
+  bool upper = false;
+  if (hasExtension) {
+    upper = true;
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+      if (name[i] >= 'a' && name[i] <= 'z') upper = false;
+    }
+  }
+  const char* extension = upper ? ".BIN" : ".bin";
+  if (stem + extension == hexName) stem += "-load";
+  return stem + extension;
+}
+
+// Says before anything is sent that the file is Intel HEX, which the board
+// would take as a header and bytes all the same; the download goes on.
+void WarnOfIntelHex() {
+  if (!fetlar.image.IsIntelHex()) return;
+  const std::string name = fetlar.fileName;
+  const std::string image = LoadImageNameFor(name);
+  const char* endOptions = name[0] == '-' || image[0] == '-' ? "-- " : "";
+  common::Note("%s is an Intel HEX file, not a load image; sending it as it is (make a load image with: "
+               "hex2load %s%s %s)",
+               name.c_str(), endOptions, ShellWord(name).c_str(), ShellWord(image).c_str());
+}
+
+// Says once on standard error why the image could not be read; the download
+// goes on as the board's documentation has it, each missing byte as 0xFF.
+void NoteReadError() {
+  if (fetlar.readErrorNoted || fetlar.image.ReadError() == 0) return;
+  fetlar.readErrorNoted = true;
+  common::NoteFailure("read", fetlar.fileName, fetlar.image.ReadError());
 }
 
 }  // namespace
@@ -65,10 +123,14 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   SetLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 
-  if (!fetlar.image.Open(fetlar.fileName) || !common::NoteInput(fetlar.fileName)) {
+  const bool opened = fetlar.image.Open(fetlar.fileName);
+  if (!opened || !common::NoteInput(fetlar.fileName)) {
+    // A refused input has said why; a failed open says it here.
+    if (!opened) common::NoteFailure("open", fetlar.fileName, fetlar.image.OpenError());
     std::printf("OpenErr %s, LPT port is initialized as 0xff.\n", fetlar.fileName);
     EndDownload(1);
   }
+  WarnOfIntelHex();
   formats::LoadImageHeader& header = fetlar.header;
   header.size = fetlar.image.ReadWord();
   std::printf("Size     0x%04x\n", header.size);
@@ -76,6 +138,7 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   std::printf("Address  0x%04x\n", header.address);
   header.exec = fetlar.image.ReadWord();
   std::printf("Exec     0x%04x\n", header.exec);
+  NoteReadError();
   // The transfer may wait on the board until Ctrl-C; show the lines first.
   std::fflush(stdout);
 
@@ -84,6 +147,7 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   SendWord(fetlar.link, header.exec);
   for (unsigned left = header.size; left != 0; --left) {
     SendByte(fetlar.link, static_cast<unsigned>(fetlar.image.ReadByte()));
+    NoteReadError();
     CheckConsoleBreak(fetlar.link);
   }
   SendWord(fetlar.link, fetlar.link.transferSum);

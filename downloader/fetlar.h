@@ -43,6 +43,7 @@ struct FetlarState {
   Link link;
   formats::LoadImageHeader header{};
   formats::LoadImageReader image;
+  bool readErrorNoted = false;  // the image's read error has been said
 };
 
 extern FetlarState fetlar;

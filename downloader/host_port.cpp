@@ -24,6 +24,7 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/notes.h"
 #include "downloader/fetlar.h"
 #include "formats/intel_hex.h"
 
@@ -233,6 +234,10 @@ void ApplyPortVariable(const char* value, PortSet& set, std::string& device, con
   if (!request.device.empty()) {
     base = DeviceBaseAddr(request.device, config);
     if (base < kLowestPortBase || base > kHighestPortBase) {
+      if (config.calls.access(request.device.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        common::Note("%s=%s: no such device (Fetlar --help lists the printer ports of this PC)", kPortVariable,
+                     value);
+      }
       std::printf("%s=%s: no base address for this device under %s; name a ppdev device "
                   "(/dev/parportN) or the port's base address.\n",
                   kPortVariable, value, config.parportDir.c_str());

@@ -1,6 +1,5 @@
 #include "downloader/sim_board.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "common/reset_state.h"
 #include "downloader/fetlar.h"
 #include "downloader/host_port.h"
+#include "formats/intel_hex.h"
 #include "formats/load_image.h"
 
 namespace fetlar {
@@ -248,7 +248,7 @@ std::string FileRemarks(const std::vector<std::uint8_t>& received, std::size_t m
     text += "; file shorter than its header says: " + std::to_string(missing) +
             " missing bytes sent as 0xFF";
   }
-  auto isHexDigit = [](std::uint8_t c) { return std::isxdigit(c) != 0; };
+  auto isHexDigit = [](std::uint8_t c) { return formats::HexDigitValue(static_cast<char>(c)) >= 0; };
   if (received.size() >= 3 && received[0] == ':' && isHexDigit(received[1]) && isHexDigit(received[2])) {
     text += "; the file begins with \":\" like Intel HEX, not a load image (hex2load makes one)";
   }

@@ -1,6 +1,11 @@
 #include "formats/intel_hex.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 
 namespace formats {
 
@@ -8,6 +13,8 @@ namespace {
 
 // Bytes of a record besides its data: count, two of address, type, checksum.
 constexpr std::size_t kFrameBytes = 5;
+// Bytes IsIntelHexFile reads at a time.
+constexpr std::size_t kCheckChunk = 1 << 16;
 
 bool Fail(std::string& why, const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
   why = Describe(format, a, b, c);
@@ -98,6 +105,43 @@ bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
                 static_cast<unsigned>(needed), record.count);
   }
   return true;
+}
+
+bool IsIntelHexFile(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto chunk = std::make_unique<char[]>(kCheckChunk);
+  char line[kMaxRecordLineChars];
+  std::size_t length = 0;
+  bool ended = false;  // the end record has been read
+  HexRecord record;
+  std::string why;
+  auto takeLine = [&] {
+    const std::string_view text = TrimRecordLine(std::string_view(line, length));
+    length = 0;
+    if (text.empty()) return true;
+    if (ended || !DecodeRecord(text, record, why)) return false;
+    ended = record.type == kEndRecord;
+    return true;
+  };
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, chunk.get(), kCheckChunk, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    at += got;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = chunk[static_cast<std::size_t>(i)];
+      if (c == '\n') {
+        if (!takeLine()) return false;
+      } else if (length == kMaxRecordLineChars) {
+        return false;
+      } else {
+        line[length++] = c;
+      }
+    }
+  }
+  return takeLine() && ended;
 }
 
 }  // namespace formats

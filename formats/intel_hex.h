@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxRecordData = 255;
 // Characters of the longest record: the mark, then count, address, type,
 // data and checksum as two hexadecimal digits a byte.
 inline constexpr std::size_t kMaxRecordChars = 1 + 2 * (1 + 2 + 1 + kMaxRecordData + 1);
+// Longest line of an Intel HEX file that is read, its blanks and carriage
+// return before the line feed included: a record and room for blanks.
+inline constexpr std::size_t kMaxRecordLineChars = 1024;
 // The end record with its line end, as Tolvo writes it.
 inline constexpr char kEndRecordText[] = ":00000001FF\n";
 
@@ -87,6 +90,21 @@ constexpr int HexDigitValue(char c) {
 // and the count each type needs. False, with why set to a short description
 // of the first fault, when the line is no such record.
 bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why);
+
+// A line of an Intel HEX file without the carriage return, spaces and tabs
+// at its end, as the readers pass them over.
+constexpr std::string_view TrimRecordLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+// Whether the regular file open on fd is Intel HEX through and through:
+// every line a record (empty lines passed over), the last record an end
+// record, nothing after it, lines of at most kMaxRecordLineChars characters,
+// as hex2load takes them (where it may still refuse what the records say).
+// Read with pread from offset 0, so the file's position does not move; a
+// file that is not regular, or that cannot be read, answers false.
+bool IsIntelHexFile(int fd);
 
 // The text of format with up to three unsigned values: a why for a refusal.
 std::string Describe(const char* format, unsigned a, unsigned b = 0, unsigned c = 0);

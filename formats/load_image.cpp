@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "common/out_file.h"
+#include "formats/intel_hex.h"
 
 namespace formats {
 
@@ -23,12 +26,19 @@ void EncodeHeader(const LoadImageHeader& header, std::uint8_t bytes[kLoadImageHe
 
 bool LoadImageReader::Open(const char* name) {
   Close();
+  openError_ = 0;
   file_ = common::OpenInput(name, "rb");
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr) {
+    openError_ = errno;
+    return false;
+  }
   // A folder opens on this system but has no bytes to send; it is no image.
   struct stat info;
-  if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool known = fstat(fileno(file_), &info) == 0;
+  if (!known || S_ISDIR(info.st_mode)) {
+    const int error = known ? EISDIR : errno;
     Close();
+    openError_ = error;
     return false;
   }
   return true;
@@ -38,11 +48,17 @@ void LoadImageReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   missing_ = 0;
+  readError_ = 0;
 }
+
+bool LoadImageReader::IsIntelHex() const { return file_ != nullptr && IsIntelHexFile(fileno(file_)); }
 
 int LoadImageReader::ReadByte() {
   const int c = file_ != nullptr ? std::getc(file_) : kEndOfImage;  // EOF on the end or a read error
-  if (c == kEndOfImage) ++missing_;
+  if (c == kEndOfImage) {
+    ++missing_;
+    if (readError_ == 0 && file_ != nullptr && std::ferror(file_)) readError_ = errno != 0 ? errno : EIO;
+  }
   return c;
 }
 

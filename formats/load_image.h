@@ -33,12 +33,19 @@ class LoadImageReader {
   LoadImageReader& operator=(const LoadImageReader&) = delete;
   ~LoadImageReader() { Close(); }
 
-  // Opens name for reading; false when it cannot be opened or is a folder.
+  // Opens name for reading; false when it cannot be opened or is a folder
+  // (OpenError says why: the errno, EISDIR for a folder).
   bool Open(const char* name);
   void Close();
+  int OpenError() const { return openError_; }
 
   // The next byte, 0 to 255, or kEndOfImage.
   int ReadByte();
+  // The errno of the first read that failed since open, 0 while none has.
+  int ReadError() const { return readError_; }
+  // Whether the open file is an Intel HEX file (formats::IsIntelHexFile)
+  // rather than a load image; the reading position stays where it was.
+  bool IsIntelHex() const;
   // ReadByte for the low byte, then for the high byte; (high << 8) | low in
   // 16 bits, so a missing low byte gives 0xFFFF and a missing high byte 0xFF.
   std::uint16_t ReadWord();
@@ -49,6 +56,8 @@ class LoadImageReader {
  private:
   std::FILE* file_ = nullptr;
   std::size_t missing_ = 0;
+  int openError_ = 0;
+  int readError_ = 0;
 };
 
 }  // namespace formats

@@ -1,5 +1,7 @@
 #include "formats/zep_record.h"
 
+#include <cerrno>
+
 #include "common/out_file.h"
 
 namespace formats {
@@ -22,8 +24,12 @@ int HexDigit(int c) {
 
 bool ZepReader::OpenFile(const char* name) {
   Close();
+  error_ = 0;
   file_.reset(common::OpenInput(name, "rb"));
-  if (!file_) return false;
+  if (!file_) {
+    error_ = errno;
+    return false;
+  }
   if (!chunk_) chunk_.reset(new unsigned char[kZepReadChunk]);
   pos_ = end_ = chunk_.get();
   readFailed_ = false;
@@ -33,15 +39,19 @@ bool ZepReader::OpenFile(const char* name) {
 
 void ZepReader::OpenBuffer(const void* data, std::size_t size) {
   Close();
+  error_ = 0;
   pos_ = static_cast<const unsigned char*>(data);
   end_ = pos_ + size;
   readFailed_ = false;
   finished_ = false;
 }
 
-void ZepReader::Close() {
-  file_.reset();
+bool ZepReader::Close() {
   pos_ = end_ = nullptr;
+  std::FILE* file = file_.release();
+  if (file == nullptr || std::fclose(file) == 0) return true;
+  error_ = errno;
+  return false;
 }
 
 int ZepReader::Peek() {
@@ -49,7 +59,10 @@ int ZepReader::Peek() {
   if (!file_ || readFailed_) return -1;
   std::size_t got = std::fread(chunk_.get(), 1, kZepReadChunk, file_.get());
   if (got == 0) {
-    if (std::ferror(file_.get())) readFailed_ = true;
+    if (std::ferror(file_.get())) {
+      readFailed_ = true;
+      error_ = errno;
+    }
     return -1;
   }
   pos_ = chunk_.get();

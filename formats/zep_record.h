@@ -50,12 +50,17 @@ inline bool ZepAddressOutside(ZepAnswer answer, const ZepRecord& record) {
 // negates modulo 2^16 for the address and 2^32 for the word.
 class ZepReader {
  public:
-  // Opens name for reading; false when it cannot be opened.
+  // Opens name for reading; false when it cannot be opened (Error says why).
   bool OpenFile(const char* name);
   // Reads from size bytes at data, which must outlive the reading.
   void OpenBuffer(const void* data, std::size_t size);
-  // Closes a file opened by OpenFile; harmless otherwise.
-  void Close();
+  // Closes a file opened by OpenFile; harmless otherwise. False when the
+  // close failed (Error says why).
+  bool Close();
+
+  // The errno of the failed open, of the read that failed (a kBadInput
+  // answer then stands for it) or of the failed close; 0 when none failed.
+  int Error() const { return error_; }
 
   // Reads the next record. After kEnd or kBadInput every later call answers
   // the same; after kAddressTooWide reading may go on with the next record.
@@ -89,6 +94,7 @@ class ZepReader {
   const unsigned char* pos_ = nullptr;
   const unsigned char* end_ = nullptr;
   bool readFailed_ = false;
+  int error_ = 0;
   bool finished_ = false;
   ZepAnswer finalAnswer_ = ZepAnswer::kEnd;
   char addressText_[kZepAddressTextMax] = {};

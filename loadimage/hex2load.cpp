@@ -8,6 +8,7 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/notes.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
 #include "formats/intel_hex.h"
@@ -40,6 +41,13 @@ constexpr const char* kUsage =
 [[noreturn]] void EndFileError(const char* what, const char* name, int error) {
   std::printf("hex2load: cannot %s %s: %s\n", what, name, std::strerror(error));
   common::EndRun(1);
+}
+
+// The input could not be opened or read: the line on standard output and
+// its twin on standard error (an output's failure has said so already).
+[[noreturn]] void EndInputError(const char* what, int error) {
+  common::NoteFailure(what, hex2load.inputName, error);
+  EndFileError(what, hex2load.inputName, error);
 }
 
 // Reads the option value of argv[i] ("-e8000h" or "-e 8000h"), or ends with
@@ -93,8 +101,10 @@ void ParseCommandLine(int argc, char** argv) {
 // the run at the first fault.
 void ReadInput() {
   std::FILE* file = common::OpenInput(hex2load.inputName, "rb");
-  if (file == nullptr) EndFileError("open", hex2load.inputName, errno);
+  if (file == nullptr) EndInputError("open", errno);
   hex2load.input = file;
+  // Noted, so that the output refuses to replace it.
+  if (!common::NoteInput(hex2load.inputName, fileno(file))) common::EndRun(1);
   HexImage& image = hex2load.image;
   formats::HexRecord record;
   std::string why;
@@ -115,23 +125,21 @@ void ReadInput() {
       continue;
     }
     ++lineNumber;
-    while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == ' ' || line[length - 1] == '\t')) {
-      --length;
-    }
-    if (length != 0) {
+    const std::string_view text = formats::TrimRecordLine(std::string_view(line, length));
+    if (!text.empty()) {
       if (image.endLine != 0) {
         EndRefused(lineNumber, formats::Describe("text after the end record of line %u", image.endLine));
       }
-      if (!formats::DecodeRecord(std::string_view(line, length), record, why)) EndRefused(lineNumber, why);
+      if (!formats::DecodeRecord(text, record, why)) EndRefused(lineNumber, why);
       if (!ApplyRecord(image, record, lineNumber, why)) EndRefused(lineNumber, why);
     }
     length = 0;
   }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
-  std::fclose(file);
   hex2load.input = nullptr;
-  if (failed) EndFileError("read", hex2load.inputName, error);
+  if (std::fclose(file) != 0 && !failed) common::NoteFailure("close", hex2load.inputName, errno);
+  if (failed) EndInputError("read", error);
   if (image.endLine == 0) {
     if (lineNumber == 0) {
       std::printf("hex2load: %s: empty file, no end record\n", hex2load.inputName);

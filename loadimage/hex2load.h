@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kAddressSpace = 0x10000;
 inline constexpr std::uint32_t kMaxImageSize =
     std::numeric_limits<decltype(formats::LoadImageHeader::size)>::max();
 // Longest input line read, line end and trailing blanks included.
-inline constexpr std::size_t kMaxLineChars = 1024;
+inline constexpr std::size_t kMaxLineChars = formats::kMaxRecordLineChars;
 // Byte for the addresses between records that no record gives.
 inline constexpr std::uint8_t kDefaultFill = 0xFF;
 

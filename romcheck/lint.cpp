@@ -252,13 +252,14 @@ int LintCommand(char** args, int count) {
       continue;
     }
     const bool exclusive = std::strcmp(option, "-x") == 0;
-    if ((!exclusive && std::strcmp(option, "-t") != 0) || i + 1 == count) Usage();
+    if (!exclusive && std::strcmp(option, "-t") != 0) Usage("lint: unknown option %s", option);
+    if (i + 1 == count) Usage("lint: %s needs %s after it", option, exclusive ? "controls" : "a control");
     const char* names = args[++i];
     std::string why = exclusive ? AddExclusive(rules, names) : AddNotTwice(rules, names);
     if (!why.empty()) Trouble("%s %s: %s", option, names, why.c_str());
   }
   Store store;
-  LoadSide(args + i, count - i, store);
+  LoadSide("lint", args + i, count - i, store);
   return Lint(store, rules);
 }
 

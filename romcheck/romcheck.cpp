@@ -66,8 +66,14 @@ constexpr common::ProgramHelp kHelp = {
     "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
     true};
 
-[[noreturn]] void Usage() {
+void Usage(const char* format, ...) {
   std::fflush(stdout);
+  std::fputs("romcheck: ", stderr);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
   std::fputs(kUsage, stderr);
   common::EndRun(kTrouble);
 }
@@ -286,22 +292,23 @@ int ParseOpcode(const char* text) {
     v = v * base + d;
   }
   if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
-    std::fprintf(stderr, "romcheck: -i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n", text);
-    Usage();
+    Usage("-i %s: not an opcode (0-255, decimal, #hex or 0xhex)", text);
   }
   return v;
 }
 
 }  // namespace
 
-void LoadSide(char** names, int count, Store& store) {
+void LoadSide(const char* command, char** names, int count, Store& store) {
   if (count == 1) {
     LoadObject(names[0], store);
   } else if (count == kImageCount) {
     const char* images[kImageCount] = {names[0], names[1], names[2]};
     LoadImages(images, store);
+  } else if (count == 0) {
+    Usage("%s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, and no file was given", command);
   } else {
-    Usage();
+    Usage("%s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d files", command, count);
   }
 }
 
@@ -347,7 +354,7 @@ bool ObjectComesLast(const char* first, const char* last) {
 
 int RunRomcheck(int argc, char** argv) {
   if (common::PrintHelpOrVersion(argc, argv, kHelp)) EndReport(kSame);
-  if (argc < 2) Usage();
+  if (argc < 2) Usage("no command given (show, map, diff or lint)");
   std::string_view command(argv[1]);
   char** files = argv + 2;
   int count = argc - 2;
@@ -360,34 +367,35 @@ int RunRomcheck(int argc, char** argv) {
       count -= 2;
     }
     Store store;
-    LoadSide(files, count, store);
+    LoadSide(argv[1], files, count, store);
     status = Show(store, opcode);
   } else if (command == "map") {
     Store store;
-    LoadSide(files, count, store);
+    LoadSide(argv[1], files, count, store);
     status = Map(store);
   } else if (command == "diff") {
     Store a, b;
     if (count == 2) {
-      LoadSide(files, 1, a);
-      LoadSide(files + 1, 1, b);
+      LoadSide("diff", files, 1, a);
+      LoadSide("diff", files + 1, 1, b);
     } else if (count == 4 && ObjectComesLast(files[0], files[3])) {
-      LoadSide(files, 3, a);
-      LoadSide(files + 3, 1, b);
+      LoadSide("diff", files, 3, a);
+      LoadSide("diff", files + 3, 1, b);
     } else if (count == 4) {
-      LoadSide(files, 1, a);
-      LoadSide(files + 1, 3, b);
+      LoadSide("diff", files, 1, a);
+      LoadSide("diff", files + 1, 3, b);
     } else if (count == 6) {
-      LoadSide(files, 3, a);
-      LoadSide(files + 3, 3, b);
+      LoadSide("diff", files, 3, a);
+      LoadSide("diff", files + 3, 3, b);
     } else {
-      Usage();
+      Usage("diff takes two sides, each A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d file%s",
+            count, count == 1 ? "" : "s");
     }
     status = Diff(a, b);
   } else if (command == "lint") {
     status = LintCommand(files, count);
   } else {
-    Usage();
+    Usage("unknown command '%s' (show, map, diff or lint)", argv[1]);
   }
   EndReport(status);
 }

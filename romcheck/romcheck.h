@@ -48,13 +48,14 @@ std::string DescribeWord(uint32_t word);
 // The fields in which two words differ: "nadr=1/3 rm=0/1".
 std::string DescribeDifference(uint32_t a, uint32_t b);
 
-// What the commands share: the usage text and a message of trouble
-// ("romcheck: " and the text on standard error), both ending the run with
-// kTrouble; one side read from names, one object file or three images (any
-// other count is the usage text); the note lines of store.repeated.
-[[noreturn]] void Usage();
+// What the commands share: the usage text after a line saying what is wrong
+// and a message of trouble (each "romcheck: " and the text on standard
+// error), both ending the run with kTrouble; one side of command read from
+// names, one object file or three images (any other count is the usage
+// text); the note lines of store.repeated.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Usage(const char* format, ...);
 [[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...);
-void LoadSide(char** names, int count, Store& store);
+void LoadSide(const char* command, char** names, int count, Store& store);
 void PrintRepeated(const Store& store);
 // A location as show prints it: "2A      1   1 " (opcode, step, flag).
 void PrintLocation(int address);

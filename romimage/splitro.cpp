@@ -6,6 +6,7 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
+#include "common/notes.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
 #include "formats/zep_record.h"
@@ -75,17 +76,27 @@ void ObtainBlocks() {
   common::EndRun(1);
 }
 
+// The object file could not be opened or read: the reason on standard
+// error, beside the documented message.
+[[noreturn]] void EndReadError(const char* what, int error) {
+  common::NoteFailure(what, splitro.zepFilename, error);
+  EndFatal(kFileReadError);
+}
+
 void ReadZepFile() {
   formats::ZepReader reader;
-  if (!reader.OpenFile(splitro.zepFilename)) EndFatal(kFileReadError);
+  if (!reader.OpenFile(splitro.zepFilename)) EndReadError("open", reader.Error());
   if (!common::NoteInput(splitro.zepFilename)) EndFatal(kFileReadError);
   formats::ZepRecord record;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
-    if (answer == formats::ZepAnswer::kBadInput) EndFatal(kFileReadError);
+    if (answer == formats::ZepAnswer::kBadInput) {
+      if (reader.Error() != 0) EndReadError("read", reader.Error());
+      EndFatal(kFileReadError);
+    }
     if (formats::ZepAddressOutside(answer, record)) EndAddressOutOfRange(reader);
     StoreRecord(record.address, record.word);
   }
-  reader.Close();
+  if (!reader.Close()) common::NoteFailure("close", splitro.zepFilename, reader.Error());
 }
 
 void WriteImage(std::size_t lane) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "downloader/fetlar.h"
 #include "downloader/tests/fakes.h"
 
 namespace fetlar {
@@ -29,6 +30,10 @@ int openErrno = 0;
 int claimErrno = 0;
 int dataErrno = 0;
 int iopermErrno = 0;
+// When set, the first status read ends the run with kStopped: no board is
+// needed to see what a run does before its first byte is taken.
+bool inbEndsRun = false;
+constexpr int kStopped = -2;
 
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Text(const char* format, ...) {
@@ -85,6 +90,7 @@ int FakeIoperm(unsigned long from, unsigned long count, int on) {
 }
 std::uint8_t FakeInb(std::uint16_t port) {
   calls.push_back(Text("inb %x", port));
+  if (inbEndsRun) throw inprocess::RunEnded{kStopped};
   return 0xA7;
 }
 void FakeOutb(std::uint8_t value, std::uint16_t port) { calls.push_back(Text("outb %02X %x", value, port)); }
@@ -116,6 +122,7 @@ class HostPortTest : public ::testing::Test {
     calls.clear();
     openResult = 7;
     openErrno = claimErrno = dataErrno = iopermErrno = 0;
+    inbEndsRun = false;
   }
   void TearDown() override {
     unsetenv(kPortVariable);
@@ -127,11 +134,15 @@ class HostPortTest : public ::testing::Test {
     fs::create_directories(root_ / name);
     std::ofstream(root_ / name / "base-addr") << baseAddr;
   }
-  // Runs OpenHostPort, which must end the run; gives its status and output.
-  int Refused(PortSet set, std::string& output) {
+  // Runs OpenHostPort, which must end the run; gives its status, its
+  // standard output and its standard error.
+  int Refused(PortSet set, std::string& output, std::string* errors = nullptr) {
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const int status = EndStatus([&] { OpenHostPort(set); });
     output = ::testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (errors != nullptr) *errors = said;
     return status;
   }
 
@@ -293,31 +304,84 @@ TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
 }
 
 TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
+  const std::string missing = std::string(program_invocation_short_name) +
+                              ": FETLAR_PORT=/fake-dev/parport7: no such device (Fetlar --help lists the "
+                              "printer ports of this PC)\n";
   struct Case {
     const char* value;
     PortSet set;
-    const char* output;
+    const char* output;  // null: no base address for the device
+    std::string errors;
   } cases[] = {
       {"lpt2", kIbmLpt1,
        "FETLAR_PORT=lpt2 is neither a ppdev device (/dev/parportN) nor a printer port's base "
-       "address (0x100 to 0xfffd, such as 0xd010).\n"},
-      {"/fake-dev/parport7", kIbmLpt1, nullptr},  // no such entry in the tree
-      {"/fake-dev/lp0", kIbmLpt1, nullptr},
+       "address (0x100 to 0xfffd, such as 0xd010).\n",
+       ""},
+      {"/fake-dev/parport7", kIbmLpt1, nullptr, missing},  // no such entry in the tree, no device
+      {"/fake-dev/parport1", kIbmLpt1, nullptr, ""},       // the device is there, its entry is not (below)
+      {"/fake-dev/lp0", kIbmLpt1, nullptr,
+       std::string(program_invocation_short_name) +
+           ": FETLAR_PORT=/fake-dev/lp0: no such device (Fetlar --help lists the printer ports of this PC)\n"},
       {"0xd010", kNecPc,
        "Port set -N (NEC PC, ports 40h and 42h) is refused: on this PC those ports belong to the "
-       "system timer.\nUse -1, -2 or -3 for a printer port.\n"},
+       "system timer.\nUse -1, -2 or -3 for a printer port.\n",
+       ""},
   };
+  fs::remove_all(root_ / "parport1");
   for (const Case& c : cases) {
     calls.clear();
     setenv(kPortVariable, c.value, 1);
     std::string output;
-    EXPECT_EQ(Refused(c.set, output), 1) << c.value;
+    std::string errors;
+    EXPECT_EQ(Refused(c.set, output, &errors), 1) << c.value;
     const std::string expected =
         c.output != nullptr ? c.output
                             : std::string("FETLAR_PORT=") + c.value + ": no base address for this device under " +
                                   root_.string() + "; name a ppdev device (/dev/parportN) or the port's base address.\n";
     EXPECT_EQ(output, expected) << c.value;
+    EXPECT_EQ(errors, c.errors) << c.value;
     EXPECT_TRUE(calls.empty()) << c.value;
+  }
+}
+
+// Fetlar itself over raw port I/O: the lines it adds on standard error,
+// beside its own on standard output, and the download as before.
+TEST_F(HostPortTest, FetlarNamesAnIntelHexFileAndAFileItCannotOpen) {
+  inprocess::ScratchFolder folder;
+  ASSERT_TRUE(folder.Enter("fetlar-notes"));
+  ASSERT_TRUE(inprocess::WriteFile("A.HEX", ":01800000017E\n:00000001FF\n"));
+  ASSERT_TRUE(inprocess::WriteFile("bad.hex", ":01800000017F\n:00000001FF\n"));  // a wrong checksum
+  ASSERT_TRUE(inprocess::WriteFile("prog.bin", std::string("\x02\x00\x00\x80\x00\x80\x3e\x01", 8)));
+  setenv(kPortVariable, "e000", 1);
+  inbEndsRun = true;
+  const std::string program = program_invocation_short_name;
+  struct Case {
+    const char* file;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"A.HEX", kStopped,
+       program + ": A.HEX is an Intel HEX file, not a load image; sending it as it is (make a load image "
+                 "with: hex2load A.HEX A.BIN)\n"},
+      {"bad.hex", kStopped, ""},
+      {"prog.bin", kStopped, ""},
+      {"missing.bin", 1, program + ": cannot open missing.bin: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = inprocess::RunProgram(RunFetlar, std::vector<std::string>{"Fetlar", c.file});
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors) << c.file;
+    EXPECT_EQ(status, c.status) << c.file;
+    EXPECT_NE(output.find(std::string("DownLoad ") + c.file + " via port e000\n"), std::string::npos) << c.file;
+    // The rest value, then the first write of the header's first byte (or
+    // the rest value again after the open error).
+    ASSERT_GE(calls.size(), 3u) << c.file;
+    EXPECT_EQ(calls[2], c.status == kStopped ? Text("outb %02X e000", c.file[0] == 'p' ? 0x22 : 0x2A) : "outb FF e000")
+        << c.file;
+    CloseHostPort();
   }
 }
 

@@ -1,7 +1,10 @@
 #include "formats/intel_hex.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,57 @@ TEST(RecordChecksum, SumOfAllBytesIsZeroModulo256) {
   }
   EXPECT_EQ(RecordChecksum(0, 0x0000, kDataRecord, data), 0x00);  // 256 - 0 cut to a byte
   EXPECT_EQ(RecordChecksum(0, 0x0000, kEndRecord, data), 0xFF);
+}
+
+// What a file holds, as IsIntelHexFile reads it from its descriptor.
+bool IsIntelHexText(const std::string& text) {
+  const std::string path = ::testing::TempDir() + "check.hex";
+  std::FILE* f = std::fopen(path.c_str(), "w+b");
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return false;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fflush(f);
+  const bool answer = IsIntelHexFile(fileno(f));
+  std::fclose(f);
+  return answer;
+}
+
+TEST(IsIntelHexFile, RecordsThroughAndThroughEndingInAnEndRecord) {
+  const std::string data = ":01800000017E";
+  const std::string end = ":00000001FF";
+  const struct {
+    std::string text;
+    bool hex;
+  } cases[] = {
+      {data + "\n" + end + "\n", true},
+      {end + "\n", true},
+      {data + " \t\r\n\n\r\n" + end, true},  // blanks, empty lines, no last line end
+      {":01800000017e\n" + end + "\n\n", true},
+      {":020000040000FA\n" + data + "\n:040000050000800077\n" + end + "\n", true},
+      {data + "\n" + end + std::string(kMaxRecordLineChars - end.size(), ' '), true},  // the longest line
+      {"", false},
+      {data + "\n", false},                         // no end record
+      {data + "\n" + end + "\n" + data + "\n", false},  // a record after it
+      {data + "\n" + end + "\nx\n", false},
+      {":01800000017F\n" + end + "\n", false},      // a wrong checksum
+      {"x" + data + "\n" + end + "\n", false},
+      {data + std::string(kMaxRecordLineChars, ' ') + "\n" + end + "\n", false},  // a line too long
+      {std::string("\x02\x00\x00\x80\x00\x80\x3e\x01", 8), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsIntelHexText(c.text), c.hex) << c.text;
+}
+
+TEST(IsIntelHexFile, AnythingButARegularFileIsNotRead) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], ":00000001FF\n", 12), 12);
+  EXPECT_FALSE(IsIntelHexFile(ends[0]));
+  char first = 0;
+  EXPECT_EQ(read(ends[0], &first, 1), 1);  // nothing was taken from the pipe
+  EXPECT_EQ(first, ':');
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_FALSE(IsIntelHexFile(-1));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,11 +56,36 @@ TEST(LoadImageReader, BytesInFileOrderThenTheEndValue) {
   }
 }
 
-TEST(LoadImageReader, MissingFileAndFolderDoNotOpen) {
+TEST(LoadImageReader, MissingFileAndFolderDoNotOpenAndSayWhy) {
   LoadImageReader reader;
   EXPECT_FALSE(reader.Open((::testing::TempDir() + "no-such-image.bin").c_str()));
+  EXPECT_EQ(reader.OpenError(), ENOENT);
   EXPECT_FALSE(reader.Open(::testing::TempDir().c_str()));
+  EXPECT_EQ(reader.OpenError(), EISDIR);
   EXPECT_EQ(reader.ReadByte(), kEndOfImage);
+  EXPECT_EQ(reader.ReadError(), 0);
+}
+
+TEST(LoadImageReader, AFailedReadGivesTheEndValueAndItsError) {
+  LoadImageReader reader;
+  // Its first page is never mapped: every read of it fails with EIO.
+  ASSERT_TRUE(reader.Open("/proc/self/mem"));
+  EXPECT_EQ(reader.ReadWord(), 0xFFFF);
+  EXPECT_EQ(reader.ReadError(), EIO);
+  EXPECT_EQ(reader.Missing(), 2u);
+  ASSERT_TRUE(reader.Open(WriteTemp("short.bin", "\x01").c_str()));
+  EXPECT_EQ(reader.ReadWord(), 0xFF01);
+  EXPECT_EQ(reader.ReadError(), 0);  // the end of a file is no failed read
+}
+
+TEST(LoadImageReader, IntelHexIsToldWithoutMovingThePosition) {
+  LoadImageReader reader;
+  ASSERT_TRUE(reader.Open(WriteTemp("a.hex", ":01800000017E\n:00000001FF\n").c_str()));
+  EXPECT_TRUE(reader.IsIntelHex());
+  EXPECT_EQ(reader.ReadByte(), ':');
+  EXPECT_TRUE(reader.IsIntelHex());
+  ASSERT_TRUE(reader.Open(WriteTemp("image.bin", std::string("\x02\x00\x00\x80\x00\x80\x3e\x01", 8)).c_str()));
+  EXPECT_FALSE(reader.IsIntelHex());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -156,14 +157,18 @@ TEST(ZepReader, FinalAnswerRepeatsAndMissingFileFails) {
   ZepRecord record;
   EXPECT_EQ(reader.Next(record), ZepAnswer::kBadInput);
   EXPECT_EQ(reader.Next(record), ZepAnswer::kBadInput);
+  EXPECT_EQ(reader.Error(), 0);  // bad text is no failed read
   EXPECT_FALSE(reader.OpenFile("/nonexistent/A.ZEP"));
+  EXPECT_EQ(reader.Error(), ENOENT);
 }
 
-TEST(ZepReader, DirectoryIsBadInput) {
+TEST(ZepReader, DirectoryIsBadInputWithTheReadsError) {
   ZepReader reader;
   if (!reader.OpenFile(::testing::TempDir().c_str())) GTEST_SKIP() << "directory not openable";
   ZepRecord record;
   EXPECT_EQ(reader.Next(record), ZepAnswer::kBadInput);
+  EXPECT_EQ(reader.Error(), EISDIR);
+  EXPECT_TRUE(reader.Close());
 }
 
 }  // namespace
