@@ -354,7 +354,7 @@ TEST_F(HostPortTest, FetlarNamesAnIntelHexFileAndAFileItCannotOpen) {
   ASSERT_TRUE(inprocess::WriteFile("prog.bin", std::string("\x02\x00\x00\x80\x00\x80\x3e\x01", 8)));
   setenv(kPortVariable, "e000", 1);
   inbEndsRun = true;
-  const std::string program = program_invocation_short_name;
+  const std::string program = "Fetlar";  // the name the run gives its lines
   struct Case {
     const char* file;
     int status;
