@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -32,6 +33,9 @@ const char* memoryText = nullptr;
 void PrintMemoryText() {
   if (memoryText) {
     std::fputs(memoryText, stdout);
+    // The documented text, without its line feed, named on standard error.
+    const std::size_t length = std::strcspn(memoryText, "\n");
+    Note("%.*s", static_cast<int>(length), memoryText);
   } else {
     std::printf("%s: out of memory\n", ProgramName());
   }
