@@ -23,6 +23,9 @@ mkdir "$work"
 [ -d "$case_dir/in" ] && cp -R "$case_dir/in/." "$work/"
 cd "$work" || exit 2
 export PATH="$bin_dir:$PATH" CASE="$case_dir" LC_ALL=C
+# A case runs as from a shell of its own, not as part of the make that may
+# have started the tests (make would print its folders in the case's make).
+unset MAKEFLAGS MAKELEVEL MFLAGS MAKEOVERRIDES
 if [ -f "$case_dir/requires" ]; then
   for tool in $(cat "$case_dir/requires"); do
     if ! command -v "$tool" >/dev/null 2>&1; then
