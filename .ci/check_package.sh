@@ -3,9 +3,9 @@
 # warnings and names the tool set's version. The Debian package built from
 # the build folder passes lintian (where it is installed) and unpacks into a
 # temporary root with every program (stripped, each one starts), every page
-# (gzipped), the README, the examples, the copyright file and the changelog,
-# and nothing else; `make install DESTDIR=... PREFIX=/usr` installs the same
-# files, byte for byte and mode for mode.
+# (gzipped), the README, docs/, the examples, the copyright file and the
+# changelog, and nothing else; `make install DESTDIR=... PREFIX=/usr`
+# installs the same files, byte for byte and mode for mode.
 # Usage: check_package.sh <build folder> <source folder> <version> <program>...
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -55,8 +55,8 @@ dpkg-deb -x "$deb" "$root" || { report "dpkg-deb cannot unpack $(basename "$deb"
 
 doc=usr/share/doc/tarvex-tools
 # The files of the source folder the package carries as they stand.
-docs=(README.md examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh
-      examples/Makefile)
+docs=(README.md docs/outputs.md docs/performance.md docs/development.md
+      examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh examples/Makefile)
 expected=$scratch/expected
 {
   for program in "$@"; do
