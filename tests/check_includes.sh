@@ -36,10 +36,11 @@ layer() {
   esac
 }
 
-# The folders of the tree: every top-level one but .git and build folders.
+# The folders of the tree: every top-level one (a link too) but .git and
+# build folders.
 folders=()
 for dir in * .[!.]*; do
-  [ -d "$dir" ] && [ ! -L "$dir" ] && [ "$dir" != .git ] && [ ! -e "$dir/CMakeCache.txt" ] && folders+=("$dir")
+  [ -d "$dir" ] && [ "$dir" != .git ] && [ ! -e "$dir/CMakeCache.txt" ] && folders+=("$dir")
 done
 is_folder() {
   local f
@@ -48,7 +49,7 @@ is_folder() {
 }
 # sources <folder>: its C++ files, one a line.
 sources() {
-  find "$1" -type f \( -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.h' \
+  find -H "$1" -type f \( -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.h' \
                    -o -name '*.hpp' -o -name '*.hh' -o -name '*.h.in' \) | LC_ALL=C sort
 }
 is_source() { [[ $1 =~ \.(cpp|cc|cxx|c|h|hpp|hh|h\.in)$ ]]; }
