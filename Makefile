@@ -5,6 +5,9 @@
 # their manual pages and the documentation under PREFIX (staged below DESTDIR
 # when given), `make uninstall` with the same PREFIX and DESTDIR removes them.
 # `make demo` and `make test` first install what they need (scripts/deps.sh).
+# The configure preset of CMakePresets.json (release, sanitize, develop) and
+# its folder.
+PRESET ?= release
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
@@ -17,14 +20,14 @@ DESTDIR ?=
 DEPS = programs
 TESTING =
 
-.PHONY: all configure test demo test-sanitize fuzz package install uninstall clean
+.PHONY: all configure test demo test-sanitize test-develop fuzz package install uninstall clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tarvex_programs
 
 configure:
 	@bash scripts/deps.sh $(DEPS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(TESTING) $(CMAKE_FLAGS) > /dev/null
+	cmake --preset $(PRESET) -B $(BUILD) $(TESTING) $(CMAKE_FLAGS) > /dev/null
 
 test: DEPS = programs tests
 test: TESTING = -DBUILD_TESTING=ON
@@ -33,7 +36,11 @@ test: configure
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="$(CMAKE_FLAGS) -DTARVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test PRESET=sanitize BUILD=build-sanitize
+
+# Everyday work: warnings as errors, AddressSanitizer and UBSan, every test.
+test-develop:
+	$(MAKE) test PRESET=develop BUILD=build-develop
 
 # Every libFuzzer harness for FUZZ_SECONDS each (skipped without clang++).
 fuzz:
@@ -55,4 +62,4 @@ uninstall: configure
 	bash scripts/install.sh uninstall "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-develop build-fuzz

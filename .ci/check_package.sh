@@ -1,5 +1,6 @@
 #!/bin/bash
-# The package check. Every program has a manual page that renders without
+# The package check. Every program has a manual page, and the files that
+# travel between them have man/tarvex-formats.5; each page renders without
 # warnings and names the tool set's version. The Debian package built from
 # the build folder passes lintian (where it is installed) and unpacks into a
 # temporary root with every program (stripped, each one starts), every page
@@ -19,18 +20,22 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 fail=0
 report() { echo "FAIL: $*"; fail=1; }
 
-for program in "$@"; do
-  page=$source/man/$program.1
+# The pages, as NAME.SECTION: one per program, and the file formats.
+pages=()
+for program in "$@"; do pages+=("$program.1"); done
+pages+=(tarvex-formats.5)
+for name in "${pages[@]}"; do
+  page=$source/man/$name
   if [ ! -f "$page" ]; then
-    report "no manual page man/$program.1"
+    report "no manual page man/$name"
     continue
   fi
   title=$(head -n 1 "$page")
   [[ $title == ".TH "*" \"Tarvex tool set $version\" "* ]] ||
-    report "man/$program.1 does not name version $version on its first line: $title"
+    report "man/$name does not name version $version on its first line: $title"
   if command -v man > /dev/null; then
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null)
-    [ -z "$warnings" ] || report "man/$program.1 renders with warnings: $warnings"
+    [ -z "$warnings" ] || report "man/$name renders with warnings: $warnings"
   fi
 done
 [ "$fail" -eq 0 ] || exit 1
@@ -59,10 +64,8 @@ docs=(README.md docs/outputs.md docs/performance.md docs/development.md
       examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh examples/Makefile)
 expected=$scratch/expected
 {
-  for program in "$@"; do
-    echo "./usr/bin/$program"
-    echo "./usr/share/man/man1/$program.1.gz"
-  done
+  for program in "$@"; do echo "./usr/bin/$program"; done
+  for name in "${pages[@]}"; do echo "./usr/share/man/man${name##*.}/$name.gz"; done
   for f in "${docs[@]}" copyright changelog.Debian.gz; do
     echo "./$doc/$f"
   done
@@ -76,8 +79,6 @@ fi
 for program in "$@"; do
   [ -x "$root/usr/bin/$program" ] || { report "the package lacks usr/bin/$program"; continue; }
   readelf -S "$root/usr/bin/$program" | grep -qF .symtab && report "usr/bin/$program is not stripped"
-  gzip -dc "$root/usr/share/man/man1/$program.1.gz" 2> /dev/null | cmp -s - "$source/man/$program.1" ||
-    report "usr/share/man/man1/$program.1.gz is not man/$program.1 gzipped"
   # Without arguments every program prints its usage text (or, for Splitro,
   # fails to read A.ZEP); a status of 126 or more means it did not start.
   mkdir -p "$scratch/run/$program"
@@ -85,6 +86,10 @@ for program in "$@"; do
   status=$?
   [ "$status" -lt 126 ] && [ -s "$scratch/run/$program/out.txt" ] ||
     report "usr/bin/$program did not run (status $status)"
+done
+for name in "${pages[@]}"; do
+  gz=usr/share/man/man${name##*.}/$name.gz
+  gzip -dc "$root/$gz" 2> /dev/null | cmp -s - "$source/man/$name" || report "$gz is not man/$name gzipped"
 done
 for f in "${docs[@]}"; do
   cmp -s "$root/$doc/$f" "$source/$f" || report "$doc/$f differs from $f"
@@ -126,5 +131,5 @@ else
   report "make install DESTDIR=... PREFIX=/usr failed"
 fi
 
-[ "$fail" -eq 0 ] && echo "$(basename "$deb"): $# programs and $# pages, as make install gives them"
+[ "$fail" -eq 0 ] && echo "$(basename "$deb"): $# programs and ${#pages[@]} pages, as make install gives them"
 exit $fail

@@ -71,6 +71,8 @@ struct AssemblerOptions {
   std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)
   std::string dependName;                   // -Mfile
   bool depend = false;                      // -M given: write the make rule
+  bool warnings = false;                    // -W or -Werror: warn on standard error
+  bool warningsAreErrors = false;           // -Werror: a complete run with warnings ends with 1
   // For a -O or -M given with a blank before its name (so empty): how to
   // write it, for the line after the open error.
   std::string objectHint;
@@ -150,6 +152,11 @@ struct Core {
   const uint8_t* classes = nullptr;  // the program's dialect, set by ResetCore
   AssemblerOptions options;
   int pass = 0;
+  // Set for pass 2 of a run with -W: the only time the statements warn, so
+  // each warning is printed once. Tested first, so without -W nothing else
+  // of a warning is done.
+  bool warn = false;
+  long warningCount = 0;  // printed so far, for -Werror
   SourceReader reader;
   char token[kLineMax + 1] = {};
   // Kept by NextToken beside token: HashName's accumulator and the length.
@@ -194,6 +201,18 @@ void OpenInclude(const char* name);
 // line for each including file, the outermost first.
 [[noreturn]] void ReportError(ErrorCode code);
 [[noreturn]] void FatalWrite(const char* name);
+
+// ---- Warnings (-W) ----------------------------------------------------------
+
+// True while the statements warn: pass 2 of a run with -W.
+inline bool WarningsOn() { return core.warn; }
+// Prints "FILE:LINE:COLUMN: warning: TEXT" on standard error (TEXT formed
+// from format) for column (0-based) of the current line, after an "In file
+// included from" line for each including file, and counts the warning.
+void WarnAt(int column, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Prints "FILE:LINE:COLUMN: note: TEXT" for line and column (0-based) of the
+// file being read, after the same lines: the earlier place a warning names.
+void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // ---- Scanner and expressions --------------------------------------------
 

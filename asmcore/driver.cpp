@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 #include <string>
 #include <vector>
 #include <new>
@@ -56,7 +57,7 @@ namespace {
 
 constexpr common::ProgramHelp kTolvoHelp = {
     "Tolvo",
-    "Usage: Tolvo [-L] [-V] [-Oname] [-Idir]... [-Mfile] SOURCE\n"
+    "Usage: Tolvo [-L] [-V] [-W|-Werror] [-Oname] [-Idir]... [-Mfile] SOURCE\n"
     "Assembles a program source into the Intel HEX file A.HEX.\n"
     "  -L      also write the listing A.LST\n"
     "  -V      verbose: table size, sort progress and time\n"
@@ -64,17 +65,23 @@ constexpr common::ProgramHelp kTolvoHelp = {
     "  -Idir   look for included files in dir, after the name as written;\n"
     "          may be given again, the folders are tried in order\n"
     "  -Mfile  after a complete run, write the make rule of the HEX file to file\n"
+    "  -W      warn on standard error of a byte operand that does not fit in a\n"
+    "          byte and of an operand given to an instruction without one\n"
+    "  -Werror as -W, and a complete run with warnings ends with status 1\n"
     "Options begin with - or /, in either case. Without arguments Tolvo prints\n"
     "its usage text.\n"};
 
 constexpr common::ProgramHelp kBrevikHelp = {
     "Brevik",
-    "Usage: Brevik [-L] [-V] [-Oname] [-Mfile] SOURCE\n"
+    "Usage: Brevik [-L] [-V] [-W|-Werror] [-Oname] [-Mfile] SOURCE\n"
     "Assembles a microcode source into the object file A.ZEP.\n"
     "  -L      also write the listing A.LST\n"
     "  -V      verbose: table size, sort progress and time\n"
     "  -Oname  write the object file to name instead of A.ZEP (no blank before name)\n"
     "  -Mfile  after a complete run, write the make rule of the object file to file\n"
+    "  -W      warn on standard error of a value its field cuts and of a\n"
+    "          control-store location the source writes twice\n"
+    "  -Werror as -W, and a complete run with warnings ends with status 1\n"
     "Options begin with - or /, in either case. Without arguments Brevik prints\n"
     "its usage text.\n"};
 
@@ -83,6 +90,11 @@ constexpr common::ProgramHelp kBrevikHelp = {
 bool IsOption(const char* arg) {
   if (arg[0] == '-') return true;
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+}
+
+[[noreturn]] void ParameterError(const char* arg) {
+  std::string text = std::string("Parameter Error '") + arg + "'\n";
+  FatalText(text.c_str(), std::string("try '") + core.program->name + " --help'");
 }
 
 void ParseCommandLine(int argc, char** argv) {
@@ -116,15 +128,17 @@ void ParseCommandLine(int argc, char** argv) {
         o.dependHint = o.dependName.empty() ? hint(i, "-M", "prog.d") : std::string();
         break;
       case 'I': case 'i':
-        if (core.program->dialect == Dialect::Program) {
-          o.includeFolders.emplace_back(arg + 2);
-          break;
-        }
-        [[fallthrough]];  // Brevik reads no included files
-      default: {
-        std::string text = std::string("Parameter Error '") + arg + "'\n";
-        FatalText(text.c_str(), std::string("try '") + core.program->name + " --help'");
-      }
+        if (core.program->dialect != Dialect::Program) ParameterError(arg);  // Brevik reads no included files
+        o.includeFolders.emplace_back(arg + 2);
+        break;
+      case 'W': case 'w':
+        // -W alone or -Werror; unlike -L and -V nothing else may follow.
+        if (arg[2] != '\0' && strcasecmp(arg + 2, "error") != 0) ParameterError(arg);
+        o.warnings = true;
+        if (arg[2] != '\0') o.warningsAreErrors = true;
+        break;
+      default:
+        ParameterError(arg);
     }
   }
   for (const std::string& name : passedOver)
@@ -135,6 +149,7 @@ void ParseCommandLine(int argc, char** argv) {
 void RunPass(int n) {
   const ProgramSteps& p = *core.program;
   core.pass = n;
+  core.warn = n == 2 && core.options.warnings;
   std::printf("Pass %d\n", n);
   core.reader.lineNumber = 0;
   p.beginPass();
@@ -196,6 +211,11 @@ int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
   if (o.listing && !core.listing.Close()) FatalWrite(o.listingName);
   if (o.depend) WriteDependencies();
   if (o.verbose) std::printf("Time = %ldsec\n", static_cast<long>(std::time(nullptr) - start));
+  // Only now, with every file written as without it, does -Werror count.
+  if (o.warningsAreErrors && core.warningCount > 0) {
+    common::Note("%ld warning%s treated as errors (-Werror)", core.warningCount, core.warningCount == 1 ? "" : "s");
+    common::EndRun(1);
+  }
   common::EndRun(0);
 }
 

@@ -1,6 +1,7 @@
 // The error reports and fatal messages: the only ways an assembler run
 // fails, each printed on standard output (a make rule that cannot be written
 // on standard error) and ended through common::EndRun.
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,37 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
 SourcePlace CurrentPlace() {
   const SourceReader& r = core.reader;
   return SourcePlace{&r.fileName, r.lineNumber, r.tokenColumn, r.includeDepth};
+}
+
+namespace {
+
+// NoteAt with the text formed from format and its arguments.
+void NoteFormedAt(const char* kind, const SourcePlace& place, const char* format, std::va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  NoteAt(kind, place, text);
+}
+
+}  // namespace
+
+void WarnAt(int column, const char* format, ...) {
+  SourcePlace place = CurrentPlace();
+  place.column = column;
+  std::va_list args;
+  va_start(args, format);
+  NoteFormedAt("warning", place, format, args);
+  va_end(args);
+  ++core.warningCount;
+}
+
+void NoteEarlierAt(long line, int column, const char* format, ...) {
+  SourcePlace place = CurrentPlace();
+  place.line = line;
+  place.column = column;
+  std::va_list args;
+  va_start(args, format);
+  NoteFormedAt("note", place, format, args);
+  va_end(args);
 }
 
 void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }

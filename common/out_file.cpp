@@ -463,13 +463,16 @@ bool OutFile::Create(const char* name) {
   while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
 
   // A regular file is replaced through a temporary where its path reaches
-  // it (a name under /proc may stand for a file no path reaches); a file
-  // this user may not write is refused as before, by the open below.
+  // a regular file (a name under /proc may stand for a deleted file no path
+  // reaches); a file this user may not write is refused as before, by the
+  // open below. The file at the path is looked at again, as another run may
+  // have put its own in place since.
   bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
   if (replace && exists) {
     struct stat reached;
-    replace = stat(place.target.c_str(), &reached) == 0 && Same(IdOf(reached), IdOf(info)) &&
+    replace = stat(place.target.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
               access(place.target.c_str(), W_OK) == 0;
+    if (replace) info = reached;
   }
   if (replace && run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
     const int fd = dup(place.temporaryFd);

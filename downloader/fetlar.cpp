@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/end_run.h"
+#include "common/help.h"
 #include "common/notes.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
@@ -26,12 +28,12 @@ constexpr const char* kUsage[] = {
 
 [[noreturn]] void ShowUsage() {
   for (const char* line : kUsage) std::fputs(line, stdout);
-  common::EndRun(1);
+  EndFetlarRun(1);
 }
 
 [[noreturn]] void OptionError() {
   std::fputs("Option Error\n", stdout);
-  common::EndRun(1);
+  EndFetlarRun(1);
 }
 
 // name as one word of a shell command line: as it is when it holds only
@@ -94,12 +96,22 @@ void NoteReadError() {
 
 void ResetFetlar() { common::ResetState(fetlar); }
 
-void EndDownload(int status) {
-  SetLinkIdle(fetlar.link);
+void EndFetlarRun(int status) {
+  fetlar.ownedPort.reset();
+  if (const auto finish = std::exchange(fetlar.finish, nullptr)) status = finish(status);
   common::EndRun(status);
 }
 
-void RunDownload(int argc, char** argv, OpenPortFn openPort) {
+void EndDownload(int status) {
+  SetLinkIdle(fetlar.link);
+  EndFetlarRun(status);
+}
+
+int RunDownload(const DownloadSteps& program, int argc, char** argv) {
+  program.resetState();
+  common::AnswerHelpOrVersion(argc, argv, program.help);
+  if (program.beforeDownload != nullptr && !program.beforeDownload()) EndFetlarRun(1);
+  fetlar.finish = program.finish;
   std::printf("DownLoad program from PC to Tarvex board  Ver %s\n", kVersion);
 
   const int words = argc - 1;
@@ -119,7 +131,7 @@ void RunDownload(int argc, char** argv, OpenPortFn openPort) {
   }
   if (!SelectPortSet(option, fetlar.link.portSet)) OptionError();
 
-  fetlar.link.port = openPort(fetlar.link.portSet);
+  fetlar.link.port = program.openPort(fetlar.link.portSet);
   SetLinkIdle(fetlar.link);
   std::printf("DownLoad %s via port %04x\n", fetlar.fileName, fetlar.link.portSet.dataPort);
 

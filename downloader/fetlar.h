@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "common/help.h"
 #include "downloader/link.h"
+#include "downloader/port_io.h"
 #include "formats/load_image.h"
 
 namespace fetlar {
@@ -37,10 +40,29 @@ inline constexpr const char* kSimHelpText = FETLAR_HELP_USAGE("FetlarSim")
 // access.
 using OpenPortFn = PortIo* (*)(PortSet& set);
 
+// What a program of the downloader hands RunDownload, as the assemblers
+// hand theirs to RunAssembler.
+struct DownloadSteps {
+  common::ProgramHelp help;  // what --help and --version answer
+  void (*resetState)();      // the program's reset procedure (ResetFetlar at least)
+  // After --help, before the first line: reads what the program needs of
+  // its environment; false ends the run with status 1. May be null.
+  bool (*beforeDownload)();
+  OpenPortFn openPort;
+  // The program's last step of a run, called once by EndFetlarRun with the
+  // status the run ends with, which it may turn into 1. May be null.
+  int (*finish)(int status);
+};
+
 // Program-wide state of one run.
 struct FetlarState {
   const char* fileName = nullptr;
   Link link;
+  // The port the run opened and owns (a host backend), if any; destroying
+  // it releases and closes what it holds. The port of link.port.
+  std::unique_ptr<PortIo> ownedPort;
+  // The program's finish step, set once the download has begun.
+  int (*finish)(int status) = nullptr;
   formats::LoadImageHeader header{};
   formats::LoadImageReader image;
   bool readErrorNoted = false;  // the image's read error has been said
@@ -48,19 +70,26 @@ struct FetlarState {
 
 extern FetlarState fetlar;
 
-// Puts fetlar back to a default-built state, closing an image left open.
+// Puts fetlar back to a default-built state, closing an image and a port
+// left open.
 void ResetFetlar();
 
-// The download for the arguments argv[1..argc-1] over the port openPort
-// gives, the run of Fetlar and of FetlarSim; prints every message on
-// standard output and ends through common::EndRun (never returns).
-[[noreturn]] void RunDownload(int argc, char** argv, OpenPortFn openPort);
+// The run of Fetlar and of FetlarSim: program.resetState, --help and
+// --version, program.beforeDownload, then the download for the arguments
+// argv[1..argc-1] over the port program.openPort gives; prints every
+// message on standard output and ends through EndFetlarRun (never returns).
+[[noreturn]] int RunDownload(const DownloadSteps& program, int argc, char** argv);
 
-// Puts the port at rest, then ends the run with status.
+// The one end of a run of either program, for everything of the downloader
+// that ends one: closes the port the run owns, calls the program's finish
+// step once, then common::EndRun with the status it gave.
+[[noreturn]] void EndFetlarRun(int status);
+
+// Puts the port at rest, then EndFetlarRun(status).
 [[noreturn]] void EndDownload(int status);
 
-// Fetlar's run over this PC's printer port (in host_port.cpp): the host
-// port of an earlier run closed, ResetFetlar, then RunDownload.
+// Fetlar's run over this PC's printer port (in host_port.cpp): RunDownload
+// with the host port.
 [[noreturn]] int RunFetlar(int argc, char** argv);
 
 }  // namespace fetlar

@@ -21,6 +21,11 @@ inline constexpr PortSet kIbmLpt2{0x378, 0x379, 0x80, 0x80};
 inline constexpr PortSet kIbmLpt3{0x278, 0x279, 0x80, 0x80};
 inline constexpr PortSet kNecPc{0x40, 0x42, 0x02, 0x00};
 
+// True for the NEC PC port set, which no printer port moves.
+inline bool IsNecSet(const PortSet& set) {
+  return set.dataPort == kNecPc.dataPort && set.statusPort == kNecPc.statusPort;
+}
+
 inline constexpr std::uint8_t kLinkIdleValue = 0xFF;
 inline constexpr std::uint8_t kStrobe = 0x20;
 inline constexpr std::uint8_t kNibbleMask = 0x0F;

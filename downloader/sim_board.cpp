@@ -9,7 +9,7 @@
 #include "common/out_file.h"
 #include "common/reset_state.h"
 #include "downloader/fetlar.h"
-#include "downloader/host_port.h"
+#include "downloader/parport.h"
 #include "formats/intel_hex.h"
 #include "formats/load_image.h"
 
@@ -36,6 +36,14 @@ constexpr std::size_t kProblemMax = 200;
 // change from read to read, as unconnected inputs may.
 constexpr unsigned kNoiseStep = 0x5B;
 
+constexpr DownloadSteps kFetlarSimSteps = {
+    .help = {"FetlarSim", kSimHelpText, true},
+    .resetState = ResetFetlarSim,
+    .beforeDownload = ReadBoardMode,
+    .openPort = OpenSimBoard,
+    .finish = FinishSimRun,
+};
+
 }  // namespace
 
 void SimBoard::Reset(const PortSet& set, bool silent) {
@@ -47,7 +55,7 @@ void SimBoard::Reset(const PortSet& set, bool silent) {
 void SimBoard::Stop(bool isViolation, const std::string& text) {
   violated_ = isViolation;
   problem_ = text;
-  common::EndRun(1);
+  EndFetlarRun(1);
 }
 
 void SimBoard::Violation(const char* format, ...) {
@@ -212,13 +220,7 @@ void ResetFetlarSim() {
   common::ResetState(simState);
 }
 
-int RunFetlarSim(int argc, char** argv) {
-  ResetFetlarSim();
-  common::AnswerHelpOrVersion(argc, argv, {"FetlarSim", kSimHelpText, true});
-  if (!ReadBoardMode()) common::EndRun(1);
-  simState.previousHook = common::SetEndRunHook(FinishSimRun);
-  RunDownload(argc, argv, OpenSimBoard);
-}
+int RunFetlarSim(int argc, char** argv) { RunDownload(kFetlarSimSteps, argc, argv); }
 
 bool ReadBoardMode() {
   const char* mode = std::getenv(kBoardModeVariable);
@@ -237,7 +239,7 @@ bool ReadBoardMode() {
 
 PortIo* OpenSimBoard(PortSet& set) {
   std::string device;
-  ApplyPortVariable(std::getenv(kPortVariable), set, device, LiveHostConfig());
+  ApplyPortVariable(std::getenv(kPortVariable), set, device, LiveParportTree());
   simState.board.Reset(set, simState.silent);
   return &simState.board;
 }
@@ -255,7 +257,7 @@ std::string FileRemarks(const std::vector<std::uint8_t>& received, std::size_t m
   return text;
 }
 
-void FinishSimRun(int status) {
+int FinishSimRun(int status) {
   bool faulty = false;
   const std::string line = simState.board.Report(status, faulty) +
                            FileRemarks(simState.board.Received(), fetlar.image.Missing());
@@ -264,10 +266,7 @@ void FinishSimRun(int status) {
   const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();
   // A failure has said its reason on standard error already (common::OutFile).
   std::fprintf(stderr, "%s\n", line.c_str());
-  const int finalStatus = (faulty || !written) ? 1 : status;
-  common::SetEndRunHook(simState.previousHook);  // nullptr: the default
-  simState.previousHook = nullptr;
-  common::EndRun(finalStatus);
+  return (faulty || !written) ? 1 : status;
 }
 
 }  // namespace fetlar

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/end_run.h"
 #include "downloader/link.h"
 #include "downloader/port_io.h"
 
@@ -65,21 +64,19 @@ class SimBoard final : public PortIo {
   std::string problem_;
 };
 
-// Program-wide state of FetlarSim.
+// Program-wide state of FetlarSim, beside fetlar.
 struct SimState {
   SimBoard board;
   bool silent = false;
-  common::EndRunHook previousHook = nullptr;
 };
 
 extern SimState simState;
 
-// Puts fetlar and simState back to default-built ones: an answering board,
-// no hook recorded.
+// Puts fetlar and simState back to default-built ones: an answering board.
 void ResetFetlarSim();
 
-// FetlarSim's run: ResetFetlarSim, the board mode, FinishSimRun installed as
-// the hook in front of the current one, then RunDownload over the board.
+// FetlarSim's run: RunDownload over the board, which reads the board mode
+// before the download and ends with FinishSimRun.
 [[noreturn]] int RunFetlarSim(int argc, char** argv);
 
 // Reads the board mode from the environment; false (with a message on
@@ -95,9 +92,10 @@ PortIo* OpenSimBoard(PortSet& set);
 // when there is nothing to say.
 std::string FileRemarks(const std::vector<std::uint8_t>& received, std::size_t missing);
 
-// The EndRun hook of FetlarSim: writes what the board received to BOARD.BIN,
-// prints the report line on standard error, puts the previous hook back and
-// ends the run through it, with status 1 when the board saw a fault.
-[[noreturn]] void FinishSimRun(int status);
+// FetlarSim's finish step, for a run that ends with status once the
+// download has begun: writes what the board received to BOARD.BIN and
+// prints the report line on standard error; gives the status the run ends
+// with, 1 when the board saw a fault or BOARD.BIN could not be written.
+int FinishSimRun(int status);
 
 }  // namespace fetlar

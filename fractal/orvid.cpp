@@ -158,17 +158,39 @@ bool ShowProgress() {
   return true;
 }
 
-// The pixel bytes of row r, rendered with scratch. trail is that of the row
-// the same thread rendered before, and becomes this row's.
-void RenderPixels(int r, std::uint8_t* pixels, RowTrail& trail, RowScratch& scratch) {
+// The view of the run, once its arguments are read and PrepareRun has made
+// the columns and the colour table; it points into them.
+PictureView ViewOfRun() {
+  PictureView view;
+  view.columnX = orvid.columnX.data();
+  view.colourOf = orvid.colourOf.data();
+  view.width = orvid.vx;
+  view.height = orvid.vy;
+  view.y1 = orvid.y1;
+  view.stepY = orvid.stepY;
+  view.th = orvid.th;
+  view.n = orvid.n;
+  view.path = orvid.path;
+  return view;
+}
+
+// The pixel bytes of row r of view, rendered with scratch. trail is that of
+// the row the same thread rendered before, and becomes this row's.
+void RenderPixels(const PictureView& view, int r, std::uint8_t* pixels, RowTrail& trail, RowScratch& scratch) {
   RowJob job;
-  job.cx = orvid.columnX.data();
-  job.width = orvid.vx;
-  job.th = orvid.th;
-  job.n = orvid.n;
-  job.cy = r * orvid.stepY + orvid.y1;
+  job.cx = view.columnX;
+  job.width = view.width;
+  job.th = view.th;
+  job.n = view.n;
+  job.cy = r * view.stepY + view.y1;
   job.previous = trail;
-  trail = RenderPixelRow(job, orvid.colourOf.data(), pixels, orvid.path, scratch);
+  trail = RenderPixelRow(job, view.colourOf, pixels, view.path, scratch);
+}
+
+// The end of band's rows, below height.
+int BandEnd(const RowHandoff& handoff, int band, int height) {
+  const int end = (band + 1) * handoff.rowsPerBand;
+  return end < height ? end : height;
 }
 
 // Writes row r, the next one of the picture, and notes its progress line,
@@ -186,12 +208,12 @@ bool WriteRow(int r, const std::uint8_t* pixels) {
 }
 
 // The work of one renderer thread: takes the next band no thread has taken,
-// waits until its slot is free, renders it there with scratch and tells the
-// writer.
-void RenderTakenBands(RowScratch& scratch) {
-  RowHandoff& handoff = *orvid.handoff;
+// waits until its slot is free, renders it there with the job's room and
+// tells the writer.
+void RenderTakenBands(const RendererJob& job) {
+  RowHandoff& handoff = *job.handoff;
   const int slots = handoff.slots;
-  const std::size_t width = static_cast<std::size_t>(orvid.vx);
+  const std::size_t width = static_cast<std::size_t>(job.view.width);
   RowTrail trail;
   for (;;) {
     int band = 0;
@@ -207,9 +229,10 @@ void RenderTakenBands(RowScratch& scratch) {
       }
     }
     std::uint8_t* pixels = handoff.Slot(band);
-    const int first = band * handoff.rowsPerBand;
-    const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) RenderPixels(r, pixels, trail, scratch);
+    const int end = BandEnd(handoff, band, job.view.height);
+    for (int r = band * handoff.rowsPerBand; r < end; ++r, pixels += width) {
+      RenderPixels(job.view, r, pixels, trail, *job.scratch);
+    }
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
@@ -225,13 +248,13 @@ void RenderTakenBands(RowScratch& scratch) {
 // which stops the renderers and ends the run. Every renderer starts from the
 // default floating-point environment, whatever the thread that started it
 // had, so its pixels are those of the definition.
-void RenderBands(RowScratch* scratch) {
+void RenderBands(const RendererJob job) {
   common::OutOfMemoryThrows throws;
   std::fesetenv(FE_DFL_ENV);
   try {
-    RenderTakenBands(*scratch);
+    RenderTakenBands(job);
   } catch (const std::bad_alloc&) {
-    RowHandoff& handoff = *orvid.handoff;
+    RowHandoff& handoff = *job.handoff;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
       handoff.outOfMemory = true;
@@ -257,21 +280,21 @@ void StopRenderers() {
   orvid.renderers.clear();
 }
 
-// Starts the renderers, at most one per band, each with its room. False
-// when none could start: the run's own thread then renders every row, with
-// the same result. Memory running out for the band slots or the rooms throws
-// std::bad_alloc (the caller holds common::OutOfMemoryThrows).
-bool StartRenderers() {
+// Starts the renderers of view, at most one per band, each with its job.
+// False when none could start: the run's own thread then renders every row,
+// with the same result. Memory running out for the band slots or the rooms
+// throws std::bad_alloc (the caller holds common::OutOfMemoryThrows).
+bool StartRenderers(const PictureView& view) {
   if (orvid.threads < 2) return false;
-  const int rowsPerBand = orvid.vx < kBandPixels ? kBandPixels / orvid.vx : 1;
-  const int bands = (orvid.vy + rowsPerBand - 1) / rowsPerBand;
+  const int rowsPerBand = view.width < kBandPixels ? kBandPixels / view.width : 1;
+  const int bands = (view.height + rowsPerBand - 1) / rowsPerBand;
   const int threads = orvid.threads < bands ? orvid.threads : bands;
   if (threads < 2) return false;
   orvid.handoff = std::make_unique<RowHandoff>();
   RowHandoff& handoff = *orvid.handoff;
   handoff.rowsPerBand = rowsPerBand;
   handoff.bands = bands;
-  const std::size_t bandBytes = static_cast<std::size_t>(orvid.vx) * rowsPerBand;
+  const std::size_t bandBytes = static_cast<std::size_t>(view.width) * rowsPerBand;
   const int slotsByBytes = static_cast<int>(kBytesAhead / bandBytes);
   int slots = threads * kBandsAheadPerThread > slotsByBytes ? threads * kBandsAheadPerThread : slotsByBytes;
   if (slots > bands) slots = bands;
@@ -280,13 +303,13 @@ bool StartRenderers() {
   handoff.bandBytes = bandBytes;
   handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
   orvid.scratch.resize(static_cast<std::size_t>(threads));
-  for (RowScratch& room : orvid.scratch) room.Reserve(orvid.vx);
+  for (RowScratch& room : orvid.scratch) room.Reserve(view.width);
   orvid.renderers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     // A thread that cannot start, for want of memory for its stack or its
     // state: fewer threads render the same rows.
     try {
-      orvid.renderers.emplace_back(RenderBands, &orvid.scratch[t]);
+      orvid.renderers.emplace_back(RenderBands, RendererJob{view, &handoff, &orvid.scratch[t]});
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
@@ -299,12 +322,11 @@ bool StartRenderers() {
 // How the rows given to renderer threads ended.
 enum class Bands { NotStarted, Written, WriteFailed, OutOfMemory };
 
-// Bands rendered by the renderers, written here row by row in order as each
-// band is ready; stops at a failed write or a renderer out of memory.
-Bands WriteRenderedBands() {
-  RowHandoff& handoff = *orvid.handoff;
+// Bands of view rendered by the renderers, written here row by row in order
+// as each band is ready; stops at a failed write or a renderer out of memory.
+Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
   const int slots = handoff.slots;
-  const std::size_t width = static_cast<std::size_t>(orvid.vx);
+  const std::size_t width = static_cast<std::size_t>(view.width);
   for (int band = 0; band < handoff.bands; ++band) {
     {
       std::unique_lock<std::mutex> hold(handoff.lock);
@@ -314,9 +336,8 @@ Bands WriteRenderedBands() {
       if (handoff.outOfMemory) return Bands::OutOfMemory;
     }
     const std::uint8_t* pixels = handoff.Slot(band);
-    const int first = band * handoff.rowsPerBand;
-    const int end = first + handoff.rowsPerBand < orvid.vy ? first + handoff.rowsPerBand : orvid.vy;
-    for (int r = first; r < end; ++r, pixels += width) {
+    const int end = BandEnd(handoff, band, view.height);
+    for (int r = band * handoff.rowsPerBand; r < end; ++r, pixels += width) {
       if (!WriteRow(r, pixels)) return Bands::WriteFailed;
     }
     bool wake = false;
@@ -333,11 +354,11 @@ Bands WriteRenderedBands() {
 // The rows on renderer threads, when they start. While they may run, memory
 // running out on this thread throws too: the run ends only on this thread,
 // and only once every renderer has stopped.
-Bands RenderOnThreads() {
+Bands RenderOnThreads(const PictureView& view) {
   common::OutOfMemoryThrows throws;
   Bands bands = Bands::NotStarted;
   try {
-    if (StartRenderers()) bands = WriteRenderedBands();
+    if (StartRenderers(view)) bands = WriteRenderedBands(view, *orvid.handoff);
   } catch (const std::bad_alloc&) {
     bands = Bands::OutOfMemory;
   }
@@ -365,11 +386,12 @@ int RunOrvid(int argc, char** argv) {
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();
-  switch (RenderOnThreads()) {
+  const PictureView view = ViewOfRun();
+  switch (RenderOnThreads(view)) {
     case Bands::NotStarted: {
       RowTrail trail;
-      for (int r = 0; r < orvid.vy; ++r) {
-        RenderPixels(r, orvid.rowPixels.data(), trail, orvid.scratch[0]);
+      for (int r = 0; r < view.height; ++r) {
+        RenderPixels(view, r, orvid.rowPixels.data(), trail, orvid.scratch[0]);
         if (!WriteRow(r, orvid.rowPixels.data())) Fail(kWriteFailed);
       }
       break;

@@ -57,6 +57,29 @@ struct RowHandoff {
   std::uint8_t* Slot(int band) { return pixels.get() + static_cast<std::size_t>(band % slots) * bandBytes; }
 };
 
+// What rendering a row of the picture takes, made once per run from the
+// arguments and read only while rows render: the view, the picture's size
+// and the code path. Row r lies at y1 + r * stepY.
+struct PictureView {
+  const double* columnX = nullptr;         // real part of c for each column
+  const std::uint8_t* colourOf = nullptr;  // pixel byte for each count 0 to n + 1
+  std::int32_t width = 0;                  // vx
+  std::int32_t height = 0;                 // vy
+  double y1 = 0, stepY = 0;
+  double th = 0;
+  std::int32_t n = 0;
+  RenderPath path = RenderPath::Scalar;
+};
+
+// The job of one renderer thread, handed to it as it starts: the view, the
+// handoff its bands of rows come through and its own room. The handoff and
+// the room belong to the run's thread and outlive the renderer.
+struct RendererJob {
+  PictureView view;
+  RowHandoff* handoff = nullptr;
+  RowScratch* scratch = nullptr;
+};
+
 // The renderer's whole state, one per run.
 struct OrvidState {
   double x1 = 0, y1 = 0, wx = 0, wy = 0, th = 0;
@@ -75,9 +98,9 @@ struct OrvidState {
   std::unique_ptr<RowHandoff> handoff;
   std::vector<std::thread> renderers;
   // The renderers' room, made for the picture's width before a row is
-  // rendered: renderer thread t renders with scratch[t], the run's own thread
-  // with scratch[0] when it renders the rows itself. So a renderer thread
-  // allocates nothing.
+  // rendered: renderer thread t renders with scratch[t] (its job points at
+  // it), the run's own thread with scratch[0] when it renders the rows
+  // itself. So a renderer thread allocates nothing.
   std::vector<RowScratch> scratch;
   // Progress lines of rows that are complete but not yet handed to the
   // operating system, and when the last ones were shown. On a terminal

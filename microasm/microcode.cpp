@@ -29,15 +29,71 @@ bool IsValueField(int slot) {
   return false;
 }
 
+// ---- Warnings (-W) ------------------------------------------------------------
+
+// The mask a field's value is cut by, and its width in bits.
+struct FieldMask {
+  unsigned mask;
+  int width;
+};
+
+constexpr int WidthOf(unsigned mask) { return mask == 0 ? 0 : 1 + WidthOf(mask >> 1); }
+constexpr FieldMask MaskOf(unsigned mask) { return {mask, WidthOf(mask)}; }
+
+FieldMask FieldMaskOf(Keyword k) {
+  switch (k) {
+    case kInst: return MaskOf(formats::kInstMask);
+    case kAdr: return MaskOf(formats::kAdrMask);
+    case kFlg: return MaskOf(1);
+    default: return MaskOf(formats::kWordFields[k - kFirstWordField].mask);
+  }
+}
+
+// Warns at column when the value just written to field k is one its mask
+// cuts; flg keeps 0, 1 and the both-flags value.
+void WarnIfCut(Keyword k, int column) {
+  const int value = FieldValue(k);
+  if (k == kFlg && value == kBothFlags) return;
+  const FieldMask f = FieldMaskOf(k);
+  const unsigned kept = static_cast<uint16_t>(value) & f.mask;
+  if (kept == static_cast<uint16_t>(value)) return;
+  WarnAt(column, "%s=%d does not fit the %d-bit field %s; %u is assembled", kKeywords[k].name, value, f.width,
+         kKeywords[k].name, kept);
+}
+
+// The field keyword of a slot, or kKeywordCount for any other entry.
+Keyword FieldOfSlot(int slot) {
+  for (int k = kInst; k <= kWh; ++k)
+    if (slot == micro.slots[k]) return Keyword(k);
+  return kKeywordCount;
+}
+
+// Notes the location a word is written to, warning at column when the
+// source wrote it before and naming where.
+void NoteLocation(uint16_t address, int column) {
+  if (micro.written.empty()) micro.written.resize(formats::kControlStoreWords);
+  LocationWrite& first = micro.written[address];
+  if (first.line == 0) {
+    first = {core.reader.lineNumber, column};
+    return;
+  }
+  WarnAt(column, "control-store location %04X (inst %02X, step %d, flag %d) is written again",
+         static_cast<unsigned>(address), static_cast<unsigned>(formats::OpcodeOf(address)),
+         formats::StepOf(address), formats::FlagOf(address));
+  NoteEarlierAt(first.line, first.column, "location %04X was first written here", static_cast<unsigned>(address));
+}
+
 void WriteZepRecord(uint16_t address, uint32_t word) {
   if (!formats::WriteZepRecord(core.object, address, word)) FatalWrite(core.options.objectName.c_str());
 }
 
-void EmitOne() {
+// column: where the word's statement keyword stands, for a warning.
+void EmitOne(int column) {
   int values[kWordFieldCount];
   for (int i = 0; i < kWordFieldCount; ++i) values[i] = FieldValue(Keyword(kFirstWordField + i));
   uint16_t address = formats::ComposeAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
   uint32_t word = formats::ComposeWord(values);
+  if (WarningsOn()) NoteLocation(address, column);
   WriteZepRecord(address, word);
   EmitBuffer& b = micro.emitted;
   if (b.count < kEmitCapacity) {
@@ -47,14 +103,14 @@ void EmitOne() {
   }
 }
 
-void EmitMicroWord() {
+void EmitMicroWord(int column) {
   if (core.pass == 1) return;
   if (FieldValue(kFlg) == kBothFlags) {
     SetField(kFlg, 0);
-    EmitOne();
+    EmitOne(column);
     SetField(kFlg, 1);
   }
-  EmitOne();
+  EmitOne(column);
 }
 
 // Every field from flg to wh takes its reset value (the keyword's `first`),
@@ -70,8 +126,15 @@ void SetStatement() {
   NextToken();
   int slot = FindToken();
   if (slot == kNotFound) ReportError(ErrorCode::OperandSyntaxError);
+  const int column = core.reader.column;  // where the value begins, for a warning
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
+  // Of the fields only inst and adr keep a value set here: the word
+  // statements reset all others.
+  if (WarningsOn()) {
+    const Keyword k = FieldOfSlot(slot);
+    if (k == kInst || k == kAdr) WarnIfCut(k, column);
+  }
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
@@ -81,6 +144,7 @@ void EquStatement(bool hasLabel, int labelSlot) {
 }
 
 void WordStatement(int advance) {
+  const int column = core.reader.tokenColumn;  // of the statement keyword
   ResetMicroFields();
   for (;;) {
     SkipBlanks();
@@ -91,12 +155,14 @@ void WordStatement(int advance) {
     if (IsValueField(slot)) {
       NextToken();
       if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::NoEqualsBeforeConstant);
+      const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
+      if (WarningsOn()) WarnIfCut(FieldOfSlot(slot), valueColumn);
     } else if (IsControl(slot)) {
       Slot(slot).value = Slot(slot).second;
     }
   }
-  EmitMicroWord();
+  EmitMicroWord(column);
   SetField(kAdr, FieldValue(kAdr) + advance);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "asmcore/core.h"
 #include "formats/control_store.h"
@@ -46,10 +47,18 @@ struct EmitBuffer {
   uint32_t word[kEmitCapacity] = {};
 };
 
+// With -W: where the source first wrote a control-store location.
+struct LocationWrite {
+  long line = 0;  // 0: not written yet
+  int column = 0;
+};
+
 // Brevik's own state beside the core's.
 struct MicroState {
   int slots[kKeywordCount] = {};
   EmitBuffer emitted;
+  // With -W, from the first word of pass 2: one entry per location.
+  std::vector<LocationWrite> written;
 };
 
 extern MicroState micro;

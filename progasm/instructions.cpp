@@ -15,6 +15,10 @@ constexpr const char* kOperandSizeTexts[kOperandSizeMax + 1] = {"    ", "xx  ", 
 constexpr const char* kModeTexts[kRelativeMax + 1] = {"   ", "pcr"};
 constexpr int kByteReachMin = -128;
 constexpr int kByteReachMax = 127;
+// A byte operand is taken as unsigned (0000-00FF) or as a negative byte
+// (FF80-FFFF); any other 16-bit value loses its high byte.
+constexpr uint16_t kByteMax = 0x00FF;
+constexpr uint16_t kNegativeByteMin = 0xFF80;
 
 }  // namespace
 
@@ -47,13 +51,20 @@ void DefineInstruction(bool hasLabel, int labelSlot) {
 void AssembleInstruction(int slot) {
   const SymbolEntry& e = Slot(slot);
   EmitByte(static_cast<uint8_t>(static_cast<uint16_t>(e.value) & 0xFFu));
-  if (e.first == 1) {
+  if (e.first == 0) {
+    if (WarningsOn() && !AtStatementEnd())
+      WarnAt(core.reader.column, "%s takes no operand; the rest of the statement is not assembled", e.name);
+  } else if (e.first == 1) {
+    const int column = core.reader.column;  // where the operand begins, for a warning
     uint16_t v = EvaluateExpression();
     if (e.second == 1) {
       const int16_t distance = ToInt16(v - (prog.locationCounter + 1u));
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
         ReportError(ErrorCode::CannotReach);
       v = static_cast<uint16_t>(distance);
+    } else if (v > kByteMax && v < kNegativeByteMin && WarningsOn()) {
+      WarnAt(column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
+             e.name, static_cast<unsigned>(v & 0xFFu));
     }
     EmitByte(static_cast<uint8_t>(v & 0xFFu));
   } else if (e.first == 2) {

@@ -113,11 +113,13 @@ class HostPortTest : public ::testing::Test {
     Entry("parport1", "632\t1656\n");   // 0x278
     Entry("default", "956\n");          // 0x3BC, not a port
     Entry("parportx", "956\n");
-    HostConfig& config = LiveHostConfig();
-    saved_ = config;
-    config.parportDir = root_.string();
-    config.deviceDir = "/fake-dev";
-    config.calls = HostCalls{FakeOpen, FakeClose, FakeIoctl, FakeIoperm, FakeInb, FakeOutb, FakeAccess};
+    ParportTree& tree = LiveParportTree();
+    savedTree_ = tree;
+    tree.parportDir = root_.string();
+    tree.deviceDir = "/fake-dev";
+    tree.access = FakeAccess;
+    savedCalls_ = LiveHostCalls();
+    LiveHostCalls() = HostCalls{FakeOpen, FakeClose, FakeIoctl, FakeIoperm, FakeInb, FakeOutb};
     unsetenv(kPortVariable);
     calls.clear();
     openResult = 7;
@@ -126,8 +128,9 @@ class HostPortTest : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv(kPortVariable);
-    CloseHostPort();
-    LiveHostConfig() = saved_;
+    ResetFetlar();
+    LiveParportTree() = savedTree_;
+    LiveHostCalls() = savedCalls_;
     fs::remove_all(root_);
   }
   void Entry(const char* name, const char* baseAddr) {
@@ -147,7 +150,8 @@ class HostPortTest : public ::testing::Test {
   }
 
   fs::path root_;
-  HostConfig saved_;
+  ParportTree savedTree_;
+  HostCalls savedCalls_{};
 };
 
 TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
@@ -162,13 +166,13 @@ TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
       {kNecPc, Backend::Refused, ""},
   };
   for (const Case& c : cases) {
-    const BackendChoice choice = ChoosePortBackend(c.set, LiveHostConfig());
+    const BackendChoice choice = ChoosePortBackend(c.set, LiveParportTree());
     EXPECT_EQ(choice.backend, c.backend) << c.set.dataPort;
     EXPECT_EQ(choice.device, c.device) << c.set.dataPort;
   }
   Entry("parport12", "956\t1980\n");
-  EXPECT_EQ(ChoosePortBackend(kIbmLpt1, LiveHostConfig()).device, "/fake-dev/parport12");
-  HostConfig none = LiveHostConfig();
+  EXPECT_EQ(ChoosePortBackend(kIbmLpt1, LiveParportTree()).device, "/fake-dev/parport12");
+  ParportTree none = LiveParportTree();
   none.parportDir = (root_ / "missing").string();
   EXPECT_EQ(ChoosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
   EXPECT_TRUE(calls.empty());
@@ -180,8 +184,8 @@ TEST_F(HostPortTest, PpdevClaimsWritesDataReadsStatusAndReleases) {
   port->Write(kIbmLpt2.dataPort, 0xFF);
   port->Write(kIbmLpt2.dataPort, 0x25);
   EXPECT_EQ(port->Read(kIbmLpt2.statusPort), 0x5A);  // the raw register, as read
-  CloseHostPort();
-  CloseHostPort();
+  ResetFetlar();
+  ResetFetlar();
   EXPECT_EQ(calls, (std::vector<std::string>{"open /fake-dev/parport0 rdwr", "claim 7", "wdata 7 FF",
                                              "wdata 7 25", "rstatus 7", "release 7", "close 7"}));
 }
@@ -191,7 +195,7 @@ TEST_F(HostPortTest, RawIoOnTheThreePortWindow) {
   PortIo* port = OpenHostPort(set);
   port->Write(0x3BC, 0xFF);
   EXPECT_EQ(port->Read(0x3BD), 0xA7);
-  CloseHostPort();
+  ResetFetlar();
   EXPECT_EQ(calls, (std::vector<std::string>{"ioperm 3bc 3 1", "outb FF 3bc", "inb 3bd"}));
 }
 
@@ -233,7 +237,7 @@ TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
     std::string output;
     EXPECT_EQ(Refused(c.set, output), 1) << c.name;
     EXPECT_EQ(output, c.output) << c.name;
-    CloseHostPort();
+    ResetFetlar();
     EXPECT_EQ(calls, c.calls) << c.name;
   }
 }
@@ -246,6 +250,34 @@ TEST_F(HostPortTest, FailedPortAccessEndsTheRun) {
   const int status = EndStatus([&] { port->Write(kIbmLpt2.dataPort, 0xFF); });
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Port 0378 access failed: Input/output error.\n");
   EXPECT_EQ(status, 1);
+}
+
+// The end of Fetlar's run releases and closes its ppdev device, whichever
+// way the run ends, before anything else could.
+TEST_F(HostPortTest, TheRunClosesItsPortAsItEnds) {
+  inprocess::ScratchFolder folder;
+  ASSERT_TRUE(folder.Enter("fetlar-close"));
+  struct Case {
+    const char* name;
+    int dataError;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"image missing", 0,
+       {"open /fake-dev/parport0 rdwr", "claim 7", "wdata 7 FF", "wdata 7 FF", "release 7", "close 7"}},
+      {"port access failed", EIO, {"open /fake-dev/parport0 rdwr", "claim 7", "wdata 7 FF", "release 7", "close 7"}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    dataErrno = c.dataError;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = inprocess::RunProgram(RunFetlar, std::vector<std::string>{"Fetlar", "-2", "missing.bin"});
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(fetlar.ownedPort, nullptr) << c.name;
+  }
 }
 
 TEST_F(HostPortTest, PortVariableValues) {
@@ -299,7 +331,7 @@ TEST_F(HostPortTest, PortVariableMovesTheSetAndChoosesItsBackend) {
     EXPECT_EQ(set.ackMask, c.set.ackMask) << c.value;
     port->Write(set.dataPort, 0xFF);
     EXPECT_EQ(calls, c.calls) << c.value;
-    CloseHostPort();
+    ResetFetlar();
   }
 }
 
@@ -381,13 +413,13 @@ TEST_F(HostPortTest, FetlarNamesAnIntelHexFileAndAFileItCannotOpen) {
     ASSERT_GE(calls.size(), 3u) << c.file;
     EXPECT_EQ(calls[2], c.status == kStopped ? Text("outb %02X e000", c.file[0] == 'p' ? 0x22 : 0x2A) : "outb FF e000")
         << c.file;
-    CloseHostPort();
+    ResetFetlar();
   }
 }
 
 TEST_F(HostPortTest, HelpListsThePortsAndWhetherTheyMayBeOpened) {
   ::testing::internal::CaptureStdout();
-  PrintHostPorts(LiveHostConfig());
+  PrintHostPorts(LiveParportTree());
   const std::string output = ::testing::internal::GetCapturedStdout();
   const std::string head = "\nPrinter ports of this PC (" + root_.string() + "):\n" +
                            "  /fake-dev/parport0 base 0x0378   you may open it\n"
@@ -395,9 +427,9 @@ TEST_F(HostPortTest, HelpListsThePortsAndWhetherTheyMayBeOpened) {
   EXPECT_EQ(output.substr(0, head.size()), head);
   EXPECT_NE(output.find("sudo adduser $USER lp"), std::string::npos);
   EXPECT_TRUE(calls.empty());
-  LiveHostConfig().parportDir = (root_ / "missing").string();
+  LiveParportTree().parportDir = (root_ / "missing").string();
   ::testing::internal::CaptureStdout();
-  PrintHostPorts(LiveHostConfig());
+  PrintHostPorts(LiveParportTree());
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("none found; load the driver"), std::string::npos);
 }
 

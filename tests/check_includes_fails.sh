@@ -1,0 +1,62 @@
+#!/bin/bash
+# The layer check fails where it should: on a copy of the tree (without .git
+# and build folders) with one fault planted, check_includes.sh prints
+# exactly the expected lines and ends with status 1.
+#   new_folder         a new top-level folder disasm/, named in no list, that
+#                      includes from two program folders
+#   unlisted_folder    romcheck/ left out of cmake/programs.cmake
+#   hidden_includes    a program folder reaching another through "../", <...>
+#                      and a macro
+# Usage: tests/check_includes_fails.sh <top of the tree> <case>
+set -uo pipefail
+source=$(cd "${1:?usage: check_includes_fails.sh <top of the tree> <case>}" && pwd)
+case=${2:?usage: check_includes_fails.sh <top of the tree> <case>}
+check=$(cd "$(dirname "$0")" && pwd)/check_includes.sh
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+tree=$scratch/tree
+mkdir "$tree"
+for entry in "$source"/* "$source"/.[!.]*; do
+  [ -e "$entry" ] || continue
+  [ "$(basename "$entry")" = .git ] || [ -e "$entry/CMakeCache.txt" ] || cp -R "$entry" "$tree/" ||
+    { echo "FAIL: cannot copy $entry"; exit 1; }
+done
+
+list="neither a layer, a tool nor a program folder of cmake/programs.cmake"
+case $case in
+  new_folder)
+    mkdir "$tree/disasm"
+    printf '%s\n' '// A disassembler over the two programs'"'"' tables.' '#include "disasm.h"' \
+      '#include "progasm/program.h"' '#include "loadimage/hex2load.h"' '#include <cstdio>' \
+      > "$tree/disasm/main.cpp"
+    : > "$tree/disasm/disasm.h"
+    expected="disasm/: sources in a folder that is $list
+disasm/main.cpp:3: includes \"progasm/program.h\", outside what disasm/ may use
+disasm/main.cpp:4: includes \"loadimage/hex2load.h\", outside what disasm/ may use" ;;
+  unlisted_folder)
+    grep -q '^tarvex_program_folder(romcheck ' "$tree/cmake/programs.cmake" ||
+      { echo "FAIL: cmake/programs.cmake has no line for romcheck"; exit 1; }
+    sed -i '/^tarvex_program_folder(romcheck /d' "$tree/cmake/programs.cmake"
+    expected="romcheck/: sources in a folder that is $list" ;;
+  hidden_includes)
+    printf '%s\n' '#include "../progasm/program.h"' '  #  include <fractal/bmp.h>' \
+      '#include ROMCHECK_TABLE' '#include "romcheck.h"' > "$tree/romcheck/reach.cpp"
+    expected="romcheck/reach.cpp:1: includes \"../progasm/program.h\", outside what romcheck/ may use
+romcheck/reach.cpp:2: includes <fractal/bmp.h>, outside what romcheck/ may use
+romcheck/reach.cpp:3: includes ROMCHECK_TABLE, a name the check cannot follow" ;;
+  *)
+    echo "unknown case $case"
+    exit 2 ;;
+esac
+
+output=$(bash "$check" "$tree")
+status=$?
+fail=0
+[ "$status" -eq 1 ] || { echo "FAIL: the check ended with status $status, not 1"; fail=1; }
+if [ "$output" != "$expected" ]; then
+  echo "FAIL: the check printed other lines than expected:"
+  diff <(echo "$expected") <(echo "$output")
+  fail=1
+fi
+[ "$fail" -eq 0 ] && echo "$case: the check fails with the expected lines"
+exit $fail
