@@ -94,10 +94,10 @@ void BenchRender(benchmark::State& state, int view, RenderPath path) {
 constexpr std::int64_t kCeilingSteps = 1 << 22;
 
 void BenchCeiling(benchmark::State& state, RenderPath path, int vectors) {
-  const int lanes = path == RenderPath::Avx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
+  const int lanes = path == RenderPath::kAvx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
   std::int64_t sum = 0;
   for (auto _ : state) {
-    sum = path == RenderPath::Avx512 ? orvidbench::CeilingAvx512(vectors, kCeilingSteps)
+    sum = path == RenderPath::kAvx512 ? orvidbench::CeilingAvx512(vectors, kCeilingSteps)
                                      : orvidbench::CeilingAvx2(vectors, kCeilingSteps);
     benchmark::DoNotOptimize(sum);
   }
@@ -205,12 +205,12 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 };
 
-constexpr RenderPath kVectorPaths[] = {RenderPath::Avx2, RenderPath::Avx512};
+constexpr RenderPath kVectorPaths[] = {RenderPath::kAvx2, RenderPath::kAvx512};
 
 // G z-updates per second of the ceiling of path (its best vector count), or
 // 0 when it did not run.
 double CeilingRate(const Reporter& reporter, RenderPath path, int* bestVectors = nullptr) {
-  const int lanes = path == RenderPath::Avx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
+  const int lanes = path == RenderPath::kAvx512 ? orvidbench::kAvx512Lanes : orvidbench::kAvx2Lanes;
   double best = 0;
   for (int vectors = 1; vectors <= orvidbench::kCeilingVectorsMax; ++vectors) {
     const double time = reporter.Seconds(CeilingName(path, vectors));
@@ -234,11 +234,11 @@ void PrintSummary(const Reporter& reporter) {
   std::printf("\n%-16s %-8s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
   for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
     const double updates = static_cast<double>(pictures[view].updates);
-    const double scalar = reporter.Seconds(RenderName(view, RenderPath::Scalar));
+    const double scalar = reporter.Seconds(RenderName(view, RenderPath::kScalar));
     auto row = [&](const char* run, double time, RenderPath path) {
       if (time == 0) return;
       const double rate = updates / time / 1e9;
-      const double ceiling = path == RenderPath::Scalar ? 0 : CeilingRate(reporter, path);
+      const double ceiling = path == RenderPath::kScalar ? 0 : CeilingRate(reporter, path);
       std::printf("%-16s %-8s %12.3f", kViews[view].name, run, rate);
       if (scalar != 0) std::printf(" %10.2f", scalar / time); else std::printf(" %10s", "-");
       if (ceiling != 0) std::printf(" %10.1f\n", 100 * rate / ceiling); else std::printf(" %10s\n", "-");

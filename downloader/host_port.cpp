@@ -184,25 +184,25 @@ void PrintHostPorts(const ParportTree& tree) {
 }
 
 BackendChoice ChoosePortBackend(const PortSet& set, const ParportTree& tree) {
-  if (IsNecSet(set)) return {Backend::Refused, {}};
+  if (IsNecSet(set)) return {Backend::kRefused, {}};
   for (const ParportEntry& entry : ParportEntries(tree)) {
-    if (entry.base == set.dataPort) return {Backend::Ppdev, ParportDevice(tree, entry.number)};
+    if (entry.base == set.dataPort) return {Backend::kPpdev, ParportDevice(tree, entry.number)};
   }
-  return {Backend::Raw, {}};
+  return {Backend::kRaw, {}};
 }
 
 PortIo* OpenHostPort(PortSet& set) {
   std::string device;
   ApplyPortVariable(std::getenv(kPortVariable), set, device, LiveParportTree());
   BackendChoice choice = ChoosePortBackend(set, LiveParportTree());
-  if (!device.empty()) choice = {Backend::Ppdev, device};
-  if (choice.backend == Backend::Refused) {
+  if (!device.empty()) choice = {Backend::kPpdev, device};
+  if (choice.backend == Backend::kRefused) {
     std::printf("Port set -N (NEC PC, ports %02xh and %02xh) is refused: on this PC those "
                 "ports belong to the system timer.\n",
                 set.dataPort, set.statusPort);
     Refuse("Use -1, -2 or -3 for a printer port.\n");
   }
-  if (choice.backend == Backend::Ppdev) return OpenPpdev(set, choice.device);
+  if (choice.backend == Backend::kPpdev) return OpenPpdev(set, choice.device);
   return OpenRaw(set);
 }
 

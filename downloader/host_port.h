@@ -32,11 +32,11 @@ HostCalls RealHostCalls();
 // this user may open it) and how to get access; for Fetlar --help.
 void PrintHostPorts(const ParportTree& tree);
 
-enum class Backend { Refused, Ppdev, Raw };
+enum class Backend { kRefused, kPpdev, kRaw };
 
 struct BackendChoice {
   Backend backend;
-  std::string device;  // the ppdev device, for Backend::Ppdev
+  std::string device;  // the ppdev device, for Backend::kPpdev
 };
 
 // Decides how dataPort is reached: Refused for the NEC port set (on a PC its

@@ -73,7 +73,7 @@ void SimBoard::StartByte(std::uint8_t value) {
   if ((value & kStrobe) == 0) Violation("byte %u write 1: 0x%02X, expected the strobe at 1", byte, value);
   low_ = value & kNibbleMask;
   writeIndex_ = 1;
-  phase_ = Phase::LowSetup;
+  phase_ = Phase::kLowSetup;
 }
 
 void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
@@ -86,20 +86,20 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   const unsigned byte = byteNumber_;
   const unsigned write = writeIndex_ + 1;
   switch (phase_) {
-    case Phase::BeforeRest:
+    case Phase::kBeforeRest:
       if (value != kLinkIdleValue) Violation("first write 0x%02X is not the rest value 0xFF", value);
-      phase_ = Phase::Idle;
+      phase_ = Phase::kIdle;
       return;
-    case Phase::ReleaseWait:
+    case Phase::kReleaseWait:
       if (!answered_) {
         Violation("byte %u: 0x%02X written before the board released", byte, value);
       }
-      phase_ = Phase::Idle;
+      phase_ = Phase::kIdle;
       [[fallthrough]];
-    case Phase::Idle:
+    case Phase::kIdle:
       if (value != kLinkIdleValue) StartByte(value);
       return;
-    case Phase::AckWait:
+    case Phase::kAckWait:
       if (!answered_) {
         Violation("byte %u write %u: 0x%02X before the board acknowledged", byte, kHighFirstWrite, value);
       }
@@ -111,17 +111,17 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
       }
       high_ = value & kNibbleMask;
       writeIndex_ = kHighFirstWrite;
-      phase_ = Phase::HighSetup;
+      phase_ = Phase::kHighSetup;
       return;
-    case Phase::LowSetup:
-    case Phase::HighSetup:
+    case Phase::kLowSetup:
+    case Phase::kHighSetup:
       break;
   }
 
   if ((value & kUnusedBits) != 0) {
     Violation("byte %u write %u: 0x%02X sets bit 4, 6 or 7", byte, write, value);
   }
-  const bool lowHalf = phase_ == Phase::LowSetup;
+  const bool lowHalf = phase_ == Phase::kLowSetup;
   const std::uint8_t nibble = lowHalf ? low_ : high_;
   // The first write of each strobe run moves the strobe; the nibble must stay as it was.
   const bool strobeMoves = write == kLowStrobeFirstWrite || write == kHighStrobeFirstWrite;
@@ -137,7 +137,7 @@ void SimBoard::Write(std::uint16_t port, std::uint8_t value) {
   writeIndex_ = write;
   if (write == kHighStrobeFirstWrite) received_.push_back(static_cast<std::uint8_t>((high_ << 4) | low_));
   if (write == kLowTakenWrite || write == kLastWrite) {
-    phase_ = write == kLowTakenWrite ? Phase::AckWait : Phase::ReleaseWait;
+    phase_ = write == kLowTakenWrite ? Phase::kAckWait : Phase::kReleaseWait;
     waitReads_ = 0;
     answered_ = false;
   }
@@ -149,12 +149,12 @@ std::uint8_t SimBoard::Read(std::uint16_t port) {
     Violation("read of port %04x, not the status port %04x", port, set_.statusPort);
   }
   const unsigned byte = byteNumber_;
-  const bool acking = phase_ == Phase::AckWait;
-  if (phase_ == Phase::BeforeRest || (phase_ == Phase::Idle && byte == 0)) {
+  const bool acking = phase_ == Phase::kAckWait;
+  if (phase_ == Phase::kBeforeRest || (phase_ == Phase::kIdle && byte == 0)) {
     Violation("status read before the first byte");
   }
-  if (phase_ == Phase::Idle) Violation("status read with no wait due (after byte %u)", byte);
-  if (!acking && phase_ != Phase::ReleaseWait) Violation("status read with no wait due (byte %u)", byte);
+  if (phase_ == Phase::kIdle) Violation("status read with no wait due (after byte %u)", byte);
+  if (!acking && phase_ != Phase::kReleaseWait) Violation("status read with no wait due (byte %u)", byte);
   if (answered_) Violation("status read after the board's answer was seen (byte %u)", byte);
   ++totalReads_;
   // Only a silent board leaves a wait unanswered; end it in bounded time.

@@ -40,7 +40,7 @@ class SimBoard final : public PortIo {
   std::string Report(int status, bool& faulty) const;
 
  private:
-  enum class Phase { BeforeRest, Idle, LowSetup, AckWait, HighSetup, ReleaseWait };
+  enum class Phase { kBeforeRest, kIdle, kLowSetup, kAckWait, kHighSetup, kReleaseWait };
 
   [[noreturn]] void Stop(bool violation, const std::string& text);
   [[noreturn]] void Violation(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -50,7 +50,7 @@ class SimBoard final : public PortIo {
   bool silent_ = false;
   bool touched_ = false;
   bool violated_ = false;
-  Phase phase_ = Phase::BeforeRest;
+  Phase phase_ = Phase::kBeforeRest;
   unsigned byteNumber_ = 0;  // the byte in progress or last sent, from 1
   unsigned writeIndex_ = 0;  // writes of the current byte so far
   std::uint8_t low_ = 0;

@@ -320,7 +320,7 @@ bool StartRenderers(const PictureView& view) {
 }
 
 // How the rows given to renderer threads ended.
-enum class Bands { NotStarted, Written, WriteFailed, OutOfMemory };
+enum class Bands { kNotStarted, kWritten, kWriteFailed, kOutOfMemory };
 
 // Bands of view rendered by the renderers, written here row by row in order
 // as each band is ready; stops at a failed write or a renderer out of memory.
@@ -333,12 +333,12 @@ Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
       handoff.writerWaitsFor = band;
       handoff.bandReady.wait(hold, [&] { return handoff.outOfMemory || handoff.bandIn[band % slots] == band; });
       handoff.writerWaitsFor = -1;
-      if (handoff.outOfMemory) return Bands::OutOfMemory;
+      if (handoff.outOfMemory) return Bands::kOutOfMemory;
     }
     const std::uint8_t* pixels = handoff.Slot(band);
     const int end = BandEnd(handoff, band, view.height);
     for (int r = band * handoff.rowsPerBand; r < end; ++r, pixels += width) {
-      if (!WriteRow(r, pixels)) return Bands::WriteFailed;
+      if (!WriteRow(r, pixels)) return Bands::kWriteFailed;
     }
     bool wake = false;
     {
@@ -348,7 +348,7 @@ Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
     }
     if (wake) handoff.slotFree.notify_all();
   }
-  return Bands::Written;
+  return Bands::kWritten;
 }
 
 // The rows on renderer threads, when they start. While they may run, memory
@@ -356,11 +356,11 @@ Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
 // and only once every renderer has stopped.
 Bands RenderOnThreads(const PictureView& view) {
   common::OutOfMemoryThrows throws;
-  Bands bands = Bands::NotStarted;
+  Bands bands = Bands::kNotStarted;
   try {
     if (StartRenderers(view)) bands = WriteRenderedBands(view, *orvid.handoff);
   } catch (const std::bad_alloc&) {
-    bands = Bands::OutOfMemory;
+    bands = Bands::kOutOfMemory;
   }
   StopRenderers();
   return bands;
@@ -388,7 +388,7 @@ int RunOrvid(int argc, char** argv) {
   orvid.progressShown = std::chrono::steady_clock::now();
   const PictureView view = ViewOfRun();
   switch (RenderOnThreads(view)) {
-    case Bands::NotStarted: {
+    case Bands::kNotStarted: {
       RowTrail trail;
       for (int r = 0; r < view.height; ++r) {
         RenderPixels(view, r, orvid.rowPixels.data(), trail, orvid.scratch[0]);
@@ -396,9 +396,9 @@ int RunOrvid(int argc, char** argv) {
       }
       break;
     }
-    case Bands::Written: break;
-    case Bands::WriteFailed: Fail(kWriteFailed);
-    case Bands::OutOfMemory: common::EndRunOutOfMemory();
+    case Bands::kWritten: break;
+    case Bands::kWriteFailed: Fail(kWriteFailed);
+    case Bands::kOutOfMemory: common::EndRunOutOfMemory();
   }
   if (!ShowProgress()) Fail(kWriteFailed);
   if (!orvid.picture.Close()) Fail(kWriteFailed);

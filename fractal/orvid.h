@@ -68,7 +68,7 @@ struct PictureView {
   double y1 = 0, stepY = 0;
   double th = 0;
   std::int32_t n = 0;
-  RenderPath path = RenderPath::Scalar;
+  RenderPath path = RenderPath::kScalar;
 };
 
 // The job of one renderer thread, handed to it as it starts: the view, the
@@ -86,7 +86,7 @@ struct OrvidState {
   std::int16_t n = 0, vx = 0, vy = 0, col = 0;
   double stepX = 0, stepY = 0;
   // The code path of the rows, set by ResetOrvid.
-  RenderPath path = RenderPath::Scalar;
+  RenderPath path = RenderPath::kScalar;
   common::OutFile picture;
   std::vector<double> columnX;          // real part of c for each column
   std::vector<std::uint8_t> colourOf;   // pixel byte for each count 0 to n + 1

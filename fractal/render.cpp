@@ -10,26 +10,26 @@ namespace fractal {
 
 const char* RenderPathName(RenderPath path) {
   switch (path) {
-    case RenderPath::Scalar: return "scalar";
-    case RenderPath::Avx2: return "avx2";
-    case RenderPath::Avx512: return "avx512";
+    case RenderPath::kScalar: return "scalar";
+    case RenderPath::kAvx2: return "avx2";
+    case RenderPath::kAvx512: return "avx512";
   }
   return "?";
 }
 
 bool RenderPathSupported(RenderPath path) {
   switch (path) {
-    case RenderPath::Scalar: return true;
-    case RenderPath::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    case RenderPath::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
+    case RenderPath::kScalar: return true;
+    case RenderPath::kAvx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    case RenderPath::kAvx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
   }
   return false;
 }
 
 RenderPath BestRenderPath() {
-  if (RenderPathSupported(RenderPath::Avx512)) return RenderPath::Avx512;
-  if (RenderPathSupported(RenderPath::Avx2)) return RenderPath::Avx2;
-  return RenderPath::Scalar;
+  if (RenderPathSupported(RenderPath::kAvx512)) return RenderPath::kAvx512;
+  if (RenderPathSupported(RenderPath::kAvx2)) return RenderPath::kAvx2;
+  return RenderPath::kScalar;
 }
 
 LookPlan LookPlanFor(std::int32_t n) {
@@ -97,7 +97,7 @@ namespace {
 // out.colourOf is set.
 RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowScratch& scratch) {
   RowTrail trail;
-  if (path == RenderPath::Scalar) {
+  if (path == RenderPath::kScalar) {
     RowTally tally;
     for (std::int32_t i = 0; i < job.width; ++i) {
       const std::int32_t count = EscapeCount(job.cx[i], job.cy, job.th, job.n);
@@ -127,7 +127,7 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowSc
     }
     return trail;
   }
-  const bool wide = path == RenderPath::Avx512;
+  const bool wide = path == RenderPath::kAvx512;
   const int longest = wide ? kLongestPeriodAvx512 : kLongestPeriodAvx2;
   LookPlan plan = LookPlanFor(job.n);
   if (job.previous.period != 0) {

@@ -8,10 +8,10 @@
 
 namespace fractal {
 
-enum class RenderPath { Scalar, Avx2, Avx512 };
+enum class RenderPath { kScalar, kAvx2, kAvx512 };
 
-inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::Scalar, RenderPath::Avx2,
-                                                 RenderPath::Avx512};
+inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::kScalar, RenderPath::kAvx2,
+                                                 RenderPath::kAvx512};
 
 // What a renderer saw in a row, for planning the next row of the same
 // picture: whether some pixel never escaped (count n + 1), and the look

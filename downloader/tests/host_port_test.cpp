@@ -160,10 +160,10 @@ TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
     Backend backend;
     const char* device;
   } cases[] = {
-      {kIbmLpt2, Backend::Ppdev, "/fake-dev/parport0"},
-      {kIbmLpt3, Backend::Ppdev, "/fake-dev/parport1"},
-      {kIbmLpt1, Backend::Raw, ""},
-      {kNecPc, Backend::Refused, ""},
+      {kIbmLpt2, Backend::kPpdev, "/fake-dev/parport0"},
+      {kIbmLpt3, Backend::kPpdev, "/fake-dev/parport1"},
+      {kIbmLpt1, Backend::kRaw, ""},
+      {kNecPc, Backend::kRefused, ""},
   };
   for (const Case& c : cases) {
     const BackendChoice choice = ChoosePortBackend(c.set, LiveParportTree());
@@ -174,7 +174,7 @@ TEST_F(HostPortTest, BackendIsFoundByBaseAddressNeverByNumber) {
   EXPECT_EQ(ChoosePortBackend(kIbmLpt1, LiveParportTree()).device, "/fake-dev/parport12");
   ParportTree none = LiveParportTree();
   none.parportDir = (root_ / "missing").string();
-  EXPECT_EQ(ChoosePortBackend(kIbmLpt2, none).backend, Backend::Raw);
+  EXPECT_EQ(ChoosePortBackend(kIbmLpt2, none).backend, Backend::kRaw);
   EXPECT_TRUE(calls.empty());
 }
 

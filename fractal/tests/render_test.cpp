@@ -72,7 +72,7 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
         ASSERT_EQ(counts[view.vx], -99) << "wrote past the row";
         EXPECT_EQ(trail.stayed, expectTally.stayed > 0 || view.n < 1);
         if (view.n >= 1 && !(view.th < 0)) {
-          const int longest = GetParam() == RenderPath::Avx2 ? kLongestPeriodAvx2 : kLongestPeriodAvx512;
+          const int longest = GetParam() == RenderPath::kAvx2 ? kLongestPeriodAvx2 : kLongestPeriodAvx512;
           EXPECT_EQ(trail.period, PeriodFor(expectTally, view.n, longest));
         }
 
@@ -178,7 +178,7 @@ TEST(LookPlan, PeriodFollowsTheOrbitsOfTheRowBefore) {
 }
 
 TEST(RenderPath, BestPathIsSupported) {
-  EXPECT_TRUE(RenderPathSupported(RenderPath::Scalar));
+  EXPECT_TRUE(RenderPathSupported(RenderPath::kScalar));
   EXPECT_TRUE(RenderPathSupported(BestRenderPath()));
 }
 
