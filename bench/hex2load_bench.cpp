@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "child_run.h"
-#include "loadimage/hex2load.h"
+#include "formats/intel_hex.h"
+#include "formats/load_image.h"
 
 namespace {
 
@@ -49,15 +50,15 @@ void Generate() {
 }
 
 void BM_DecodeAndPlace(benchmark::State& state) {
-  loadimage::HexImage image;
+  formats::HexImage image;
   formats::HexRecord record;
-  std::string why;
+  formats::HexProblem problem;
   for (auto _ : state) {
-    loadimage::ResetImage(image, 0xFF);
+    formats::ResetImage(image, {0xFF, formats::kMaxLoadImageSize});
     std::uint32_t line = 0;
     for (const std::string& text : lines) {
-      if (!formats::DecodeRecord(text, record, why) || !loadimage::ApplyRecord(image, record, ++line, why)) {
-        state.SkipWithError(why.c_str());
+      if (!formats::DecodeRecord(text, record, problem) || !formats::ApplyRecord(image, record, ++line, problem)) {
+        state.SkipWithError(formats::DescribeHexProblem(problem).c_str());
         return;
       }
     }

@@ -20,11 +20,7 @@ namespace {
 [[noreturn]] void ExitProcess(int status) {
   // A run that would end well but lost its messages ends in failure; a run
   // that already failed has said so and keeps its status.
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
-    std::fputs("error writing standard output\n", stderr);
-    status = 1;
-  }
-  std::exit(status);
+  std::exit(CheckStandardOutput(status, 1));
 }
 
 EndRunHook endRunHook = ExitProcess;
@@ -94,6 +90,15 @@ struct StartUp {
 } startUp;
 
 }  // namespace
+
+int CheckStandardOutput(int status, int trouble, const char* name) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status < trouble) {
+    if (name != nullptr) std::fprintf(stderr, "%s: ", name);
+    std::fputs("error writing standard output\n", stderr);
+    status = trouble;
+  }
+  return status;
+}
 
 EndRunHook SetEndRunHook(EndRunHook hook) {
   EndRunHook previous = endRunHook;

@@ -19,6 +19,15 @@ EndRunHook SetEndRunHook(EndRunHook hook);
 // standard error.
 [[noreturn]] void EndRun(int status);
 
+// The one end-of-run check of standard output: flushes it and, when that or
+// an earlier write to it failed, answers trouble in place of a status below
+// it, after the line "error writing standard output" ("NAME: error ..."
+// when name is given) on standard error. A status of trouble or above is
+// answered as it is: that run has failed and said why. The default hook
+// checks with trouble 1; a program whose failures end with another status
+// checks before it ends the run.
+int CheckStandardOutput(int status, int trouble, const char* name = nullptr);
+
 // The message printed on standard output, as it stands, when memory runs
 // out; the run then ends with status 1 like after any error. Without one the
 // program's name and "out of memory" are printed.

@@ -9,6 +9,19 @@
 
 namespace common {
 
+namespace {
+
+void PrintHelp(const ProgramHelp& help) {
+  std::fputs(help.text, stdout);
+  if (help.more != nullptr) help.more();
+}
+
+}  // namespace
+
+bool AsksForHelp(const char* arg, const ProgramHelp& help) {
+  return std::strcmp(arg, "--help") == 0 || (help.shortOption && std::strcmp(arg, "-h") == 0);
+}
+
 bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
   SetProgramName(help.name);
   if (argc < 2) return false;
@@ -17,9 +30,8 @@ bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
     std::printf("%s (Tarvex tool set) %s\n", help.name, kToolSetVersion);
     return true;
   }
-  if (std::strcmp(arg, "--help") == 0 || (help.shortOption && std::strcmp(arg, "-h") == 0)) {
-    std::fputs(help.text, stdout);
-    if (help.more != nullptr) help.more();
+  if (AsksForHelp(arg, help)) {
+    PrintHelp(help);
     return true;
   }
   return false;
@@ -27,6 +39,11 @@ bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
 
 void AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
   if (PrintHelpOrVersion(argc, argv, help)) EndRun(0);
+}
+
+void AnswerHelp(const ProgramHelp& help) {
+  PrintHelp(help);
+  EndRun(0);
 }
 
 }  // namespace common

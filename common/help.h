@@ -21,4 +21,12 @@ bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help);
 // standard output could not take the answer), else returns.
 void AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp& help);
 
+// Whether arg asks for the help: "--help", or "-h" with shortOption. For a
+// program that takes the question among its options too, not only first.
+bool AsksForHelp(const char* arg, const ProgramHelp& help);
+
+// Prints the help as PrintHelpOrVersion does and ends the run as
+// AnswerHelpOrVersion does.
+[[noreturn]] void AnswerHelp(const ProgramHelp& help);
+
 }  // namespace common

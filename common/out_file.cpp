@@ -17,7 +17,6 @@
 #include <ctime>
 #include <vector>
 
-#include "common/end_run.h"
 #include "common/notes.h"
 
 // The life of a regular output:

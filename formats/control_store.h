@@ -42,6 +42,11 @@ consteval const WordField& WordFieldNamed(std::string_view name) {
   throw "no word field of that name";
 }
 
+// The field that names the next step of the same opcode, which the readers
+// of a store follow.
+inline constexpr const WordField& kNadr = WordFieldNamed("nadr");
+static_assert(kNadr.mask + 1 == kStepsPerOpcode, "nadr names a step of its opcode");
+
 // Value of one word field in a composed word.
 constexpr unsigned FieldOf(uint32_t word, const WordField& f) { return (word >> f.shift) & f.mask; }
 

@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include "common/hex_digit.h"
+#include "common/out_file.h"
 
 namespace formats {
 
@@ -16,9 +22,24 @@ constexpr std::size_t kFrameBytes = 5;
 // Bytes IsIntelHexFile reads at a time.
 constexpr std::size_t kCheckChunk = 1 << 16;
 
-bool Fail(std::string& why, const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
-  why = Describe(format, a, b, c);
+// Sets problem to fault with its numbers (its line stays) and answers false.
+bool Refuse(HexProblem& problem, HexFault fault, std::uint32_t a = 0, std::uint32_t b = 0, std::uint32_t c = 0,
+            std::uint32_t d = 0) {
+  problem.fault = fault;
+  problem.value[0] = a;
+  problem.value[1] = b;
+  problem.value[2] = c;
+  problem.value[3] = d;
   return false;
+}
+
+__attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...) {
+  char text[160];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
 }
 
 // Data bytes a record of type must hold; -1 when any count will do.
@@ -33,12 +54,87 @@ int NeededCount(std::uint8_t type) {
   }
 }
 
+bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, HexProblem& problem) {
+  const std::uint32_t first = image.base + record.offset;
+  if (record.count == 0) return true;
+  const std::uint32_t last = first + record.count - 1;
+  if (last >= kHexAddressSpace) return Refuse(problem, HexFault::kDataAboveTop, first, last);
+  const std::uint32_t low = image.given == 0 ? first : std::min(image.low, first);
+  const std::uint32_t high = image.given == 0 ? last : std::max(image.high, last);
+  if (high - low + 1 > image.rules.maxSpan) {
+    return Refuse(problem, HexFault::kImageTooLong, low, high, high - low + 1, image.rules.maxSpan);
+  }
+  for (std::uint32_t i = 0; i < record.count; ++i) {
+    const std::uint32_t at = first + i;
+    const std::uint8_t value = record.data[i];
+    if (image.givenOn[at] != 0) {
+      if (image.byte[at] != value) {
+        return Refuse(problem, HexFault::kByteGivenTwice, at, value, image.byte[at], image.givenOn[at]);
+      }
+      continue;
+    }
+    image.byte[at] = value;
+    image.givenOn[at] = line;
+    ++image.given;
+  }
+  image.low = low;
+  image.high = high;
+  return true;
+}
+
+bool SetStart(HexImage& image, std::uint32_t start, std::uint32_t line, HexProblem& problem) {
+  if (start >= kHexAddressSpace) return Refuse(problem, HexFault::kStartAboveTop, start);
+  if (image.hasStart && image.start != start) {
+    return Refuse(problem, HexFault::kStartGivenTwice, start, image.start, image.startLine);
+  }
+  if (!image.hasStart) image.startLine = line;
+  image.hasStart = true;
+  image.start = static_cast<std::uint16_t>(start);
+  return true;
+}
+
+std::uint32_t Word(const HexRecord& record, unsigned at) {
+  return (static_cast<std::uint32_t>(record.data[at]) << 8) | record.data[at + 1];
+}
+
 }  // namespace
 
-std::string Describe(const char* format, unsigned a, unsigned b, unsigned c) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
+std::string DescribeHexProblem(const HexProblem& problem) {
+  const std::uint32_t* v = problem.value;
+  switch (problem.fault) {
+    case HexFault::kNone: return "";
+    case HexFault::kNoMark: return "record does not begin with ':'";
+    case HexFault::kRecordTooLong: return Text("record longer than %u characters", v[0]);
+    case HexFault::kNotDigit:
+      if (v[0] >= 0x20 && v[0] < 0x7F) return Text("'%c' in column %u is not a hexadecimal digit", v[0], v[1]);
+      return Text("byte 0x%02X in column %u is not a hexadecimal digit", v[0], v[1]);
+    case HexFault::kOddDigits: return "odd number of hexadecimal digits";
+    case HexFault::kRecordTooShort: return "record too short";
+    case HexFault::kCountMismatch: return Text("count %02X does not match the %u data bytes of the record", v[0], v[1]);
+    case HexFault::kChecksum: return Text("checksum %02X, expected %02X", v[0], v[1]);
+    case HexFault::kUnknownType: return Text("unknown record type %02X", v[0]);
+    case HexFault::kTypeCount: return Text("record type %02X must hold %u data bytes, not %u", v[0], v[1], v[2]);
+    case HexFault::kRecordAfterEnd: return Text("record after the end record of line %u", v[0]);
+    case HexFault::kDataAboveTop: return Text("data from %04X to %X runs above address FFFF", v[0], v[1]);
+    case HexFault::kImageTooLong:
+      return Text("the image from %04X to %04X would be %u bytes; a load image holds at most %u", v[0], v[1], v[2],
+                  v[3]);
+    case HexFault::kByteGivenTwice:
+      return Text("byte at %04X given as %02X, but as %02X on line %u", v[0], v[1], v[2], v[3]);
+    case HexFault::kEndWithoutData: return "end record, but no data before it";
+    case HexFault::kSegmentAboveTop: return Text("segment address %04X moves addresses above FFFF", v[0]);
+    case HexFault::kLinearAboveTop: return Text("linear address %04X moves addresses above FFFF", v[0]);
+    case HexFault::kStartAboveTop: return Text("start address %X lies above FFFF", v[0]);
+    case HexFault::kStartGivenTwice: return Text("start address %04X, but %04X on line %u", v[0], v[1], v[2]);
+    case HexFault::kOpenFailed:
+    case HexFault::kReadFailed: return std::strerror(problem.error);
+    case HexFault::kInputRefused: return "the file is an output of the run";
+    case HexFault::kLineTooLong: return Text("line longer than %u characters", v[0]);
+    case HexFault::kTextAfterEnd: return Text("text after the end record of line %u", v[0]);
+    case HexFault::kEmptyFile: return "empty file, no end record";
+    case HexFault::kNoEndRecord: return "no end record before the end of the file";
+  }
+  return "";
 }
 
 std::uint8_t RecordChecksum(unsigned count, std::uint16_t address, std::uint8_t type,
@@ -60,23 +156,16 @@ std::size_t FormatDataRecord(std::uint16_t address, const std::uint8_t* data, in
   return static_cast<std::size_t>(p - out);
 }
 
-bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
-  if (line.empty() || line[0] != ':') return Fail(why, "record does not begin with ':'");
-  if (line.size() > kMaxRecordChars) {
-    return Fail(why, "record longer than %u characters", static_cast<unsigned>(kMaxRecordChars));
-  }
+bool DecodeRecord(std::string_view line, HexRecord& record, HexProblem& problem) {
+  if (line.empty() || line[0] != ':') return Refuse(problem, HexFault::kNoMark);
+  if (line.size() > kMaxRecordChars) return Refuse(problem, HexFault::kRecordTooLong, kMaxRecordChars);
   std::uint8_t bytes[kFrameBytes + kMaxRecordData];
   const std::size_t digits = line.size() - 1;
   for (std::size_t i = 0; i < digits; ++i) {
     const char c = line[1 + i];
-    const int value = HexDigitValue(c);
-    const unsigned column = static_cast<unsigned>(i + 2);
+    const int value = common::HexDigitValue(c);
     if (value < 0) {
-      const unsigned byte = static_cast<unsigned char>(c);
-      if (byte >= 0x20 && byte < 0x7F) {
-        return Fail(why, "'%c' in column %u is not a hexadecimal digit", byte, column);
-      }
-      return Fail(why, "byte 0x%02X in column %u is not a hexadecimal digit", byte, column);
+      return Refuse(problem, HexFault::kNotDigit, static_cast<unsigned char>(c), static_cast<std::uint32_t>(i + 2));
     }
     if (i % 2 == 0) {
       bytes[i / 2] = static_cast<std::uint8_t>(value << 4);
@@ -84,25 +173,22 @@ bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why) {
       bytes[i / 2] = static_cast<std::uint8_t>(bytes[i / 2] | value);
     }
   }
-  if (digits % 2 != 0) return Fail(why, "odd number of hexadecimal digits");
+  if (digits % 2 != 0) return Refuse(problem, HexFault::kOddDigits);
   const std::size_t size = digits / 2;
-  if (size < kFrameBytes) return Fail(why, "record too short");
+  if (size < kFrameBytes) return Refuse(problem, HexFault::kRecordTooShort);
   const unsigned dataBytes = static_cast<unsigned>(size - kFrameBytes);
-  if (bytes[0] != dataBytes) {
-    return Fail(why, "count %02X does not match the %u data bytes of the record", bytes[0], dataBytes);
-  }
+  if (bytes[0] != dataBytes) return Refuse(problem, HexFault::kCountMismatch, bytes[0], dataBytes);
   record.count = bytes[0];
   record.offset = static_cast<std::uint16_t>((bytes[1] << 8) | bytes[2]);
   record.type = bytes[3];
   for (unsigned i = 0; i < dataBytes; ++i) record.data[i] = bytes[4 + i];
   const std::uint8_t expected = RecordChecksum(record.count, record.offset, record.type, record.data);
   const std::uint8_t given = bytes[size - 1];
-  if (given != expected) return Fail(why, "checksum %02X, expected %02X", given, expected);
-  if (record.type > kStartLinearRecord) return Fail(why, "unknown record type %02X", record.type);
+  if (given != expected) return Refuse(problem, HexFault::kChecksum, given, expected);
+  if (record.type > kStartLinearRecord) return Refuse(problem, HexFault::kUnknownType, record.type);
   const int needed = NeededCount(record.type);
   if (needed >= 0 && record.count != static_cast<unsigned>(needed)) {
-    return Fail(why, "record type %02X must hold %u data bytes, not %u", record.type,
-                static_cast<unsigned>(needed), record.count);
+    return Refuse(problem, HexFault::kTypeCount, record.type, static_cast<std::uint32_t>(needed), record.count);
   }
   return true;
 }
@@ -115,12 +201,12 @@ bool IsIntelHexFile(int fd) {
   std::size_t length = 0;
   bool ended = false;  // the end record has been read
   HexRecord record;
-  std::string why;
+  HexProblem problem;
   auto takeLine = [&] {
     const std::string_view text = TrimRecordLine(std::string_view(line, length));
     length = 0;
     if (text.empty()) return true;
-    if (ended || !DecodeRecord(text, record, why)) return false;
+    if (ended || !DecodeRecord(text, record, problem)) return false;
     ended = record.type == kEndRecord;
     return true;
   };
@@ -142,6 +228,102 @@ bool IsIntelHexFile(int fd) {
     }
   }
   return takeLine() && ended;
+}
+
+void ResetImage(HexImage& image, const HexImageRules& rules) {
+  if (!image.byte) image.byte = std::make_unique<std::uint8_t[]>(kHexAddressSpace);
+  if (!image.givenOn) image.givenOn = std::make_unique<std::uint32_t[]>(kHexAddressSpace);
+  image.rules = rules;
+  std::memset(image.byte.get(), rules.fill, kHexAddressSpace);
+  std::memset(image.givenOn.get(), 0, kHexAddressSpace * sizeof image.givenOn[0]);
+  image.low = image.high = image.given = image.base = 0;
+  image.hasStart = false;
+  image.start = 0;
+  image.startLine = image.endLine = 0;
+}
+
+bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, HexProblem& problem) {
+  if (image.endLine != 0) return Refuse(problem, HexFault::kRecordAfterEnd, image.endLine);
+  switch (record.type) {
+    case kDataRecord:
+      return PlaceData(image, record, line, problem);
+    case kEndRecord:
+      if (image.given == 0) return Refuse(problem, HexFault::kEndWithoutData);
+      image.endLine = line;
+      return true;
+    case kExtendedSegmentRecord:
+    case kExtendedLinearRecord: {
+      const std::uint32_t value = Word(record, 0);
+      const bool segment = record.type == kExtendedSegmentRecord;
+      const std::uint32_t base = segment ? value << 4 : value << 16;
+      if (base >= kHexAddressSpace) {
+        return Refuse(problem, segment ? HexFault::kSegmentAboveTop : HexFault::kLinearAboveTop, value);
+      }
+      image.base = base;
+      return true;
+    }
+    case kStartSegmentRecord:
+      return SetStart(image, (Word(record, 0) << 4) + Word(record, 2), line, problem);
+    case kStartLinearRecord:
+      return SetStart(image, (Word(record, 0) << 16) | Word(record, 2), line, problem);
+    default:
+      return Refuse(problem, HexFault::kUnknownType, record.type);
+  }
+}
+
+bool ReadHexFile(const char* name, HexImage& image, HexProblem& problem, const HexImageRules& rules) {
+  problem = HexProblem{};
+  ResetImage(image, rules);
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> file(common::OpenInput(name, "rb"));
+  if (!file) {
+    problem.error = errno;
+    return Refuse(problem, HexFault::kOpenFailed);
+  }
+  if (!common::NoteInput(name, fileno(file.get()))) return Refuse(problem, HexFault::kInputRefused);
+  HexRecord record;
+  char line[kMaxRecordLineChars];
+  std::size_t length = 0;
+  std::uint32_t lineNumber = 0;
+  for (bool atEnd = false; !atEnd;) {
+    const int c = getc_unlocked(file.get());
+    if (c == EOF) {
+      atEnd = true;
+      if (length == 0) break;  // no last line without a line end
+    } else if (c != '\n') {
+      if (length == kMaxRecordLineChars) {
+        problem.line = lineNumber + 1;
+        return Refuse(problem, HexFault::kLineTooLong, kMaxRecordLineChars);
+      }
+      line[length++] = static_cast<char>(c);
+      continue;
+    }
+    ++lineNumber;
+    const std::string_view text = TrimRecordLine(std::string_view(line, length));
+    if (!text.empty()) {
+      problem.line = lineNumber;
+      if (image.endLine != 0) return Refuse(problem, HexFault::kTextAfterEnd, image.endLine);
+      if (!DecodeRecord(text, record, problem) || !ApplyRecord(image, record, lineNumber, problem)) return false;
+    }
+    length = 0;
+  }
+  const bool failed = std::ferror(file.get()) != 0;
+  const int error = errno;
+  if (std::fclose(file.release()) != 0 && !failed) problem.closeError = errno;
+  problem.line = lineNumber;
+  if (failed) {
+    problem.line = 0;
+    problem.error = error;
+    return Refuse(problem, HexFault::kReadFailed);
+  }
+  if (image.endLine == 0) {
+    if (lineNumber == 0) return Refuse(problem, HexFault::kEmptyFile);
+    return Refuse(problem, HexFault::kNoEndRecord);
+  }
+  problem.line = 0;
+  return true;
 }
 
 }  // namespace formats

@@ -1,13 +1,18 @@
 // Intel HEX records: the data and end records Tolvo writes, and the few
 // other record types a 16-bit image may carry, which hex2load reads. One
-// encoder, one decoder and the one checksum both use.
+// encoder, one decoder and the one checksum both use, and the reader of a
+// whole file into a 64 KiB image, for hex2load and any other program that
+// reads what Tolvo wrote.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "common/hex_digit.h"
 
 namespace formats {
 
@@ -74,22 +79,71 @@ constexpr std::size_t DataRecordChars(std::size_t count) { return 1 + 2 + 4 + 2 
 // characters); count is 1 to 255. Answers the length.
 std::size_t FormatDataRecord(std::uint16_t address, const std::uint8_t* data, int count, char* out);
 
+// ---- What is wrong ---------------------------------------------------------
+
+// Why a line, a record or a file is refused, as a value: each reader below
+// answers one, and a program words it as it likes (DescribeHexProblem gives
+// hex2load's words). The numbers of each fault are its HexProblem::value, in
+// the order given here.
+enum class HexFault : std::uint8_t {
+  kNone,
+  // The record's text (DecodeRecord).
+  kNoMark,           // the line does not begin with ':'
+  kRecordTooLong,    // the most characters a record has (kMaxRecordChars)
+  kNotDigit,         // the byte, its column (from 1)
+  kOddDigits,        // an odd number of hexadecimal digits
+  kRecordTooShort,   // fewer bytes than count, address, type and checksum
+  kCountMismatch,    // the count, the data bytes the record has
+  kChecksum,         // the checksum given, the one expected
+  kUnknownType,      // the type (above 05)
+  kTypeCount,        // the type, the count it needs, the count given
+  // The record against the image (ApplyRecord).
+  kRecordAfterEnd,   // the end record's line
+  kDataAboveTop,     // the first and the last address of the data
+  kImageTooLong,     // the lowest and highest address, the bytes between, HexImageRules::maxSpan
+  kByteGivenTwice,   // the address, its new value, its earlier value, that value's line
+  kEndWithoutData,   // an end record before any data byte
+  kSegmentAboveTop,  // the segment of a 02 record that moves addresses above FFFF
+  kLinearAboveTop,   // the upper address of a 04 record that does so
+  kStartAboveTop,    // the start address of a 03 or 05 record, above FFFF
+  kStartGivenTwice,  // the start address, the earlier one, the earlier one's line
+  // The file (ReadHexFile).
+  kOpenFailed,       // HexProblem::error says why
+  kInputRefused,     // the file is an output of the run; common::NoteInput has said so
+  kLineTooLong,      // the most characters a line has (kMaxRecordLineChars)
+  kTextAfterEnd,     // the end record's line
+  kReadFailed,       // HexProblem::error says why
+  kEmptyFile,        // no line at all
+  kNoEndRecord,      // the lines ended before an end record
+};
+
+struct HexProblem {
+  HexFault fault = HexFault::kNone;
+  std::uint32_t line = 0;       // the file's line (from 1) it is found on; 0 for the file as a whole
+  std::uint32_t value[4] = {};  // the fault's numbers, as HexFault lists them
+  int error = 0;                // the errno of kOpenFailed and kReadFailed
+  // The errno of a close that failed after every byte was read; the reading
+  // stands (a program may say so on standard error).
+  int closeError = 0;
+};
+
+// A fault in the words hex2load prints after "NAME:LINE: " (after "NAME: "
+// where line is 0): "checksum F7, expected F6". For kOpenFailed and
+// kReadFailed the text of the errno, which a program rather words with the
+// file's name.
+std::string DescribeHexProblem(const HexProblem& problem);
+
 // ---- Decoder ---------------------------------------------------------------
 
-// Value of a hexadecimal digit of either case, or -1.
-constexpr int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// common::HexDigitValue, under the name the downloader still uses.
+using common::HexDigitValue;
 
 // Decodes one line, its line end already removed: ":", then count, address,
 // type, data and checksum in hexadecimal digits of either case. Checks the
 // syntax, the count against the digits, the checksum, the type (00 to 05)
-// and the count each type needs. False, with why set to a short description
-// of the first fault, when the line is no such record.
-bool DecodeRecord(std::string_view line, HexRecord& record, std::string& why);
+// and the count each type needs. False, with the first fault in problem
+// (its line left as it was), when the line is no such record.
+bool DecodeRecord(std::string_view line, HexRecord& record, HexProblem& problem);
 
 // A line of an Intel HEX file without the carriage return, spaces and tabs
 // at its end, as the readers pass them over.
@@ -106,7 +160,56 @@ constexpr std::string_view TrimRecordLine(std::string_view line) {
 // file that is not regular, or that cannot be read, answers false.
 bool IsIntelHexFile(int fd);
 
-// The text of format with up to three unsigned values: a why for a refusal.
-std::string Describe(const char* format, unsigned a, unsigned b = 0, unsigned c = 0);
+// ---- Reader into a 16-bit image ------------------------------------------
+
+// Addresses a 16-bit image holds.
+inline constexpr std::uint32_t kHexAddressSpace = 0x10000;
+
+// What a reader is told before it reads.
+struct HexImageRules {
+  std::uint8_t fill = 0xFF;  // the byte of the addresses no record gives
+  // Most bytes from the lowest address given to the highest (a load image
+  // holds at most formats::kMaxLoadImageSize).
+  std::uint32_t maxSpan = kHexAddressSpace;
+};
+
+// What the records read so far give.
+struct HexImage {
+  HexImageRules rules;
+  std::unique_ptr<std::uint8_t[]> byte;      // kHexAddressSpace bytes, rules.fill where none given
+  std::unique_ptr<std::uint32_t[]> givenOn;  // line that gave each byte, 0 where none did
+  std::uint32_t low = 0;                     // lowest and highest address given,
+  std::uint32_t high = 0;                    // valid while given > 0
+  std::uint32_t given = 0;                   // distinct addresses given
+  std::uint32_t base = 0;                    // upper address of the last 02 or 04 record
+  bool hasStart = false;                     // a 03 or 05 record was read
+  std::uint16_t start = 0;
+  std::uint32_t startLine = 0;
+  std::uint32_t endLine = 0;                 // line of the end record, 0 before it
+};
+
+// Empties image under rules, every byte at rules.fill; the blocks are
+// allocated once.
+void ResetImage(HexImage& image, const HexImageRules& rules = {});
+
+// Takes one decoded record read on line (counted from 1). False, with the
+// fault in problem (its line left as it was), when it is refused: any record
+// after the end record; data that runs above address FFFF or would make the
+// image longer than rules.maxSpan; a byte given before with another value; a
+// 02 or 04 record that moves addresses above FFFF; a start address above
+// FFFF or unlike an earlier one; an end record with no data before it.
+bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, HexProblem& problem);
+
+// Reads the Intel HEX file name into image, reset under rules first: opened
+// through common::OpenInput and noted as an input of the run
+// (common::NoteInput), so no output of the run replaces it; then line by
+// line, each line (at most kMaxRecordLineChars characters, its blanks and
+// carriage return before the line feed included; a last line without a line
+// feed counts) trimmed by TrimRecordLine, an empty one passed over, every
+// other decoded and applied, nothing but empty lines after the end record.
+// True when the whole file is read and ends after its end record. False at
+// the first fault, with problem saying which and on which line; the file is
+// closed either way. Prints nothing of its own.
+bool ReadHexFile(const char* name, HexImage& image, HexProblem& problem, const HexImageRules& rules = {});
 
 }  // namespace formats

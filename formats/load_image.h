@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace formats {
 
 inline constexpr std::size_t kLoadImageHeaderSize = 6;
+// Most program bytes one image holds: what the header's size word can say.
+inline constexpr std::uint32_t kMaxLoadImageSize = 0xFFFF;
 // The value ReadByte gives at the end of the image or on a read error; its
 // low 8 bits are 0xFF, so a missing byte is sent and summed as 0xFF.
 inline constexpr int kEndOfImage = EOF;
@@ -19,6 +22,7 @@ struct LoadImageHeader {
   std::uint16_t address;  // load address on the board, passed on unchanged
   std::uint16_t exec;     // execution address on the board, passed on unchanged
 };
+static_assert(kMaxLoadImageSize == std::numeric_limits<decltype(LoadImageHeader::size)>::max());
 
 // Header from its 6 bytes, words little-endian.
 LoadImageHeader DecodeHeader(const std::uint8_t bytes[kLoadImageHeaderSize]);

@@ -1,5 +1,6 @@
 // The three ROM images of the control store: one byte lane of every word
-// each, at the word's address, erased bytes reading 0xFF.
+// each, at the word's address, erased bytes reading 0xFF. Their names are in
+// formats/file_names.h.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,6 @@ namespace formats {
 inline constexpr std::size_t kImageCount = 3;
 // Bytes of each image: one per control store address.
 inline constexpr std::size_t kImageBytes = kControlStoreWords;
-// The names Splitro writes them under; lane i holds bits 8i..8i+7.
-inline constexpr const char* kImageNames[kImageCount] = {"ROM1.BIN", "ROM2.BIN", "ROM3.BIN"};
 // What an erased location reads: a byte in each image, the whole word.
 inline constexpr std::uint8_t kErasedByte = 0xFF;
 inline constexpr std::uint32_t kErasedWord = 0xFFFFFF;

@@ -1,7 +1,9 @@
 #include "formats/zep_record.h"
 
 #include <cerrno>
+#include <cstdio>
 
+#include "common/hex_digit.h"
 #include "common/out_file.h"
 
 namespace formats {
@@ -13,14 +15,17 @@ bool IsBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-int HexDigit(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
+
+std::size_t FormatZepRecord(char* text, std::uint16_t address, std::uint32_t word, bool lineFeed) {
+  int length = std::snprintf(text, kZepRecordTextMax, "%04X %06lX", static_cast<unsigned>(address),
+                             static_cast<unsigned long>(word));
+  if (lineFeed) {
+    text[length++] = '\n';
+    text[length] = '\0';
+  }
+  return static_cast<std::size_t>(length);
+}
 
 bool ZepReader::OpenFile(const char* name) {
   Close();
@@ -105,7 +110,7 @@ ZepReader::Scan ZepReader::ScanNumber(Number& number, bool keepText) {
       c = Peek();
     }
   }
-  for (int d; (d = HexDigit(c)) >= 0; c = Peek()) {
+  for (int d; (d = common::HexDigitValue(static_cast<char>(c))) >= 0; c = Peek()) {
     digits = true;
     number.value = number.value * 16u + static_cast<std::uint32_t>(d);
     if (number.value > kMax16) number.above16 = true;

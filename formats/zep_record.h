@@ -25,9 +25,20 @@ struct ZepRecord {
   std::uint32_t word = 0;     // the word modulo 2^32; callers use bits 0-23
 };
 
-// Writes one record to out as "%04X %06lX\n"; false when the write failed.
+// Room for the text of any record: four address digits, a blank, up to
+// eight word digits, the line feed and a NUL.
+inline constexpr std::size_t kZepRecordTextMax = 4 + 1 + 8 + 1 + 1;
+
+// Puts the text of one record, "%04X %06lX" (and "\n" with lineFeed), with
+// a NUL after it, into text (kZepRecordTextMax characters); answers its
+// length. The one spelling of a record, for the object file and for the
+// words Brevik's listing shows.
+std::size_t FormatZepRecord(char* text, std::uint16_t address, std::uint32_t word, bool lineFeed);
+
+// Writes one record and its line feed to out; false when the write failed.
 inline bool WriteZepRecord(common::OutFile& out, std::uint16_t address, std::uint32_t word) {
-  return out.Print("%04X %06lX\n", static_cast<unsigned>(address), static_cast<unsigned long>(word));
+  char text[kZepRecordTextMax];
+  return out.Write(text, FormatZepRecord(text, address, word, true));
 }
 
 enum class ZepAnswer {

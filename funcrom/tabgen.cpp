@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
 #include "common/reset_state.h"
 #include "funcrom/byte_function.h"
@@ -24,11 +25,6 @@ constexpr common::ProgramHelp kHelp = {
     "Writes the 8192-byte function ROM to FILE (32 pages of 256 bytes, page i\n"
     "holding function i of the complemented address byte) and prints the same\n"
     "bytes on standard output as a dump. Arguments after FILE are ignored.\n"};
-
-[[noreturn]] void EndWithMessage(const char* message) {
-  std::fputs(message, stdout);
-  common::EndRun(1);
-}
 
 char* PutHexByte(char* text, unsigned value) {
   *text++ = kHexDigit[(value >> 4) & 0x0Fu];
@@ -67,15 +63,16 @@ void FillPage(unsigned number, unsigned char* page) {
 int RunTabgen(int argc, char** argv) {
   ResetTabgen();
   common::AnswerHelpOrVersion(argc, argv, kHelp);
-  if (argc < 2) EndWithMessage("useage: Tabgen <filename>\n");
-  if (!tabgen.rom.Create(argv[1])) EndWithMessage("File open error\n");
+  if (argc < 2) common::FailDocumented(1, "useage: Tabgen <filename>\n");
+  if (!tabgen.rom.Create(argv[1])) common::FailDocumented(1, "File open error\n");
   unsigned char page[kPageSize];
   for (unsigned number = 0; number < kFunctionCount; ++number) {
     FillPage(number, page);
     tabgen.rom.Write(page, kPageSize);  // a failure is remembered and shows at Close
     PrintPage(number, page);
   }
-  if (!tabgen.rom.Close()) EndWithMessage("File write error\n");
+  // Tabgen's own message: the documented ones say nothing of a failed write.
+  if (!tabgen.rom.Close()) common::Fail(1, "File write error\n");
   common::EndRun(0);
 }
 

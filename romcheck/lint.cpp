@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/fail.h"
+
 namespace romcheck {
 
 namespace {
@@ -11,8 +13,6 @@ namespace {
 using formats::FieldOf;
 using formats::kStepsPerOpcode;
 using formats::kWordFields;
-
-constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
 
 // The word bits of every control; a word statement drives the controls it
 // names to 0 and leaves the others at their rest value 1.
@@ -93,7 +93,7 @@ class OpcodeLint {
       for (int flag = 0; flag < 2; ++flag) {
         int a = AddressOf(opcode, step, flag);
         programmed_[step][flag] = store.programmed[a] != 0;
-        next_[step][flag] = static_cast<int>(FieldOf(store.word[a], kNadr));
+        next_[step][flag] = static_cast<int>(FieldOf(store.word[a], formats::kNadr));
       }
   }
 
@@ -252,11 +252,16 @@ int LintCommand(char** args, int count) {
       continue;
     }
     const bool exclusive = std::strcmp(option, "-x") == 0;
-    if (!exclusive && std::strcmp(option, "-t") != 0) Usage("lint: unknown option %s", option);
-    if (i + 1 == count) Usage("lint: %s needs %s after it", option, exclusive ? "controls" : "a control");
+    if (!exclusive && std::strcmp(option, "-t") != 0) {
+      common::Fail(kTrouble, "romcheck: lint: unknown option %s\n%s", option, kUsage);
+    }
+    if (i + 1 == count) {
+      common::Fail(kTrouble, "romcheck: lint: %s needs %s after it\n%s", option,
+                   exclusive ? "controls" : "a control", kUsage);
+    }
     const char* names = args[++i];
     std::string why = exclusive ? AddExclusive(rules, names) : AddNotTwice(rules, names);
-    if (!why.empty()) Trouble("%s %s: %s", option, names, why.c_str());
+    if (!why.empty()) common::Fail(kTrouble, "romcheck: %s %s: %s\n", option, names, why.c_str());
   }
   Store store;
   LoadSide("lint", args + i, count - i, store);

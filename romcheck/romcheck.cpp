@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
+#include "common/hex_digit.h"
 #include "common/out_file.h"
 #include "formats/zep_record.h"
 #include "romcheck/lint.h"
@@ -23,22 +24,7 @@ namespace {
 using formats::FieldOf;
 using formats::kWordFields;
 
-// The word field called name; a name the layout lacks does not compile.
-constexpr const formats::WordField& kNadr = formats::WordFieldNamed("nadr");
-static_assert(kNadr.mask + 1 == formats::kStepsPerOpcode, "nadr names a step of its opcode");
-
 }  // namespace
-
-void Trouble(const char* format, ...) {
-  std::fflush(stdout);
-  std::fputs("romcheck: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  common::EndRun(kTrouble);
-}
 
 // The command forms, after "usage: " in the usage text and "Usage: " in the help.
 #define ROMCHECK_FORMS                                                                    \
@@ -47,7 +33,7 @@ void Trouble(const char* format, ...) {
   "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"          \
   "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
 
-constexpr const char* kUsage = "usage: " ROMCHECK_FORMS;
+const char* const kUsage = "usage: " ROMCHECK_FORMS;
 
 constexpr common::ProgramHelp kHelp = {
     "romcheck",
@@ -66,18 +52,6 @@ constexpr common::ProgramHelp kHelp = {
     "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
     true};
 
-void Usage(const char* format, ...) {
-  std::fflush(stdout);
-  std::fputs("romcheck: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  std::fputs(kUsage, stderr);
-  common::EndRun(kTrouble);
-}
-
 void PrintLocation(int address) {
   std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
 }
@@ -86,7 +60,9 @@ namespace {
 
 void RefuseDirectory(const char* name) {
   struct stat st;
-  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) Trouble("%s: is a directory", name);
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+    common::Fail(kTrouble, "romcheck: %s: is a directory\n", name);
+  }
 }
 
 // Locations in the order people read them: by opcode, step, then flag.
@@ -103,17 +79,20 @@ void LoadObject(const char* name, Store& store) {
   store.label = name;
   RefuseDirectory(name);
   formats::ZepReader reader;
-  if (!reader.OpenFile(name)) Trouble("cannot open %s: %s", name, std::strerror(errno));
+  if (!reader.OpenFile(name)) {
+    common::Fail(kTrouble, "romcheck: cannot open %s: %s\n", name, std::strerror(errno));
+  }
   std::vector<uint16_t> count(kStoreWords, 0);
   formats::ZepRecord record;
   int records = 0;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
     if (answer == formats::ZepAnswer::kBadInput)
-      Trouble("%s: not a microcode object file (unreadable input after %d records)", name, records);
+      common::Fail(kTrouble, "romcheck: %s: not a microcode object file (unreadable input after %d records)\n",
+                   name, records);
     if (formats::ZepAddressOutside(answer, record)) {
       std::string_view text = reader.AddressText();
-      Trouble("%s: address %.*s is outside the control store (0000-7FFF)", name,
-              static_cast<int>(text.size()), text.data());
+      common::Fail(kTrouble, "romcheck: %s: address %.*s is outside the control store (0000-7FFF)\n", name,
+                   static_cast<int>(text.size()), text.data());
     }
     ++records;
     store.word[record.address] = record.word & formats::kWordMask;
@@ -125,26 +104,30 @@ void LoadObject(const char* name, Store& store) {
   });
 }
 
-void LoadImages(const char* const names[kImageCount], Store& store) {
+void LoadImages(const char* const names[formats::kImageCount], Store& store) {
   store.label.clear();
-  std::vector<uint8_t> lane(kImageBytes);
-  for (int i = 0; i < kImageCount; ++i) {
+  std::vector<uint8_t> lane(formats::kImageBytes);
+  for (std::size_t i = 0; i < formats::kImageCount; ++i) {
     const char* name = names[i];
     if (i) store.label += ' ';
     store.label += name;
     RefuseDirectory(name);
     std::FILE* f = common::OpenInput(name, "rb");
-    if (!f) Trouble("cannot open %s: %s", name, std::strerror(errno));
+    if (!f) common::Fail(kTrouble, "romcheck: cannot open %s: %s\n", name, std::strerror(errno));
     std::size_t got = std::fread(lane.data(), 1, lane.size(), f);
     bool more = std::fgetc(f) != EOF;
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) Trouble("%s: read error", name);
-    if (more) Trouble("%s: a ROM image has exactly %d bytes, this file has more", name, kImageBytes);
-    if (got != lane.size())
-      Trouble("%s: a ROM image has exactly %d bytes, this file has %zu bytes", name, kImageBytes, got);
-    for (int a = 0; a < kStoreWords; ++a)
-      store.word[a] = formats::WithLaneByte(store.word[a], static_cast<std::size_t>(i), lane[a]);
+    if (failed) common::Fail(kTrouble, "romcheck: %s: read error\n", name);
+    if (more) {
+      common::Fail(kTrouble, "romcheck: %s: a ROM image has exactly %zu bytes, this file has more\n", name,
+                   formats::kImageBytes);
+    }
+    if (got != lane.size()) {
+      common::Fail(kTrouble, "romcheck: %s: a ROM image has exactly %zu bytes, this file has %zu bytes\n", name,
+                   formats::kImageBytes, got);
+    }
+    for (int a = 0; a < kStoreWords; ++a) store.word[a] = formats::WithLaneByte(store.word[a], i, lane[a]);
   }
   for (int a = 0; a < kStoreWords; ++a) store.programmed[a] = store.word[a] != kUnprogrammed;
 }
@@ -219,7 +202,7 @@ int Map(const Store& store) {
       for (int flag = 0; flag < 2; ++flag) {
         if (!programmed[step][flag]) continue;
         ++row.count[flag];
-        unsigned next = FieldOf(store.word[AddressOf(opcode, step, flag)], kNadr);
+        unsigned next = FieldOf(store.word[AddressOf(opcode, step, flag)], formats::kNadr);
         if (!programmed[next][0] && !programmed[next][1]) {
           std::snprintf(part, sizeof part, "%s%d:%d->%u", row.dangling.empty() ? "" : ",", step, flag, next);
           row.dangling += part;
@@ -281,18 +264,15 @@ int ParseOpcode(const char* text) {
   }
   int v = s.empty() || s.size() > 4 ? -1 : 0;
   for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0'
-            : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                   : -1;
-    if (d < 0 || v < 0) {
+    const int d = common::HexDigitValue(c);
+    if (d < 0 || d >= base || v < 0) {
       v = -1;
       break;
     }
     v = v * base + d;
   }
   if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
-    Usage("-i %s: not an opcode (0-255, decimal, #hex or 0xhex)", text);
+    common::Fail(kTrouble, "romcheck: -i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n%s", text, kUsage);
   }
   return v;
 }
@@ -302,13 +282,16 @@ int ParseOpcode(const char* text) {
 void LoadSide(const char* command, char** names, int count, Store& store) {
   if (count == 1) {
     LoadObject(names[0], store);
-  } else if (count == kImageCount) {
-    const char* images[kImageCount] = {names[0], names[1], names[2]};
+  } else if (count == static_cast<int>(formats::kImageCount)) {
+    const char* images[formats::kImageCount] = {names[0], names[1], names[2]};
     LoadImages(images, store);
   } else if (count == 0) {
-    Usage("%s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, and no file was given", command);
+    common::Fail(kTrouble,
+                 "romcheck: %s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, and no file was given\n%s",
+                 command, kUsage);
   } else {
-    Usage("%s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d files", command, count);
+    common::Fail(kTrouble, "romcheck: %s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d files\n%s",
+                 command, count, kUsage);
   }
 }
 
@@ -340,21 +323,14 @@ bool ObjectComesLast(const char* first, const char* last) {
   return IsRegularFile(last) && ReadsAsObject(last);
 }
 
-// Ends the run with status; a report or an answer that could not be written
-// is trouble, not an answer.
-[[noreturn]] void EndReport(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("romcheck: error writing standard output\n", stderr);
-    status = kTrouble;
-  }
-  common::EndRun(status);
-}
-
 }  // namespace
 
 int RunRomcheck(int argc, char** argv) {
-  if (common::PrintHelpOrVersion(argc, argv, kHelp)) EndReport(kSame);
-  if (argc < 2) Usage("no command given (show, map, diff or lint)");
+  // A report or an answer that could not be written is trouble, not an answer.
+  if (common::PrintHelpOrVersion(argc, argv, kHelp)) {
+    common::EndRun(common::CheckStandardOutput(kSame, kTrouble, "romcheck"));
+  }
+  if (argc < 2) common::Fail(kTrouble, "romcheck: no command given (show, map, diff or lint)\n%s", kUsage);
   std::string_view command(argv[1]);
   char** files = argv + 2;
   int count = argc - 2;
@@ -388,16 +364,18 @@ int RunRomcheck(int argc, char** argv) {
       LoadSide("diff", files, 3, a);
       LoadSide("diff", files + 3, 3, b);
     } else {
-      Usage("diff takes two sides, each A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d file%s",
-            count, count == 1 ? "" : "s");
+      common::Fail(kTrouble,
+                   "romcheck: diff takes two sides, each A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, "
+                   "not %d file%s\n%s",
+                   count, count == 1 ? "" : "s", kUsage);
     }
     status = Diff(a, b);
   } else if (command == "lint") {
     status = LintCommand(files, count);
   } else {
-    Usage("unknown command '%s' (show, map, diff or lint)", argv[1]);
+    common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff or lint)\n%s", argv[1], kUsage);
   }
-  EndReport(status);
+  common::EndRun(common::CheckStandardOutput(status, kTrouble, "romcheck"));
 }
 
 }  // namespace romcheck

@@ -13,8 +13,6 @@
 namespace romcheck {
 
 constexpr int kStoreWords = formats::kControlStoreWords;
-constexpr int kImageBytes = static_cast<int>(formats::kImageBytes);
-constexpr int kImageCount = static_cast<int>(formats::kImageCount);
 constexpr uint32_t kUnprogrammed = formats::kErasedWord;
 
 // Exit statuses, as cmp and diff have them.
@@ -32,9 +30,10 @@ struct Store {
 // Reads one object file the way Splitro reads it; the last word of a
 // location given twice counts. A bad file ends the run with status 2.
 void LoadObject(const char* name, Store& store);
-// Reads three images of exactly kImageBytes bytes; a location is programmed
-// when its word is not kUnprogrammed. A bad file ends the run with status 2.
-void LoadImages(const char* const names[kImageCount], Store& store);
+// Reads three images of exactly formats::kImageBytes bytes; a location is
+// programmed when its word is not kUnprogrammed. A bad file ends the run with
+// status 2.
+void LoadImages(const char* const names[formats::kImageCount], Store& store);
 
 // Parts of a location's address, and the address of a location.
 using formats::FlagOf;
@@ -48,13 +47,12 @@ std::string DescribeWord(uint32_t word);
 // The fields in which two words differ: "nadr=1/3 rm=0/1".
 std::string DescribeDifference(uint32_t a, uint32_t b);
 
-// What the commands share: the usage text after a line saying what is wrong
-// and a message of trouble (each "romcheck: " and the text on standard
-// error), both ending the run with kTrouble; one side of command read from
-// names, one object file or three images (any other count is the usage
-// text); the note lines of store.repeated.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Usage(const char* format, ...);
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Trouble(const char* format, ...);
+// What the commands share: the usage text, which follows a line saying what
+// is wrong ("romcheck: " and the text; romcheck's messages are on standard
+// error, and its trouble ends the run with kTrouble through common::Fail);
+// one side of command read from names, one object file or three images (any
+// other count is the usage text); the note lines of store.repeated.
+extern const char* const kUsage;
 void LoadSide(const char* command, char** names, int count, Store& store);
 void PrintRepeated(const Store& store);
 // A location as show prints it: "2A      1   1 " (opcode, step, flag).

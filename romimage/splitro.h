@@ -10,14 +10,10 @@
 
 namespace romimage {
 
-// Entries of each image and of the occupancy map: one per microcode address.
-inline constexpr std::size_t kImageSize = formats::kImageBytes;
-inline constexpr std::size_t kImageCount = formats::kImageCount;
-
 // The builder's whole state, one per run.
 struct SplitroState {
-  std::unique_ptr<std::uint8_t[]> image[kImageCount];  // lane i holds bits 8i..8i+7
-  std::unique_ptr<std::uint8_t[]> occupied;            // 1 where a word was stored
+  std::unique_ptr<std::uint8_t[]> image[formats::kImageCount];  // lane i holds bits 8i..8i+7
+  std::unique_ptr<std::uint8_t[]> occupied;  // 1 where a word was stored, formats::kImageBytes entries
   const char* zepFilename = nullptr;
 };
 
@@ -26,7 +22,7 @@ extern SplitroState splitro;
 // Puts the state back to a default-built one: no blocks, no file name.
 void ResetSplitro();
 
-// Stores word w at address a (below kImageSize) in the three images and
+// Stores word w at address a (below formats::kImageBytes) in the three images and
 // reports an address met before with "Error: Address double %06X\n".
 void StoreRecord(std::uint16_t a, std::uint32_t w);
 

@@ -34,8 +34,8 @@ TEST(DecodeRecord, RecordsTheAssemblerWritesAndTheOtherTypes) {
   };
   for (const Good& c : cases) {
     HexRecord record;
-    std::string why;
-    ASSERT_TRUE(DecodeRecord(c.line, record, why)) << c.line << ": " << why;
+    HexProblem problem;
+    ASSERT_TRUE(DecodeRecord(c.line, record, problem)) << c.line << ": " << DescribeHexProblem(problem);
     EXPECT_EQ(record.type, c.type) << c.line;
     EXPECT_EQ(record.offset, c.offset) << c.line;
     EXPECT_EQ(std::vector<std::uint8_t>(record.data, record.data + record.count), c.data) << c.line;
@@ -67,9 +67,9 @@ TEST(DecodeRecord, FaultsAreNamed) {
   };
   for (const auto& c : cases) {
     HexRecord record;
-    std::string why;
-    EXPECT_FALSE(DecodeRecord(c.line, record, why)) << c.line;
-    EXPECT_EQ(why, c.why) << c.line;
+    HexProblem problem;
+    EXPECT_FALSE(DecodeRecord(c.line, record, problem)) << c.line;
+    EXPECT_EQ(DescribeHexProblem(problem), c.why) << c.line;
   }
 }
 
@@ -86,8 +86,8 @@ TEST(DecodeRecord, LongestRecordFits) {
   line += digits;
   ASSERT_EQ(line.size(), kMaxRecordChars);
   HexRecord record;
-  std::string why;
-  ASSERT_TRUE(DecodeRecord(line, record, why)) << why;
+  HexProblem problem;
+  ASSERT_TRUE(DecodeRecord(line, record, problem)) << DescribeHexProblem(problem);
   EXPECT_EQ(record.count, 255);
   EXPECT_EQ(record.data[254], 254);
 }
@@ -116,8 +116,8 @@ TEST(FormatDataRecord, DecodesToTheSameRecord) {
   std::string text = Record(0xABCD, data);
   text.pop_back();
   HexRecord record;
-  std::string why;
-  ASSERT_TRUE(DecodeRecord(text, record, why)) << why;
+  HexProblem problem;
+  ASSERT_TRUE(DecodeRecord(text, record, problem)) << DescribeHexProblem(problem);
   EXPECT_EQ(record.offset, 0xABCD);
   EXPECT_EQ(record.type, kDataRecord);
   EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + record.count), data);

@@ -171,4 +171,32 @@ TEST(ZepReader, DirectoryIsBadInputWithTheReadsError) {
   EXPECT_TRUE(reader.Close());
 }
 
+// The one spelling of a record, as the object file and the listing show it,
+// reads back as the same record.
+TEST(FormatZepRecord, FixedWidthsAndWhatTheReaderTakesBack) {
+  const struct {
+    std::uint16_t address;
+    std::uint32_t word;
+    const char* text;
+  } cases[] = {
+      {0x0000, 0x000000, "0000 000000"},
+      {0x402A, 0xC1DE25, "402A C1DE25"},
+      {0x7FFF, 0x00000F, "7FFF 00000F"},
+      {0xFFFF, 0xFFFFFFFF, "FFFF FFFFFFFF"},  // the widest a record can be
+  };
+  for (const auto& c : cases) {
+    char text[formats::kZepRecordTextMax];
+    EXPECT_EQ(formats::FormatZepRecord(text, c.address, c.word, false), std::string(c.text).size());
+    EXPECT_STREQ(text, c.text);
+    const std::size_t length = formats::FormatZepRecord(text, c.address, c.word, true);
+    EXPECT_EQ(std::string(text, length), std::string(c.text) + "\n");
+    ZepReader reader;
+    reader.OpenBuffer(text, length);
+    ZepRecord record;
+    ASSERT_EQ(reader.Next(record), ZepAnswer::kRecord) << c.text;
+    EXPECT_EQ(record.address, c.address);
+    EXPECT_EQ(record.word, c.word);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,28 @@
+// The one fatal path of every program: a message, then the end of the run.
+#pragma once
+
+namespace common {
+
+// Where a program's own messages go: the ones the tool set words itself
+// (reasons, refusals, the lines of the Linux additions), not the board's
+// documented messages, which are always on standard output.
+enum class MessageStream { kStandardOutput, kStandardError };
+
+// The stream of the own messages of program (a name as ProgramName gives
+// it). The one record of it, a row per program; a name it does not know
+// answers standard output, where the board's programs print everything.
+MessageStream OwnMessageStream(const char* program);
+
+// Prints format and its arguments, as printf does and nothing added (the
+// text carries its own line feeds and its program's name where it has one),
+// on the run's own message stream (OwnMessageStream of ProgramName), then
+// ends the run with status through EndRun. On standard error the messages
+// printed on standard output so far go out first, so the lines keep their
+// order where both streams meet.
+[[noreturn]] void Fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The same for one of the board's documented messages: on standard output
+// whatever the program's own stream is.
+[[noreturn]] void FailDocumented(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace common
