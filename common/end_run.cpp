@@ -24,6 +24,7 @@ namespace {
 }
 
 EndRunHook endRunHook = ExitProcess;
+RunFinish runFinish = nullptr;
 const char* memoryText = nullptr;
 
 void PrintMemoryText() {
@@ -117,7 +118,13 @@ void EndRunOutOfMemory() {
   EndOutOfMemory();
 }
 
+void SetRunFinish(RunFinish finish) { runFinish = finish; }
+
 void EndRun(int status) {
+  if (const RunFinish finish = runFinish) {
+    runFinish = nullptr;
+    status = finish(status);
+  }
   if (!CommitOutputs() && status == 0) status = 1;
   ForgetOutputs();
   endRunHook(status);

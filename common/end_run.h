@@ -11,6 +11,13 @@ using EndRunHook = void (*)(int status);
 // Installs hook (nullptr restores the default); returns the previous one.
 EndRunHook SetEndRunHook(EndRunHook hook);
 
+// A run's own last step: called once by EndRun, before the outputs are put
+// in place, with the status the run ends with; answers the status to end
+// with (the downloader closes its port there, and FetlarSim writes what the
+// board received). Set by a run for itself; EndRun clears it.
+using RunFinish = int (*)(int status);
+void SetRunFinish(RunFinish finish);
+
 // Ends the run with status: puts every output file of the run in place,
 // closed or still open, as far as it was written (common::CommitOutputs; a
 // file that cannot take its name turns status 0 into 1), then calls the hook. The

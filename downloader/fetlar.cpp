@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
 #include "common/notes.h"
 #include "common/out_file.h"
@@ -28,12 +29,7 @@ constexpr const char* kUsage[] = {
 
 [[noreturn]] void ShowUsage() {
   for (const char* line : kUsage) std::fputs(line, stdout);
-  EndFetlarRun(1);
-}
-
-[[noreturn]] void OptionError() {
-  std::fputs("Option Error\n", stdout);
-  EndFetlarRun(1);
+  common::EndRun(1);
 }
 
 // name as one word of a shell command line: as it is when it holds only
@@ -96,21 +92,22 @@ void NoteReadError() {
 
 void ResetFetlar() { common::ResetState(fetlar); }
 
-void EndFetlarRun(int status) {
+int FinishDownloadRun(int status) {
   fetlar.ownedPort.reset();
   if (const auto finish = std::exchange(fetlar.finish, nullptr)) status = finish(status);
-  common::EndRun(status);
+  return status;
 }
 
 void EndDownload(int status) {
   SetLinkIdle(fetlar.link);
-  EndFetlarRun(status);
+  common::EndRun(status);
 }
 
 int RunDownload(const DownloadSteps& program, int argc, char** argv) {
   program.resetState();
   common::AnswerHelpOrVersion(argc, argv, program.help);
-  if (program.beforeDownload != nullptr && !program.beforeDownload()) EndFetlarRun(1);
+  common::SetRunFinish(FinishDownloadRun);
+  if (program.beforeDownload != nullptr && !program.beforeDownload()) common::EndRun(1);
   fetlar.finish = program.finish;
   std::printf("DownLoad program from PC to Tarvex board  Ver %s\n", kVersion);
 
@@ -129,7 +126,7 @@ int RunDownload(const DownloadSteps& program, int argc, char** argv) {
   } else {
     ShowUsage();
   }
-  if (!SelectPortSet(option, fetlar.link.portSet)) OptionError();
+  if (!SelectPortSet(option, fetlar.link.portSet)) common::FailDocumented(1, "Option Error\n");
 
   fetlar.link.port = program.openPort(fetlar.link.portSet);
   SetLinkIdle(fetlar.link);

@@ -49,8 +49,9 @@ struct DownloadSteps {
   // its environment; false ends the run with status 1. May be null.
   bool (*beforeDownload)();
   OpenPortFn openPort;
-  // The program's last step of a run, called once by EndFetlarRun with the
-  // status the run ends with, which it may turn into 1. May be null.
+  // The program's last step of a run, called once when the run ends (by
+  // common::EndRun, through FinishDownloadRun) with the status the run ends
+  // with, which it may turn into 1. May be null.
   int (*finish)(int status);
 };
 
@@ -77,15 +78,15 @@ void ResetFetlar();
 // The run of Fetlar and of FetlarSim: program.resetState, --help and
 // --version, program.beforeDownload, then the download for the arguments
 // argv[1..argc-1] over the port program.openPort gives; prints every
-// message on standard output and ends through EndFetlarRun (never returns).
+// message on standard output and ends through common::EndRun (never
+// returns), like everything of the downloader that ends a run.
 [[noreturn]] int RunDownload(const DownloadSteps& program, int argc, char** argv);
 
-// The one end of a run of either program, for everything of the downloader
-// that ends one: closes the port the run owns, calls the program's finish
-// step once, then common::EndRun with the status it gave.
-[[noreturn]] void EndFetlarRun(int status);
+// The run's finish step (common::SetRunFinish): closes the port the run
+// owns and calls the program's finish step once; answers its status.
+int FinishDownloadRun(int status);
 
-// Puts the port at rest, then EndFetlarRun(status).
+// Puts the port at rest, then common::EndRun(status).
 [[noreturn]] void EndDownload(int status);
 
 // Fetlar's run over this PC's printer port (in host_port.cpp): RunDownload

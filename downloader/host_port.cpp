@@ -18,6 +18,8 @@
 #define FETLAR_HAS_RAW_IO 0
 #endif
 
+#include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
 #include "downloader/fetlar.h"
 
@@ -44,10 +46,8 @@ std::uint8_t RealInb(std::uint16_t) { return 0xFF; }
 void RealOutb(std::uint8_t, std::uint16_t) {}
 #endif
 
-[[noreturn]] void Refuse(const char* text) {
-  std::fputs(text, stdout);
-  EndFetlarRun(1);
-}
+// Fetlar's own messages stand beside its documented ones on standard output.
+[[noreturn]] void Refuse(const char* text) { common::Fail(1, "%s", text); }
 
 // A ppdev device, open and perhaps claimed; released and closed when it goes.
 class PpdevPort final : public PortIo {
@@ -77,8 +77,7 @@ class PpdevPort final : public PortIo {
  private:
   // Ends the run, which closes this port: nothing of it is touched after.
   [[noreturn]] static void Fail(std::uint16_t port) {
-    std::printf("Port %04x access failed: %s.\n", port, std::strerror(errno));
-    EndFetlarRun(1);
+    common::Fail(1, "Port %04x access failed: %s.\n", port, std::strerror(errno));
   }
 
   const HostCalls calls_;

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/end_run.h"
+#include "common/fail.h"
+#include "common/hex_digit.h"
 #include "common/notes.h"
 #include "downloader/fetlar.h"
-#include "formats/intel_hex.h"
 
 namespace fetlar {
 namespace {
@@ -85,7 +87,7 @@ bool ParsePortRequest(const char* text, PortRequest& request) {
   // once it is past the highest base, so no length of digits overflows it.
   unsigned long base = 0;
   for (const char* p = digits; *p != '\0'; ++p) {
-    const int digit = formats::HexDigitValue(*p);
+    const int digit = common::HexDigitValue(*p);
     if (digit < 0) return false;
     if (base <= kHighestPortBase) base = base * 16 + static_cast<unsigned long>(digit);
   }
@@ -109,10 +111,11 @@ void ApplyPortVariable(const char* value, PortSet& set, std::string& device, con
   if (value == nullptr || value[0] == '\0' || IsNecSet(set)) return;
   PortRequest request;
   if (!ParsePortRequest(value, request)) {
-    std::printf("%s=%s is neither a ppdev device (/dev/parportN) nor a printer port's base "
-                "address (0x%x to 0x%x, such as 0xd010).\n",
-                kPortVariable, value, kLowestPortBase, kHighestPortBase);
-    EndFetlarRun(1);
+    // On standard output for Fetlar and FetlarSim alike, beside the lines of the download.
+    common::FailDocumented(1,
+                           "%s=%s is neither a ppdev device (/dev/parportN) nor a printer port's base "
+                           "address (0x%x to 0x%x, such as 0xd010).\n",
+                           kPortVariable, value, kLowestPortBase, kHighestPortBase);
   }
   long base = request.base;
   if (!request.device.empty()) {
@@ -122,10 +125,10 @@ void ApplyPortVariable(const char* value, PortSet& set, std::string& device, con
         common::Note("%s=%s: no such device (Fetlar --help lists the printer ports of this PC)", kPortVariable,
                      value);
       }
-      std::printf("%s=%s: no base address for this device under %s; name a ppdev device "
-                  "(/dev/parportN) or the port's base address.\n",
-                  kPortVariable, value, tree.parportDir.c_str());
-      EndFetlarRun(1);
+      common::FailDocumented(1,
+                             "%s=%s: no base address for this device under %s; name a ppdev device "
+                             "(/dev/parportN) or the port's base address.\n",
+                             kPortVariable, value, tree.parportDir.c_str());
     }
     device = request.device;
   }

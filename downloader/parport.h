@@ -63,7 +63,7 @@ long DeviceBaseAddr(const std::string& device, const ParportTree& tree);
 
 // Moves an IBM port set to the port value names (value null or empty: no
 // change; the NEC set never moves) and gives the device it named, if any.
-// A bad value or a device without a base address ends the run (EndFetlarRun)
+// A bad value or a device without a base address ends the run (common::FailDocumented)
 // with a message and status 1 before any port is written; a device that
 // does not exist is said to be missing on standard error as well.
 void ApplyPortVariable(const char* value, PortSet& set, std::string& device, const ParportTree& tree);

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
+#include "common/hex_digit.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
 #include "downloader/fetlar.h"
@@ -55,7 +58,7 @@ void SimBoard::Reset(const PortSet& set, bool silent) {
 void SimBoard::Stop(bool isViolation, const std::string& text) {
   violated_ = isViolation;
   problem_ = text;
-  EndFetlarRun(1);
+  common::EndRun(1);
 }
 
 void SimBoard::Violation(const char* format, ...) {
@@ -232,9 +235,7 @@ bool ReadBoardMode() {
     simState.silent = true;
     return true;
   }
-  std::fprintf(stderr, "FetlarSim: %s must be \"answering\" or \"silent\", not \"%s\"\n",
-               kBoardModeVariable, mode);
-  return false;
+  common::Fail(1, "FetlarSim: %s must be \"answering\" or \"silent\", not \"%s\"\n", kBoardModeVariable, mode);
 }
 
 PortIo* OpenSimBoard(PortSet& set) {
@@ -250,7 +251,7 @@ std::string FileRemarks(const std::vector<std::uint8_t>& received, std::size_t m
     text += "; file shorter than its header says: " + std::to_string(missing) +
             " missing bytes sent as 0xFF";
   }
-  auto isHexDigit = [](std::uint8_t c) { return formats::HexDigitValue(static_cast<char>(c)) >= 0; };
+  auto isHexDigit = [](std::uint8_t c) { return common::HexDigitValue(static_cast<char>(c)) >= 0; };
   if (received.size() >= 3 && received[0] == ':' && isHexDigit(received[1]) && isHexDigit(received[2])) {
     text += "; the file begins with \":\" like Intel HEX, not a load image (hex2load makes one)";
   }

@@ -10,6 +10,7 @@
 
 #include "downloader/link.h"
 #include "downloader/port_io.h"
+#include "formats/file_names.h"
 
 namespace fetlar {
 
@@ -18,7 +19,8 @@ inline constexpr unsigned kAnswerAfterReads = 3;
 // Status reads in a row after which a silent board ends the run, so a wait
 // that is never answered cannot last for ever.
 inline constexpr unsigned kPollLimit = 5000;
-inline constexpr const char* kBoardFileName = "BOARD.BIN";
+// The file FetlarSim writes what its board received to.
+using formats::kBoardFileName;
 // Environment variable that chooses the board: "silent" never answers.
 inline constexpr const char* kBoardModeVariable = "FETLARSIM_BOARD";
 

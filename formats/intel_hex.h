@@ -135,8 +135,6 @@ std::string DescribeHexProblem(const HexProblem& problem);
 
 // ---- Decoder ---------------------------------------------------------------
 
-// common::HexDigitValue, under the name the downloader still uses.
-using common::HexDigitValue;
 
 // Decodes one line, its line end already removed: ":", then count, address,
 // type, data and checksum in hexadecimal digits of either case. Checks the

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
 #include "common/reset_state.h"
 #include "fractal/escape.h"
@@ -58,11 +59,6 @@ constexpr ArgumentRule kArgumentRules[] = {
 };
 static_assert(sizeof kArgumentRules / sizeof kArgumentRules[0] == kOrvidArguments);
 
-[[noreturn]] void Fail(const char* message) {
-  std::fputs(message, stdout);
-  common::EndRun(1);
-}
-
 // True when only white space follows the number that ends at end.
 bool OnlyBlanksAfter(const char* end) {
   while (std::isspace(static_cast<unsigned char>(*end))) ++end;
@@ -75,8 +71,7 @@ double ReadReal(const char* text, const ArgumentRule& rule) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || !OnlyBlanksAfter(end)) {
-    std::printf("Orvid: %s is not a number\n", rule.name);
-    common::EndRun(1);
+    common::Fail(1, "Orvid: %s is not a number\n", rule.name);
   }
   return value;
 }
@@ -88,9 +83,7 @@ std::int16_t ReadWhole(const char* text, const ArgumentRule& rule) {
   errno = 0;
   const long value = std::strtol(text, &end, 10);
   if (end == text || !OnlyBlanksAfter(end) || errno == ERANGE || value < rule.low || value > rule.high) {
-    std::printf("Orvid: %s must be a whole number from %ld to %ld\n", rule.name, rule.low,
-                rule.high);
-    common::EndRun(1);
+    common::Fail(1, "Orvid: %s must be a whole number from %ld to %ld\n", rule.name, rule.low, rule.high);
   }
   return static_cast<std::int16_t>(value);
 }
@@ -137,8 +130,7 @@ int ReadThreads() {
     value = *digit >= '0' && *digit <= '9' ? value * 10 + (*digit - '0') : kThreadsMax + 1;
   }
   if (value > kThreadsMax) {
-    std::printf("Orvid: %s must be a whole number from 0 to %ld\n", kThreadsVariable, kThreadsMax);
-    common::EndRun(1);
+    common::Fail(1, "Orvid: %s must be a whole number from 0 to %ld\n", kThreadsVariable, kThreadsMax);
   }
   if (value != 0) return static_cast<int>(value);
   cpu_set_t cores;
@@ -377,12 +369,12 @@ void ResetOrvid() {
 int RunOrvid(int argc, char** argv) {
   ResetOrvid();
   common::AnswerHelpOrVersion(argc, argv, kHelp);
-  if (argc != kOrvidArguments + 1) Fail(kUsage);
+  if (argc != kOrvidArguments + 1) common::FailDocumented(1, "%s", kUsage);
   ReadArguments(argv);
   orvid.threads = ReadThreads();
   PrepareRun();
-  if (!orvid.picture.Create(kPictureName)) Fail(kOpenFailed);
-  if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) Fail(kWriteFailed);
+  if (!orvid.picture.Create(kPictureName)) common::FailDocumented(1, "%s", kOpenFailed);
+  if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) common::FailDocumented(1, "%s", kWriteFailed);
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();
@@ -392,16 +384,16 @@ int RunOrvid(int argc, char** argv) {
       RowTrail trail;
       for (int r = 0; r < view.height; ++r) {
         RenderPixels(view, r, orvid.rowPixels.data(), trail, orvid.scratch[0]);
-        if (!WriteRow(r, orvid.rowPixels.data())) Fail(kWriteFailed);
+        if (!WriteRow(r, orvid.rowPixels.data())) common::FailDocumented(1, "%s", kWriteFailed);
       }
       break;
     }
     case Bands::kWritten: break;
-    case Bands::kWriteFailed: Fail(kWriteFailed);
+    case Bands::kWriteFailed: common::FailDocumented(1, "%s", kWriteFailed);
     case Bands::kOutOfMemory: common::EndRunOutOfMemory();
   }
-  if (!ShowProgress()) Fail(kWriteFailed);
-  if (!orvid.picture.Close()) Fail(kWriteFailed);
+  if (!ShowProgress()) common::FailDocumented(1, "%s", kWriteFailed);
+  if (!orvid.picture.Close()) common::FailDocumented(1, "%s", kWriteFailed);
   common::EndRun(0);
 }
 

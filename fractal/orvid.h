@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "common/out_file.h"
+#include "formats/file_names.h"
 #include "fractal/bmp.h"
 #include "fractal/render.h"
 
 namespace fractal {
 
 inline constexpr int kOrvidArguments = 9;
-inline constexpr const char* kPictureName = "a.bmp";
+inline constexpr const char* kPictureName = formats::kPictureFileName;
 inline constexpr const char* kThreadsVariable = "ORVID_THREADS";
 // Most threads ORVID_THREADS may ask for.
 inline constexpr long kThreadsMax = 1024;
