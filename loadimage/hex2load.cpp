@@ -113,6 +113,8 @@ void WriteOutput() {
 
   common::OutFile out;
   if (!out.Create(hex2load.outputName)) {
+    // An output refused as the input has said so in its own line.
+    if (errno == EEXIST) common::EndRun(1);
     common::Fail(1, "hex2load: cannot create %s: %s\n", hex2load.outputName, std::strerror(errno));
   }
   out.Write(head, sizeof head);
