@@ -64,7 +64,7 @@ constexpr Routine kRoutine[] = {
     Const7F,
 };
 static_assert(sizeof kRoutine / sizeof kRoutine[0] == kDefinedFunctions);
-static_assert(static_cast<unsigned>(ByteFunction::Unassigned) == kDefinedFunctions);
+static_assert(static_cast<unsigned>(ByteFunction::kUnassigned) == kDefinedFunctions);
 
 }  // namespace
 

@@ -7,14 +7,15 @@ namespace funcrom {
 
 // Function numbers: the value of the microcode word's fun field.
 enum class ByteFunction : unsigned {
-  Identity, Complement, Negate, Increment, Decrement, ShiftLeft, ShiftLeftOne, ShiftRight,
-  ShiftRightArith, RotateLeft, RotateRight, SwapNibbles, LowNibble, HighNibble, SetHighNibble,
-  SetLowNibble, NibbleSum, NibbleProduct, HighestBit, BitDecode, BitReverse, IsZero, IsAllOnes,
-  Const00, Const0F, ConstF0, ConstFF, Const01, ConstFE, Const80, Const7F, Unassigned,
+  kIdentity, kComplement, kNegate, kIncrement, kDecrement, kShiftLeft, kShiftLeftOne, kShiftRight,
+  kShiftRightArith, kRotateLeft, kRotateRight, kSwapNibbles, kLowNibble, kHighNibble, kSetHighNibble,
+  kSetLowNibble, kNibbleSum, kNibbleProduct, kHighestBit, kBitDecode, kBitReverse, kIsZero, kIsAllOnes,
+  kConst00, kConst0F, kConstF0, kConstFF, kConst01, kConstFE, kConst80, kConst7F, kUnassigned,
 };
 
 // Functions with a routine of their own (numbers 0 to 30).
-inline constexpr unsigned kDefinedFunctions = 31;
+inline constexpr unsigned kDefinedFunctions = static_cast<unsigned>(ByteFunction::kUnassigned);
+static_assert(kDefinedFunctions == 31);
 // Pages of the function ROM, one per function number.
 inline constexpr unsigned kFunctionCount = 32;
 // Result of every number from kDefinedFunctions upward.

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kFiles[] = {"m.asm", "1", "2", "3"};
 constexpr std::string_view kCut = "\n---\n";
 
+// An upper-case hexadecimal digit, the only kind Tolvo writes; -1 for
+// anything else, so a lower-case digit in the HEX file is a fault here.
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

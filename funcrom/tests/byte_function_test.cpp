@@ -51,7 +51,7 @@ TEST(ByteFunction, SelectedInputs) {
 }
 
 TEST(ByteFunction, ConstantsIgnoreTheirInputAndNumbersAbove30GiveFF) {
-  constexpr unsigned kFirstConstant = static_cast<unsigned>(funcrom::ByteFunction::Const00);
+  constexpr unsigned kFirstConstant = static_cast<unsigned>(funcrom::ByteFunction::kConst00);
   for (unsigned x = 0; x < 256; ++x) {
     for (unsigned k = 0; k < std::size(kConstants); ++k) {
       EXPECT_EQ(ApplyByteFunction(kFirstConstant + k, static_cast<std::uint8_t>(x)), kConstants[k])
@@ -71,22 +71,22 @@ TEST(ByteFunction, EdgesOverAllInputs) {
   for (unsigned x = 0; x < 256; ++x) {
     SCOPED_TRACE(x);
     // Negate is Increment of Complement.
-    EXPECT_EQ(f(ByteFunction::Negate, x), f(ByteFunction::Increment, f(ByteFunction::Complement, x)));
+    EXPECT_EQ(f(ByteFunction::kNegate, x), f(ByteFunction::kIncrement, f(ByteFunction::kComplement, x)));
     // The largest nibble sum and product only at 0xFF; a zero nibble gives product 0.
     if (x != 0xFF) {
-      EXPECT_LT(f(ByteFunction::NibbleSum, x), 0x1Eu);
-      EXPECT_LT(f(ByteFunction::NibbleProduct, x), 0xE1u);
+      EXPECT_LT(f(ByteFunction::kNibbleSum, x), 0x1Eu);
+      EXPECT_LT(f(ByteFunction::kNibbleProduct, x), 0xE1u);
     }
     if ((x & 0x0F) == 0 || (x & 0xF0) == 0) {
-      EXPECT_EQ(f(ByteFunction::NibbleProduct, x), 0u);
+      EXPECT_EQ(f(ByteFunction::kNibbleProduct, x), 0u);
     }
     // BitDecode looks only at bits 0 to 2.
-    EXPECT_EQ(f(ByteFunction::BitDecode, x), f(ByteFunction::BitDecode, x & 0x07));
+    EXPECT_EQ(f(ByteFunction::kBitDecode, x), f(ByteFunction::kBitDecode, x & 0x07));
     // BitReverse undoes itself; rotations undo each other.
-    EXPECT_EQ(f(ByteFunction::BitReverse, f(ByteFunction::BitReverse, x)), x);
-    EXPECT_EQ(f(ByteFunction::RotateRight, f(ByteFunction::RotateLeft, x)), x);
+    EXPECT_EQ(f(ByteFunction::kBitReverse, f(ByteFunction::kBitReverse, x)), x);
+    EXPECT_EQ(f(ByteFunction::kRotateRight, f(ByteFunction::kRotateLeft, x)), x);
     // HighestBit names a set bit above bit 0 and no higher one is set.
-    unsigned high = f(ByteFunction::HighestBit, x);
+    unsigned high = f(ByteFunction::kHighestBit, x);
     if (x > 1) {
       EXPECT_TRUE(x & (1u << high));
       EXPECT_LT(x >> high, 2u);
@@ -94,9 +94,9 @@ TEST(ByteFunction, EdgesOverAllInputs) {
       EXPECT_EQ(high, 0u);
     }
   }
-  EXPECT_EQ(f(ByteFunction::HighestBit, 0x03), 1u);
-  EXPECT_EQ(f(ByteFunction::BitDecode, 0x07), 0x80u);
-  EXPECT_EQ(f(ByteFunction::BitDecode, 0x0F), 0x80u);
+  EXPECT_EQ(f(ByteFunction::kHighestBit, 0x03), 1u);
+  EXPECT_EQ(f(ByteFunction::kBitDecode, 0x07), 0x80u);
+  EXPECT_EQ(f(ByteFunction::kBitDecode, 0x0F), 0x80u);
 }
 
 }  // namespace
