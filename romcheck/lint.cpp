@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "common/fail.h"
 
@@ -24,7 +25,9 @@ constexpr uint32_t ControlBits() {
 }
 constexpr uint32_t kControlBits = ControlBits();
 
-const char* const kKindNames[kFindingKinds] = {"dead", "unprogrammed", "one-flag", "-x", "-t"};
+// The name of each kind in the summary line, in the order of the kinds.
+const char* const kKindNames[] = {"dead", "unprogrammed", "one-flag", "-x", "-t"};
+static_assert(std::size(kKindNames) == kFindingKinds, "one name for each kind of finding");
 
 // The control of that name as an index into kWordFields, or -1.
 int ControlNamed(std::string_view name) {

@@ -37,7 +37,7 @@ std::string AddNotTwice(LintRules& rules, std::string_view name);
 uint32_t DrivenControls(uint32_t word);
 
 enum class FindingKind { kDead, kUnprogrammed, kOneFlag, kExclusive, kNotTwice };
-constexpr int kFindingKinds = 5;
+constexpr int kFindingKinds = static_cast<int>(FindingKind::kNotTwice) + 1;  // the last kind counts them
 
 struct Finding {
   int address;
