@@ -4,7 +4,7 @@
 // header holds what the two assemblers use; the core's own pieces are in
 // core_internal.h.
 //
-// An assembler supplies its `ProgramSteps`; the driver owns the run and calls
+// An assembler supplies its `AssemblerSteps`; the driver owns the run and calls
 // them at fixed points. All state of a run lives in `asmcore::core`.
 #pragma once
 
@@ -34,9 +34,9 @@ constexpr int kNotFound = -1;             // answer of FindSymbol and FindFreeSl
 
 // The two statement languages differ in character classes, number syntax,
 // error messages and the form of the error report.
-enum class Dialect { Program, Micro };
+enum class Dialect { kTolvo, kBrevik };
 
-enum class SymbolKind : int16_t { Empty = -1, Label = 0, Keyword = 1, Instruction = 2 };
+enum class SymbolKind : int16_t { kEmpty = -1, kLabel = 0, kKeyword = 1, kInstruction = 2 };
 
 struct SymbolEntry {
   SymbolKind kind;
@@ -47,7 +47,7 @@ struct SymbolEntry {
 };
 
 // The points at which the driver hands over to the assembler.
-struct ProgramSteps {
+struct AssemblerSteps {
   const char* name;            // "Tolvo" or "Brevik", used in error reports
   Dialect dialect;
   const char* version;         // version text of the usage line
@@ -148,7 +148,7 @@ enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndCl
 
 // Everything one assembler run owns.
 struct Core {
-  const ProgramSteps* program = nullptr;
+  const AssemblerSteps* assembler = nullptr;  // the assembler being run
   const uint8_t* classes = nullptr;  // the program's dialect, set by ResetCore
   AssemblerOptions options;
   int pass = 0;
@@ -187,12 +187,12 @@ void ResetCore();
 // Runs an assembler over its command line after ResetCore; ends the run
 // through common::EndRun with 0 after a complete run and 1 after any error
 // (the run contract of every program, see ARCHITECTURE.md).
-[[noreturn]] int RunAssembler(const ProgramSteps& program, int argc, char** argv);
+[[noreturn]] int RunAssembler(const AssemblerSteps& program, int argc, char** argv);
 
 // ---- Source reader and error reports ------------------------------------
 
 // Makes the named file current (include); fails with FatalOpen (also for a
-// directory) or TooDeepIncludeNesting.
+// directory) or kTooDeepIncludeNesting.
 void OpenInclude(const char* name);
 // Each prints its report on standard output and ends the run with status 1.
 // ReportError also prints the error on standard error in gcc's form,
@@ -217,7 +217,6 @@ void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__
 // ---- Scanner and expressions --------------------------------------------
 
 inline bool IsBlank(char c) { return core.classes[static_cast<uint8_t>(c)] & kBlankClass; }
-inline bool IsDelimiter(char c) { return core.classes[static_cast<uint8_t>(c)] & kDelimiterClass; }
 inline bool IsStatementEnd(char c) {
   return core.classes[static_cast<uint8_t>(c)] & kStatementEndClass;
 }
@@ -248,13 +247,13 @@ uint16_t EvaluateExpression();
 int FindToken();
 // The slot of any other name, or kNotFound.
 int FindSymbol(const char* name);
-// NotError, or LabelNameTooLong, DoubleDefinedLabel (already present) or
-// TooMuchLabels (table full).
+// kNotError, or kLabelNameTooLong, kDoubleDefinedLabel (already present) or
+// kTooMuchLabels (table full).
 ErrorCode DefineLabel(const char* name, int value);
 // Registers a keyword and returns its slot; FatalText on failure.
 int DefineKeyword(const char* name, int first, int second);
-// NotDefinedLabel when name is absent; otherwise sets its value and answers
-// NotError.
+// kNotDefinedLabel when name is absent; otherwise sets its value and answers
+// kNotError.
 ErrorCode UpdateValue(const char* name, int value);
 // Appends a table to the listing: heading, then a line written by row for
 // each entry of kind, in the order of SortSymbols; FatalWrite on failure.

@@ -101,7 +101,7 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 // The fixed message of an error code of the current program.
 const char* ErrorMessage(ErrorCode code);
 
-inline bool IsProgram() { return core.program->dialect == Dialect::Program; }
+inline bool IsTolvo() { return core.assembler->dialect == Dialect::kTolvo; }
 
 // ---- Scanner and expressions --------------------------------------------
 

@@ -31,7 +31,7 @@ bool OpenIncludeCandidate(SourceFile& file, const std::string& path) {
 
 // Where a name stands in the rule: make reads the target before ":" and the
 // prerequisites, separated by blanks, with different escapes.
-enum class MakePlace { Target, Prerequisite, LastPrerequisite };
+enum class MakePlace { kTarget, kPrerequisite, kLastPrerequisite };
 
 // Expands to nothing: ends a target where make would otherwise read the
 // "&:" of grouped targets.
@@ -54,7 +54,7 @@ void AppendMakeName(std::string& rule, const std::string& name, MakePlace place)
       text += c;
     }
   }
-  const bool target = place == MakePlace::Target;
+  const bool target = place == MakePlace::kTarget;
   std::size_t backslashes = 0;  // the run of backslashes just appended
   for (char c : text) {
     if (c == ' ' || c == '#' || c == ':' || c == (target ? '%' : '|')) {
@@ -74,7 +74,7 @@ void AppendMakeName(std::string& rule, const std::string& name, MakePlace place)
   // next line, and drop a final blank even behind its backslash: such a last
   // prerequisite is followed by the empty order-only list " |".
   rule.append(backslashes, '\\');
-  if (place == MakePlace::LastPrerequisite && (backslashes > 0 || text.back() == ' ')) rule += " |";
+  if (place == MakePlace::kLastPrerequisite && (backslashes > 0 || text.back() == ' ')) rule += " |";
   if (target && text.back() == '&') rule += kMakeNothing;
 }
 
@@ -202,19 +202,19 @@ MakeRefusal FindMakeRefusal() {
 std::string MakeRule() {
   const std::vector<std::string>& includes = core.dependencies;
   std::string rule;
-  AppendMakeName(rule, core.options.objectName, MakePlace::Target);
+  AppendMakeName(rule, core.options.objectName, MakePlace::kTarget);
   rule += ':';
   rule += ' ';
   AppendMakeName(rule, core.options.sourceName,
-                 includes.empty() ? MakePlace::LastPrerequisite : MakePlace::Prerequisite);
+                 includes.empty() ? MakePlace::kLastPrerequisite : MakePlace::kPrerequisite);
   for (std::size_t i = 0; i < includes.size(); ++i) {
     rule += ' ';
     const bool last = i + 1 == includes.size();
-    AppendMakeName(rule, includes[i], last ? MakePlace::LastPrerequisite : MakePlace::Prerequisite);
+    AppendMakeName(rule, includes[i], last ? MakePlace::kLastPrerequisite : MakePlace::kPrerequisite);
   }
   rule += '\n';
   for (const std::string& path : includes) {
-    AppendMakeName(rule, path, MakePlace::Target);
+    AppendMakeName(rule, path, MakePlace::kTarget);
     rule += ":\n";
   }
   return rule;

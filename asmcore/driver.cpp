@@ -23,9 +23,9 @@ void ResetCore() {
   CloseSourceFile(r.file);
   core.object.Close();
   core.listing.Close();
-  const ProgramSteps* program = core.program;
+  const AssemblerSteps* program = core.assembler;
   common::ResetState(core);
-  core.program = program;
+  core.assembler = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
   if (program) {
     common::SetProgramName(program->name);
@@ -37,7 +37,7 @@ void PrepareSymbolTable() {
   core.symbols.reset(new (std::nothrow) SymbolEntry[kSymbolSlots]);
   if (!core.symbols) FatalText("Memory Over");
   Clear();
-  core.program->registerKeywords();
+  core.assembler->registerKeywords();
   core.plusSlot = FindSymbol("+");
   core.minusSlot = FindSymbol("-");
 }
@@ -45,7 +45,7 @@ void PrepareSymbolTable() {
 namespace {
 
 [[noreturn]] void PrintUsage() {
-  const ProgramSteps& p = *core.program;
+  const AssemblerSteps& p = *core.assembler;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);
   std::fputs("    Useage: Brevik [Option] <SourceFileName>\n", stdout);
   std::fputs("    Option: -L     Output Assemble List to 'A.LST'\n", stdout);
@@ -94,13 +94,13 @@ bool IsOption(const char* arg) {
 
 [[noreturn]] void ParameterError(const char* arg) {
   std::string text = std::string("Parameter Error '") + arg + "'\n";
-  FatalText(text.c_str(), std::string("try '") + core.program->name + " --help'");
+  FatalText(text.c_str(), std::string("try '") + core.assembler->name + " --help'");
 }
 
 void ParseCommandLine(int argc, char** argv) {
   AssemblerOptions& o = core.options;
   o = AssemblerOptions();
-  o.objectName = core.program->defaultObject;
+  o.objectName = core.assembler->defaultObject;
   std::vector<std::string> passedOver;  // source names given before the last
   // How an option written with a blank before its name is written instead:
   // with the name that followed it, unless that is the source assembled.
@@ -120,7 +120,7 @@ void ParseCommandLine(int argc, char** argv) {
       case 'V': case 'v': o.verbose = true; break;
       case 'O': case 'o':
         o.objectName = arg + 2;
-        o.objectHint = o.objectName.empty() ? hint(i, "-O", IsProgram() ? "prog.hex" : "prog.zep") : std::string();
+        o.objectHint = o.objectName.empty() ? hint(i, "-O", IsTolvo() ? "prog.hex" : "prog.zep") : std::string();
         break;
       case 'M': case 'm':
         o.depend = true;
@@ -128,7 +128,7 @@ void ParseCommandLine(int argc, char** argv) {
         o.dependHint = o.dependName.empty() ? hint(i, "-M", "prog.d") : std::string();
         break;
       case 'I': case 'i':
-        if (core.program->dialect != Dialect::Program) ParameterError(arg);  // Brevik reads no included files
+        if (core.assembler->dialect != Dialect::kTolvo) ParameterError(arg);  // Brevik reads no included files
         o.includeFolders.emplace_back(arg + 2);
         break;
       case 'W': case 'w':
@@ -147,7 +147,7 @@ void ParseCommandLine(int argc, char** argv) {
 }
 
 void RunPass(int n) {
-  const ProgramSteps& p = *core.program;
+  const AssemblerSteps& p = *core.assembler;
   core.pass = n;
   core.warn = n == 2 && core.options.warnings;
   std::printf("Pass %d\n", n);
@@ -166,7 +166,7 @@ void OpenSource() {
   r.fileName = core.options.sourceName;
   if (!OpenSourceFile(r.file, r.fileName.c_str())) {
     if (r.fileName.empty()) {
-      common::Note("no source file named; try '%s --help'", core.program->name);
+      common::Note("no source file named; try '%s --help'", core.assembler->name);
     } else {
       common::NoteFailure("open", r.fileName.c_str(), errno);
     }
@@ -181,11 +181,11 @@ void CloseSource() {
 
 }  // namespace
 
-int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
-  core.program = &program;
+int RunAssembler(const AssemblerSteps& program, int argc, char** argv) {
+  core.assembler = &program;
   ResetCore();
   common::SetMemoryText("Memory Over\n");
-  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
+  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::kTolvo ? kTolvoHelp : kBrevikHelp);
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);
   const AssemblerOptions& o = core.options;

@@ -12,8 +12,8 @@
 namespace asmcore {
 
 const char* ErrorMessage(ErrorCode code) {
-  const bool known = IsProgram() || code < kFirstProgramOnlyCode;
-  return kErrorMessages[static_cast<int>(known ? code : ErrorCode::OtherError)];
+  const bool known = IsTolvo() || code < kFirstTolvoOnlyCode;
+  return kErrorMessages[static_cast<int>(known ? code : ErrorCode::kOtherError)];
 }
 
 void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
@@ -64,11 +64,11 @@ void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
 void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
-  if (IsProgram()) {
-    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", core.program->name, code,
+  if (IsTolvo()) {
+    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", core.assembler->name, code,
                 r.fileName.c_str(), r.lineNumber, r.column + 1, ErrorMessage(error));
   } else {
-    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, core.program->name,
+    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, core.assembler->name,
                 ErrorMessage(error), r.lineNumber, r.column + 1);
   }
   std::fputs(r.lineText, stdout);

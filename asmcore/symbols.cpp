@@ -9,7 +9,7 @@ namespace asmcore {
 void Clear() {
   for (int i = 0; i < kSymbolSlots; ++i) {
     SymbolEntry& e = Slot(i);
-    e.kind = SymbolKind::Empty;
+    e.kind = SymbolKind::kEmpty;
     e.value = 0;
     std::memset(e.name, 0, sizeof e.name);  // names are read as words
     e.first = 0;
@@ -55,7 +55,7 @@ int Probe(uint16_t hash, Same same) {
   int i = start;
   do {
     const SymbolEntry& e = Slot(i);
-    if (e.kind == SymbolKind::Empty) return kNotFound;
+    if (e.kind == SymbolKind::kEmpty) return kNotFound;
     if (same(e.name)) return i;
     if (++i == kSymbolSlots) i = 0;
   } while (i != start);
@@ -105,7 +105,7 @@ int FindFreeSlot(const char* name) {
   const int start = HashName(name);
   int i = start;
   do {
-    if (Slot(i).kind == SymbolKind::Empty) return i;
+    if (Slot(i).kind == SymbolKind::kEmpty) return i;
     if (++i == kSymbolSlots) i = 0;
   } while (i != start);
   return kNotFound;
@@ -113,13 +113,13 @@ int FindFreeSlot(const char* name) {
 
 namespace {
 
-// Stores a new entry; answers NotError with its slot in *slot, or why not.
+// Stores a new entry; answers kNotError with its slot in *slot, or why not.
 ErrorCode Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
            int second, int* slot = nullptr) {
-  if (std::strlen(name) > maxLength) return ErrorCode::LabelNameTooLong;
-  if (FindSymbol(name) != kNotFound) return ErrorCode::DoubleDefinedLabel;
+  if (std::strlen(name) > maxLength) return ErrorCode::kLabelNameTooLong;
+  if (FindSymbol(name) != kNotFound) return ErrorCode::kDoubleDefinedLabel;
   const int free = FindFreeSlot(name);
-  if (free == kNotFound) return ErrorCode::TooMuchLabels;
+  if (free == kNotFound) return ErrorCode::kTooMuchLabels;
   if (slot) *slot = free;
   SymbolEntry& e = Slot(free);
   std::strcpy(e.name, name);
@@ -127,13 +127,13 @@ ErrorCode Define(const char* name, std::size_t maxLength, SymbolKind kind, int v
   e.value = ToInt16(value);
   e.first = ToInt16(first);
   e.second = ToInt16(second);
-  return ErrorCode::NotError;
+  return ErrorCode::kNotError;
 }
 
 }  // namespace
 
 ErrorCode DefineLabel(const char* name, int value) {
-  return Define(name, kLabelNameMax, SymbolKind::Label, value, 0, 0);
+  return Define(name, kLabelNameMax, SymbolKind::kLabel, value, 0, 0);
 }
 
 ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
@@ -142,16 +142,16 @@ ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, i
 
 int DefineKeyword(const char* name, int first, int second) {
   int slot = kNotFound;
-  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != ErrorCode::NotError)
+  if (Define(name, kEntryNameMax, SymbolKind::kKeyword, 0, first, second, &slot) != ErrorCode::kNotError)
     FatalText("KeyWord Define Error\n");
   return slot;
 }
 
 ErrorCode UpdateValue(const char* name, int value) {
   int slot = FindSymbol(name);
-  if (slot == kNotFound) return ErrorCode::NotDefinedLabel;
+  if (slot == kNotFound) return ErrorCode::kNotDefinedLabel;
   Slot(slot).value = ToInt16(value);
-  return ErrorCode::NotError;
+  return ErrorCode::kNotError;
 }
 
 int CompareNames(const char* a, const char* b) {
@@ -170,7 +170,7 @@ void SortSymbols() {
   for (int i = 0; i < kSymbolSlots; ++i) index[i] = i;
   int n = 0;
   for (int i = 0; i < kSymbolSlots; ++i) {
-    if (Slot(index[i]).kind != SymbolKind::Empty) {
+    if (Slot(index[i]).kind != SymbolKind::kEmpty) {
       int t = index[i];
       index[i] = index[n];
       index[n] = t;
@@ -202,7 +202,7 @@ void WriteListingTable(const char* heading, SymbolKind kind,
 }
 
 void WriteLabelTable() {
-  WriteListingTable("\n\nLabel Table --------------------------------\n", SymbolKind::Label,
+  WriteListingTable("\n\nLabel Table --------------------------------\n", SymbolKind::kLabel,
                     [](common::OutFile& out, const SymbolEntry& e) {
                       return out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name);
                     });

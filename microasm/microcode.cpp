@@ -122,10 +122,10 @@ void ResetMicroFields() {
 
 void SetStatement() {
   SkipBlanks();
-  if (AtStatementEnd()) ReportError(ErrorCode::NoOperand);
+  if (AtStatementEnd()) ReportError(ErrorCode::kNoOperand);
   NextToken();
   int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::OperandSyntaxError);
+  if (slot == kNotFound) ReportError(ErrorCode::kOperandSyntaxError);
   const int column = core.reader.column;  // where the value begins, for a warning
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
@@ -138,7 +138,7 @@ void SetStatement() {
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::NoLabel);
+  if (!hasLabel) ReportError(ErrorCode::kNoLabel);
   uint16_t v = EvaluateExpression();
   Slot(labelSlot).value = ToInt16(v);
 }
@@ -151,10 +151,10 @@ void WordStatement(int advance) {
     if (AtStatementEnd()) break;
     NextToken();
     int slot = FindToken();
-    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(ErrorCode::OperandSyntaxError);
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kOperandSyntaxError);
     if (IsValueField(slot)) {
       NextToken();
-      if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::NoEqualsBeforeConstant);
+      if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::kNoEqualsBeforeConstant);
       const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
       if (WarningsOn()) WarnIfCut(FieldOfSlot(slot), valueColumn);
@@ -189,14 +189,14 @@ void AssembleMicroLine() {
     NextToken();
     int adr = FieldValue(kAdr);
     const ErrorCode e = core.pass == 1 ? DefineLabel(core.token, adr) : UpdateValue(core.token, adr);
-    if (e != ErrorCode::NotError) ReportError(e);
+    if (e != ErrorCode::kNotError) ReportError(e);
     labelSlot = FindToken();
   }
   SkipBlanks();
   if (AtStatementEnd()) return;
   NextToken();
   int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
+  if (slot == kNotFound) ReportError(ErrorCode::kSyntaxError);
   if (slot == micro.slots[kSet]) {
     SetStatement();
   } else if (slot == micro.slots[kCode] || slot == micro.slots[kElse]) {
@@ -206,7 +206,7 @@ void AssembleMicroLine() {
   } else if (slot == micro.slots[kEqu]) {
     EquStatement(hasLabel, labelSlot);
   } else {
-    ReportError(ErrorCode::SyntaxError);
+    ReportError(ErrorCode::kSyntaxError);
   }
 }
 
@@ -227,9 +227,9 @@ void WriteMicroListingTables() { WriteLabelTable(); }
 
 }  // namespace
 
-const ProgramSteps kBrevikSteps = {
+const AssemblerSteps kBrevikSteps = {
     "Brevik",
-    Dialect::Micro,
+    Dialect::kBrevik,
     "990418",
     "A.ZEP",
     ResetMicroState,

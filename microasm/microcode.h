@@ -74,7 +74,7 @@ constexpr bool WordFieldsInOrder() {
 static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
 
 // The steps the core's driver calls, the statements and the listing lines.
-extern const asmcore::ProgramSteps kBrevikSteps;
+extern const asmcore::AssemblerSteps kBrevikSteps;
 // Brevik's run: the core's driver with kBrevikSteps.
 [[noreturn]] int RunBrevik(int argc, char** argv);
 

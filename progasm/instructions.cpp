@@ -31,20 +31,20 @@ const char* ModeText(int relative) {
 }
 
 void DefineInstruction(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::NoLabel);
+  if (!hasLabel) ReportError(ErrorCode::kNoLabel);
   SymbolEntry& e = Slot(labelSlot);
-  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(ErrorCode::LabelNameTooLong);
-  e.kind = SymbolKind::Instruction;
+  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(ErrorCode::kLabelNameTooLong);
+  e.kind = SymbolKind::kInstruction;
   e.first = 0;
   e.second = 0;
   e.value = ToInt16(EvaluateExpression());
   if (AtStatementEnd()) return;
   const int16_t size = ToInt16(EvaluateExpression());
-  if (size < 0 || size > kOperandSizeMax) ReportError(ErrorCode::NotPermittedValue);
+  if (size < 0 || size > kOperandSizeMax) ReportError(ErrorCode::kNotPermittedValue);
   e.first = size;
   if (AtStatementEnd()) return;
   const int16_t relative = ToInt16(EvaluateExpression());
-  if (relative < 0 || relative > kRelativeMax) ReportError(ErrorCode::NotPermittedValue);
+  if (relative < 0 || relative > kRelativeMax) ReportError(ErrorCode::kNotPermittedValue);
   e.second = relative;
 }
 
@@ -60,7 +60,7 @@ void AssembleInstruction(int slot) {
     if (e.second == 1) {
       const int16_t distance = ToInt16(v - (prog.locationCounter + 1u));
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
-        ReportError(ErrorCode::CannotReach);
+        ReportError(ErrorCode::kCannotReach);
       v = static_cast<uint16_t>(distance);
     } else if (v > kByteMax && v < kNegativeByteMin && WarningsOn()) {
       WarnAt(column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
@@ -75,7 +75,7 @@ void AssembleInstruction(int slot) {
 }
 
 void WriteInstructionTable() {
-  WriteListingTable("\n\nUser-defined Instructions ------------------\n", SymbolKind::Instruction,
+  WriteListingTable("\n\nUser-defined Instructions ------------------\n", SymbolKind::kInstruction,
                     [](common::OutFile& out, const SymbolEntry& e) {
                       const char* size = OperandSizeText(e.first);
                       return out.Print("%02X %s %s    %-6s %s\n",

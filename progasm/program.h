@@ -120,7 +120,7 @@ void BeforeProgramLine();
 void EndProgramOutput();
 void WriteProgramListingTables();
 
-extern const asmcore::ProgramSteps kTolvoSteps;
+extern const asmcore::AssemblerSteps kTolvoSteps;
 // Tolvo's run: the core's driver with kTolvoSteps.
 [[noreturn]] int RunTolvo(int argc, char** argv);
 

@@ -12,9 +12,9 @@ using namespace asmcore;
 
 ProgramState prog;
 
-const ProgramSteps kTolvoSteps = {
+const AssemblerSteps kTolvoSteps = {
     "Tolvo",
-    Dialect::Program,
+    Dialect::kTolvo,
     "990419",
     "A.HEX",
     ResetProgramState,
@@ -66,14 +66,14 @@ void DwStatement() {
 }
 
 void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::NoLabel);
+  if (!hasLabel) ReportError(ErrorCode::kNoLabel);
   Slot(labelSlot).value = ToInt16(EvaluateExpression());
 }
 
 void IncludeStatement() {
   SourceReader& r = core.reader;
   SkipBlanks();
-  if (CurrentChar() != '"') ReportError(ErrorCode::SyntaxError);
+  if (CurrentChar() != '"') ReportError(ErrorCode::kSyntaxError);
   ++r.column;
   char name[kLineMax + 1];
   int n = 0;
@@ -107,7 +107,7 @@ void RunKeyword(int slot, bool hasLabel, int labelSlot) {
   } else if (slot == s[kInclude]) {
     IncludeStatement();
   } else {
-    ReportError(ErrorCode::SyntaxError);  // "+" and "-" are operators, not statements
+    ReportError(ErrorCode::kSyntaxError);  // "+" and "-" are operators, not statements
   }
 }
 
@@ -142,19 +142,19 @@ void AssembleProgramLine() {
     NextToken();
     if (core.pass == 1) {
       const ErrorCode e = DefineLabel(core.token, prog.locationCounter);
-      if (e != ErrorCode::NotError) ReportError(e);
+      if (e != ErrorCode::kNotError) ReportError(e);
     }
     labelSlot = FindToken();
-    if (labelSlot == kNotFound) ReportError(ErrorCode::NotDefinedLabel);
+    if (labelSlot == kNotFound) ReportError(ErrorCode::kNotDefinedLabel);
   }
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
+  if (slot == kNotFound) ReportError(ErrorCode::kSyntaxError);
   switch (Slot(slot).kind) {
-    case SymbolKind::Keyword: RunKeyword(slot, hasLabel, labelSlot); break;
-    case SymbolKind::Instruction: AssembleInstruction(slot); break;
-    default: ReportError(ErrorCode::SyntaxError);
+    case SymbolKind::kKeyword: RunKeyword(slot, hasLabel, labelSlot); break;
+    case SymbolKind::kInstruction: AssembleInstruction(slot); break;
+    default: ReportError(ErrorCode::kSyntaxError);
   }
 }
 
