@@ -54,7 +54,7 @@ struct AssemblerSteps {
   const char* defaultObject;   // default object file name
   void (*resetState)();        // the program's own state, by ResetCore
   void (*registerKeywords)();  // once, before pass 1
-  void (*beginPass)();         // start of each pass
+  void (*beginPass)(bool listing);  // start of each pass; listing: this pass writes the listing
   void (*beforeLine)();        // before each line
   void (*assembleLine)();      // each line, both passes
   void (*listLine)();          // pass 2 with listing on, after assembleLine
@@ -143,6 +143,13 @@ struct SourceReader {
 // The characters that end a statement in both languages, besides NUL.
 constexpr char kStatementEnds[] = "\n\x1a;";
 
+// An output file of the run and the name it was created by, which the
+// message of a failed write names.
+struct AssemblerOutput {
+  common::OutFile file;
+  std::string name;
+};
+
 // Character classes of the scanner, one bit each, per byte value.
 enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndClass = 4 };
 
@@ -167,8 +174,8 @@ struct Core {
   int sortedIndex[kSymbolSlots] = {};
   int plusSlot = kNotFound;
   int minusSlot = kNotFound;
-  common::OutFile object;
-  common::OutFile listing;
+  AssemblerOutput object;
+  AssemblerOutput listing;
   std::vector<std::unique_ptr<KeptSource>> keptSources;
   std::size_t keptBytes = 0;  // of all kept sources, at most kKeptSourceMax
   // Every regular source file opened in the run, by the name it was opened by.
@@ -200,7 +207,8 @@ void OpenInclude(const char* name);
 // begins, a tab one column), after an "In file included from FILE:LINE:"
 // line for each including file, the outermost first.
 [[noreturn]] void ReportError(ErrorCode code);
-[[noreturn]] void FatalWrite(const char* name);
+// The write error of out, which names it.
+[[noreturn]] void FatalWrite(const AssemblerOutput& out);
 
 // ---- Warnings (-W) ----------------------------------------------------------
 

@@ -25,8 +25,13 @@ bool CloseSourceFile(SourceFile& file);
 // ---- Driver -----------------------------------------------------------
 
 // Allocates ("Memory Over" when it cannot) and clears the symbol table,
-// registers the program's keywords and keeps the operators' slots.
+// registers the assembler's keywords and keeps the operators' slots.
 void PrepareSymbolTable();
+// Creates out under name; FatalOpen (with hint on standard error, when
+// there is one) when it cannot be created.
+void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint = std::string());
+// Closes out; FatalWrite when its creation, a write or the close failed.
+void CloseOutput(AssemblerOutput& out);
 
 // ---- Source reader --------------------------------------------------------
 
@@ -53,15 +58,16 @@ struct MakeRefusal {
   std::string name;
   std::string reason;
 };
-// The first name of the rule, in the rule's order, that make cannot read
-// where the rule puts it.
-MakeRefusal FindMakeRefusal();
+// The first name of the rule of object and source, in the rule's order,
+// that make cannot read where the rule puts it.
+MakeRefusal FindMakeRefusal(const std::string& object, const std::string& source);
 // "OBJECT: SOURCE INCLUDES...", then an empty rule per include, names
 // written as make reads them; every name has passed FindMakeRefusal.
-std::string MakeRule();
-// Writes MakeRule to the -M file; FatalMakeRule before creating it for a
-// name make cannot read, FatalOpen or FatalWrite on failure.
-void WriteDependencies();
+std::string MakeRule(const std::string& object, const std::string& source);
+// Writes the rule of the run's object and source to the -M file of options;
+// FatalMakeRule before creating it for a name make cannot read, FatalOpen or
+// FatalWrite on failure.
+void WriteDependencies(const AssemblerOptions& options);
 
 // ---- Reports ----------------------------------------------------------------
 
@@ -70,6 +76,7 @@ void WriteDependencies();
 // "PROGRAM: HINT" line) when there is one; FatalOpen prints only the hint.
 [[noreturn]] void FatalText(const char* text, const std::string& hint = std::string());
 [[noreturn]] void FatalOpen(const char* name, const std::string& hint = std::string());
+[[noreturn]] void FatalWrite(const char* name);
 // FatalRead adds "PROGRAM: cannot read NAME: REASON" on standard error when
 // error (an errno value) is not 0.
 [[noreturn]] void FatalRead(const char* name, int error = 0);
@@ -124,5 +131,7 @@ ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, i
 // Byte order of names: the first differing byte decides by its signed
 // 8-bit difference; a name that begins another is smaller. <0, 0, >0.
 int CompareNames(const char* a, const char* b);
-void SortSymbols();
+// Puts the slots in use in name order into core.sortedIndex; verbose: with
+// the progress line of -V.
+void SortSymbols(bool verbose);
 }  // namespace asmcore

@@ -179,13 +179,13 @@ void NoteDependency(const std::string& path) {
   if (core.dependencySet.insert(path).second) core.dependencies.push_back(path);
 }
 
-MakeRefusal FindMakeRefusal() {
+MakeRefusal FindMakeRefusal(const std::string& object, const std::string& source) {
   const std::vector<std::string>& includes = core.dependencies;
-  std::string why = WhyUnreadable(core.options.objectName, true);
-  if (!why.empty()) return {core.options.objectName, why};
+  std::string why = WhyUnreadable(object, true);
+  if (!why.empty()) return {object, why};
   // The prerequisites' line: the source, then the includes as opened.
   for (std::size_t i = 0; i <= includes.size(); ++i) {
-    const std::string& name = i == 0 ? core.options.sourceName : includes[i - 1];
+    const std::string& name = i == 0 ? source : includes[i - 1];
     why = WhyUnreadable(name, i > 0);
     if (!why.empty()) return {name, why};
     if (!OpensArchiveGroup(name)) continue;
@@ -199,13 +199,13 @@ MakeRefusal FindMakeRefusal() {
   return {};
 }
 
-std::string MakeRule() {
+std::string MakeRule(const std::string& object, const std::string& source) {
   const std::vector<std::string>& includes = core.dependencies;
   std::string rule;
-  AppendMakeName(rule, core.options.objectName, MakePlace::kTarget);
+  AppendMakeName(rule, object, MakePlace::kTarget);
   rule += ':';
   rule += ' ';
-  AppendMakeName(rule, core.options.sourceName,
+  AppendMakeName(rule, source,
                  includes.empty() ? MakePlace::kLastPrerequisite : MakePlace::kPrerequisite);
   for (std::size_t i = 0; i < includes.size(); ++i) {
     rule += ' ';
@@ -220,15 +220,14 @@ std::string MakeRule() {
   return rule;
 }
 
-void WriteDependencies() {
-  const MakeRefusal refusal = FindMakeRefusal();
+void WriteDependencies(const AssemblerOptions& options) {
+  const MakeRefusal refusal = FindMakeRefusal(options.objectName, options.sourceName);
   if (!refusal.reason.empty()) FatalMakeRule(refusal.name, refusal.reason);
-  const char* name = core.options.dependName.c_str();
-  common::OutFile out;
-  if (!out.Create(name)) FatalOpen(name, core.options.dependHint);
-  const std::string rule = MakeRule();
-  out.Write(rule.data(), rule.size());
-  if (!out.Close()) FatalWrite(name);
+  AssemblerOutput out;
+  CreateOutput(out, options.dependName, options.dependHint);
+  const std::string rule = MakeRule(options.objectName, options.sourceName);
+  out.file.Write(rule.data(), rule.size());
+  CloseOutput(out);
 }
 
 }  // namespace asmcore

@@ -21,8 +21,8 @@ void ResetCore() {
   SourceReader& r = core.reader;
   while (r.includeDepth > 0) CloseInclude();
   CloseSourceFile(r.file);
-  core.object.Close();
-  core.listing.Close();
+  core.object.file.Close();
+  core.listing.file.Close();
   const AssemblerSteps* program = core.assembler;
   common::ResetState(core);
   core.assembler = program;
@@ -40,6 +40,15 @@ void PrepareSymbolTable() {
   core.assembler->registerKeywords();
   core.plusSlot = FindSymbol("+");
   core.minusSlot = FindSymbol("-");
+}
+
+void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint) {
+  out.name = name;
+  if (!out.file.Create(name.c_str())) FatalOpen(name.c_str(), hint);
+}
+
+void CloseOutput(AssemblerOutput& out) {
+  if (!out.file.Close()) FatalWrite(out);
 }
 
 namespace {
@@ -146,17 +155,18 @@ void ParseCommandLine(int argc, char** argv) {
                  name.c_str());
 }
 
-void RunPass(int n) {
+void RunPass(int n, const AssemblerOptions& o) {
   const AssemblerSteps& p = *core.assembler;
+  const bool listing = n == 2 && o.listing;
   core.pass = n;
-  core.warn = n == 2 && core.options.warnings;
+  core.warn = n == 2 && o.warnings;
   std::printf("Pass %d\n", n);
   core.reader.lineNumber = 0;
-  p.beginPass();
+  p.beginPass(listing);
   while (ReadLine()) {
     p.beforeLine();
     p.assembleLine();
-    if (n == 2 && core.options.listing) p.listLine();
+    if (listing) p.listLine();
   }
   if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str(), core.reader.file.error);
 }
@@ -195,21 +205,21 @@ int RunAssembler(const AssemblerSteps& program, int argc, char** argv) {
   PrepareSymbolTable();
 
   OpenSource();
-  RunPass(1);
+  RunPass(1, o);
   CloseSource();
   OpenSource();
-  if (!core.object.Create(o.objectName.c_str())) FatalOpen(o.objectName.c_str(), o.objectHint);
-  if (o.listing && !core.listing.Create(o.listingName)) FatalOpen(o.listingName);
-  RunPass(2);
+  CreateOutput(core.object, o.objectName, o.objectHint);
+  if (o.listing) CreateOutput(core.listing, o.listingName);
+  RunPass(2, o);
   if (program.afterPass2) program.afterPass2();
   if (o.listing) {
-    SortSymbols();
+    SortSymbols(o.verbose);
     program.writeListingTables();
   }
   CloseSource();
-  if (!core.object.Close()) FatalWrite(o.objectName.c_str());
-  if (o.listing && !core.listing.Close()) FatalWrite(o.listingName);
-  if (o.depend) WriteDependencies();
+  CloseOutput(core.object);
+  if (o.listing) CloseOutput(core.listing);
+  if (o.depend) WriteDependencies(o);
   if (o.verbose) std::printf("Time = %ldsec\n", static_cast<long>(std::time(nullptr) - start));
   // Only now, with every file written as without it, does -Werror count.
   if (o.warningsAreErrors && core.warningCount > 0) {

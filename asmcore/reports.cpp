@@ -126,6 +126,7 @@ void FatalOpen(const char* name, const std::string& hint) {
   common::EndRun(1);
 }
 void FatalWrite(const char* name) { FatalNamed("Write", name); }
+void FatalWrite(const AssemblerOutput& out) { FatalWrite(out.name.c_str()); }
 void FatalRead(const char* name, int error) {
   if (error != 0) common::NoteFailure("read", name, error);
   FatalNamed("Read", name);

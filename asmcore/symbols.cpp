@@ -163,8 +163,7 @@ int CompareNames(const char* a, const char* b) {
   return static_cast<int8_t>(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]));
 }
 
-void SortSymbols() {
-  const bool verbose = core.options.verbose;
+void SortSymbols(bool verbose) {
   if (verbose) std::fputs("Sort...", stdout);
   int* index = core.sortedIndex;
   for (int i = 0; i < kSymbolSlots; ++i) index[i] = i;
@@ -192,12 +191,11 @@ void SortSymbols() {
 
 void WriteListingTable(const char* heading, SymbolKind kind,
                        bool (*row)(common::OutFile& out, const SymbolEntry& entry)) {
-  common::OutFile& out = core.listing;
-  const char* name = core.options.listingName;
-  if (!out.Put(heading)) FatalWrite(name);
+  common::OutFile& out = core.listing.file;
+  if (!out.Put(heading)) FatalWrite(core.listing);
   for (int i = 0; i < kSymbolSlots; ++i) {
     const SymbolEntry& e = Slot(core.sortedIndex[i]);
-    if (e.kind == kind && !row(out, e)) FatalWrite(name);
+    if (e.kind == kind && !row(out, e)) FatalWrite(core.listing);
   }
 }
 
@@ -206,7 +204,7 @@ void WriteLabelTable() {
                     [](common::OutFile& out, const SymbolEntry& e) {
                       return out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name);
                     });
-  if (!core.listing.Put("--------------------------------------------\n")) FatalWrite(core.options.listingName);
+  if (!core.listing.file.Put("--------------------------------------------\n")) FatalWrite(core.listing);
 }
 
 }  // namespace asmcore

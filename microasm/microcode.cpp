@@ -84,7 +84,7 @@ void NoteLocation(uint16_t address, int column) {
 }
 
 void WriteZepRecord(uint16_t address, uint32_t word) {
-  if (!formats::WriteZepRecord(core.object, address, word)) FatalWrite(core.options.objectName.c_str());
+  if (!formats::WriteZepRecord(core.object.file, address, word)) FatalWrite(core.object);
 }
 
 // column: where the word's statement keyword stands, for a warning.
@@ -175,7 +175,7 @@ void RegisterMicroKeywords() {
     micro.slots[k] = DefineKeyword(kKeywords[k].name, kKeywords[k].first, kKeywords[k].second);
 }
 
-void BeginMicroPass() {
+void BeginMicroPass(bool) {
   SetField(kInst, 0);
   SetField(kAdr, 0);
 }
@@ -211,7 +211,7 @@ void AssembleMicroLine() {
 }
 
 void ListMicroLine() {
-  common::OutFile& out = core.listing;
+  common::OutFile& out = core.listing.file;
   const EmitBuffer& b = micro.emitted;
   bool ok = b.count > 0 ? out.Print("%04X %06lX", static_cast<unsigned>(b.address[0]),
                                     static_cast<unsigned long>(b.word[0]))
@@ -220,7 +220,7 @@ void ListMicroLine() {
   for (int i = 1; ok && i < b.count; ++i)
     ok = out.Print("%04X %06lX\n", static_cast<unsigned>(b.address[i]),
                    static_cast<unsigned long>(b.word[i]));
-  if (!ok) FatalWrite(core.options.listingName);
+  if (!ok) FatalWrite(core.listing);
 }
 
 void WriteMicroListingTables() { WriteLabelTable(); }

@@ -115,7 +115,7 @@ void WriteInstructionTable();
 
 void ResetProgramState();
 void RegisterProgramKeywords();
-void BeginProgramPass();
+void BeginProgramPass(bool listing);
 void BeforeProgramLine();
 void EndProgramOutput();
 void WriteProgramListingTables();

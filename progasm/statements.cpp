@@ -121,9 +121,9 @@ void RegisterProgramKeywords() {
   for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);
 }
 
-void BeginProgramPass() {
+void BeginProgramPass(bool listing) {
   prog.writeRecords = core.pass == 2;
-  prog.keepLineBytes = core.pass == 2 && core.options.listing;
+  prog.keepLineBytes = listing;
   prog.locationCounter = 0;
   prog.loadOffset = 0;
   prog.record.start = 0;

@@ -14,6 +14,7 @@
 namespace asmcore::fixture {
 
 inline void NoStep() {}
+inline void NoPassStep(bool) {}
 
 inline void RegisterOperators() {
   DefineKeyword("+", 0, 0);
@@ -21,10 +22,10 @@ inline void RegisterOperators() {
 }
 
 inline const AssemblerSteps kTolvoDialect = {"Tolvo", Dialect::kTolvo, "990419", "A.HEX", NoStep,
-                                             RegisterOperators, NoStep, NoStep, NoStep, NoStep,
+                                             RegisterOperators, NoPassStep, NoStep, NoStep, NoStep,
                                              nullptr, NoStep};
 inline const AssemblerSteps kBrevikDialect = {"Brevik", Dialect::kBrevik, "990418", "A.ZEP", NoStep,
-                                           RegisterOperators, NoStep, NoStep, NoStep, NoStep,
+                                           RegisterOperators, NoPassStep, NoStep, NoStep, NoStep,
                                            nullptr, NoStep};
 
 class CoreTest : public ::testing::Test {

@@ -236,10 +236,8 @@ TEST_F(ReaderTest, IncludeThatIsAnOpenOutputIsRefusedAndEndsTheRun) {
 
 TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
   core.options.depend = true;
-  core.options.objectName = "out $1.hex";
-  core.options.sourceName = "#main.asm";
   for (const char* path : {"inc/a.inc", "b:c.inc", "inc/a.inc"}) NoteDependency(path);
-  EXPECT_EQ(MakeRule(),
+  EXPECT_EQ(MakeRule("out $1.hex", "#main.asm"),
             "out\\ $$1.hex: \\#main.asm inc/a.inc b\\:c.inc\n"
             "inc/a.inc:\n"
             "b\\:c.inc:\n");
@@ -247,7 +245,7 @@ TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
   core.dependencies.clear();
   core.dependencySet.clear();
   NoteDependency("x.inc");
-  EXPECT_EQ(MakeRule(), "out\\ $$1.hex: \\#main.asm\n");
+  EXPECT_EQ(MakeRule("out $1.hex", "#main.asm"), "out\\ $$1.hex: \\#main.asm\n");
 }
 
 TEST_F(ReaderTest, ReportFormsOfBothPrograms) {

@@ -146,7 +146,7 @@ TEST_F(CoreTest, KeywordThatCannotBeRegisteredIsFatal) {
 
 TEST_F(CoreTest, SortPutsLabelsInByteOrder) {
   for (const char* n : {"beta", "Alpha", "alpha", "al"}) ASSERT_EQ(DefineLabel(n, 1), ErrorCode::kNotError);
-  SortSymbols();
+  SortSymbols(false);
   std::vector<std::string> order;
   for (int i = 0; i < 6; ++i) order.push_back(Slot(core.sortedIndex[i]).name);
   EXPECT_EQ(order, (std::vector<std::string>{"+", "-", "Alpha", "al", "alpha", "beta"}));
