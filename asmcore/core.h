@@ -42,13 +42,13 @@ struct SymbolEntry {
   SymbolKind kind;
   int16_t value;
   char name[kLabelNameMax + 1];
-  int16_t first;   // Tolvo: operand size; Brevik: reset value of a field
-  int16_t second;  // Tolvo: relative flag; Brevik: named value of a field
+  int16_t first;   // Tolvo: an instruction's operand size, a keyword's directive row; Brevik: reset value of a field
+  int16_t second;  // Tolvo: an instruction's relative flag; Brevik: named value of a field
 };
 
 // The points at which the driver hands over to the assembler.
 struct AssemblerSteps {
-  const char* name;            // "Tolvo" or "Brevik", used in error reports
+  const char* name;            // "Tolvo" or "Brevik", used in error reports; null: the running program's
   Dialect dialect;
   const char* version;         // version text of the usage line
   const char* defaultObject;   // default object file name
@@ -247,6 +247,12 @@ inline bool LineHasLabel() {
 }
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();
+
+// ---- Statements of both languages --------------------------------------------
+
+// equ: gives the line's label (labelSlot; kNotFound when the line has none,
+// error 5) the expression's value.
+void EquStatement(int labelSlot);
 
 // ---- Symbol table -------------------------------------------------------
 

@@ -27,6 +27,15 @@ bool CloseSourceFile(SourceFile& file);
 // Allocates ("Memory Over" when it cannot) and clears the symbol table,
 // registers the assembler's keywords and keeps the operators' slots.
 void PrepareSymbolTable();
+// Makes name the main source, opened; FatalOpen when it cannot be opened
+// (the reason on standard error).
+void OpenSource(const std::string& name);
+// Closes the main source; FatalRead when closing reports an error.
+void CloseSource();
+// One pass n over the main source, from its first line: the assembler's
+// steps for each line, listing true when the pass writes the listing,
+// warnings true when its statements warn. FatalRead after a failed read.
+void ReadPass(int n, bool listing, bool warnings);
 // Creates out under name; FatalOpen (with hint on standard error, when
 // there is one) when it cannot be created.
 void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint = std::string());
@@ -105,8 +114,11 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 // ReportError, its editor-readable line naming place instead.
 [[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place);
 
-// The fixed message of an error code of the current program.
+// The fixed message of an error code of the current assembler.
 const char* ErrorMessage(ErrorCode code);
+// The name the reports give: the assembler's, or the running program's
+// when the assembler has none (a reader of definitions).
+const char* ReportName();
 
 inline bool IsTolvo() { return core.assembler->dialect == Dialect::kTolvo; }
 
@@ -126,8 +138,6 @@ inline uint16_t HashStep(uint16_t h, char c) {
 }
 int HashName(const char* name);
 int FindFreeSlot(const char* name);
-// As DefineLabel, for keywords and instructions (names of kEntryNameMax).
-ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
 // Byte order of names: the first differing byte decides by its signed
 // 8-bit difference; a name that begins another is smaller. <0, 0, >0.
 int CompareNames(const char* a, const char* b);

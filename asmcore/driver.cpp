@@ -28,7 +28,7 @@ void ResetCore() {
   core.assembler = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
   if (program) {
-    common::SetProgramName(program->name);
+    if (program->name) common::SetProgramName(program->name);
     program->resetState();
   }
 }
@@ -49,6 +49,38 @@ void CreateOutput(AssemblerOutput& out, const std::string& name, const std::stri
 
 void CloseOutput(AssemblerOutput& out) {
   if (!out.file.Close()) FatalWrite(out);
+}
+
+void ReadPass(int n, bool listing, bool warnings) {
+  const AssemblerSteps& p = *core.assembler;
+  core.pass = n;
+  core.warn = warnings;
+  core.reader.lineNumber = 0;
+  p.beginPass(listing);
+  while (ReadLine()) {
+    p.beforeLine();
+    p.assembleLine();
+    if (listing) p.listLine();
+  }
+  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str(), core.reader.file.error);
+}
+
+void OpenSource(const std::string& name) {
+  SourceReader& r = core.reader;
+  r.fileName = name;
+  if (!OpenSourceFile(r.file, r.fileName.c_str())) {
+    if (r.fileName.empty()) {
+      common::Note("no source file named; try '%s --help'", ReportName());
+    } else {
+      common::NoteFailure("open", r.fileName.c_str(), errno);
+    }
+    FatalOpen(r.fileName.c_str());
+  }
+}
+
+void CloseSource() {
+  SourceReader& r = core.reader;
+  if (!CloseSourceFile(r.file)) FatalRead(r.fileName.c_str(), errno);
 }
 
 namespace {
@@ -156,37 +188,8 @@ void ParseCommandLine(int argc, char** argv) {
 }
 
 void RunPass(int n, const AssemblerOptions& o) {
-  const AssemblerSteps& p = *core.assembler;
-  const bool listing = n == 2 && o.listing;
-  core.pass = n;
-  core.warn = n == 2 && o.warnings;
   std::printf("Pass %d\n", n);
-  core.reader.lineNumber = 0;
-  p.beginPass(listing);
-  while (ReadLine()) {
-    p.beforeLine();
-    p.assembleLine();
-    if (listing) p.listLine();
-  }
-  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str(), core.reader.file.error);
-}
-
-void OpenSource() {
-  SourceReader& r = core.reader;
-  r.fileName = core.options.sourceName;
-  if (!OpenSourceFile(r.file, r.fileName.c_str())) {
-    if (r.fileName.empty()) {
-      common::Note("no source file named; try '%s --help'", core.assembler->name);
-    } else {
-      common::NoteFailure("open", r.fileName.c_str(), errno);
-    }
-    FatalOpen(r.fileName.c_str());
-  }
-}
-
-void CloseSource() {
-  SourceReader& r = core.reader;
-  if (!CloseSourceFile(r.file)) FatalRead(core.options.sourceName.c_str(), errno);
+  ReadPass(n, n == 2 && o.listing, n == 2 && o.warnings);
 }
 
 }  // namespace
@@ -204,10 +207,10 @@ int RunAssembler(const AssemblerSteps& program, int argc, char** argv) {
 
   PrepareSymbolTable();
 
-  OpenSource();
+  OpenSource(o.sourceName);
   RunPass(1, o);
   CloseSource();
-  OpenSource();
+  OpenSource(o.sourceName);
   CreateOutput(core.object, o.objectName, o.objectHint);
   if (o.listing) CreateOutput(core.listing, o.listingName);
   RunPass(2, o);

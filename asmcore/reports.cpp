@@ -16,6 +16,11 @@ const char* ErrorMessage(ErrorCode code) {
   return kErrorMessages[static_cast<int>(known ? code : ErrorCode::kOtherError)];
 }
 
+const char* ReportName() {
+  const char* name = core.assembler->name;
+  return name ? name : common::ProgramName();
+}
+
 void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
   const SourceReader& r = core.reader;
   for (int i = 0; i < place.depth; ++i)
@@ -65,10 +70,10 @@ void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
   if (IsTolvo()) {
-    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", core.assembler->name, code,
+    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", ReportName(), code,
                 r.fileName.c_str(), r.lineNumber, r.column + 1, ErrorMessage(error));
   } else {
-    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, core.assembler->name,
+    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, ReportName(),
                 ErrorMessage(error), r.lineNumber, r.column + 1);
   }
   std::fputs(r.lineText, stdout);

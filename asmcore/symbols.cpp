@@ -136,10 +136,6 @@ ErrorCode DefineLabel(const char* name, int value) {
   return Define(name, kLabelNameMax, SymbolKind::kLabel, value, 0, 0);
 }
 
-ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
-  return Define(name, kEntryNameMax, kind, value, first, second);
-}
-
 int DefineKeyword(const char* name, int first, int second) {
   int slot = kNotFound;
   if (Define(name, kEntryNameMax, SymbolKind::kKeyword, 0, first, second, &slot) != ErrorCode::kNotError)

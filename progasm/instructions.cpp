@@ -1,7 +1,5 @@
 // Instructions defined by the source: dm, the lines that use them, and their
 // table in the listing.
-#include <cstring>
-
 #include "progasm/program.h"
 
 namespace progasm {
@@ -28,24 +26,6 @@ const char* OperandSizeText(int operandSize) {
 
 const char* ModeText(int relative) {
   return relative >= 0 && relative <= kRelativeMax ? kModeTexts[relative] : "???";
-}
-
-void DefineInstruction(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::kNoLabel);
-  SymbolEntry& e = Slot(labelSlot);
-  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(ErrorCode::kLabelNameTooLong);
-  e.kind = SymbolKind::kInstruction;
-  e.first = 0;
-  e.second = 0;
-  e.value = ToInt16(EvaluateExpression());
-  if (AtStatementEnd()) return;
-  const int16_t size = ToInt16(EvaluateExpression());
-  if (size < 0 || size > kOperandSizeMax) ReportError(ErrorCode::kNotPermittedValue);
-  e.first = size;
-  if (AtStatementEnd()) return;
-  const int16_t relative = ToInt16(EvaluateExpression());
-  if (relative < 0 || relative > kRelativeMax) ReportError(ErrorCode::kNotPermittedValue);
-  e.second = relative;
 }
 
 void AssembleInstruction(int slot) {
@@ -75,13 +55,14 @@ void AssembleInstruction(int slot) {
 }
 
 void WriteInstructionTable() {
-  WriteListingTable("\n\nUser-defined Instructions ------------------\n", SymbolKind::kInstruction,
-                    [](common::OutFile& out, const SymbolEntry& e) {
-                      const char* size = OperandSizeText(e.first);
-                      return out.Print("%02X %s %s    %-6s %s\n",
-                                       static_cast<unsigned>(static_cast<uint16_t>(e.value)), size,
-                                       ModeText(e.second), e.name, size);
-                    });
+  common::OutFile& out = core.listing.file;
+  if (!out.Put("\n\nUser-defined Instructions ------------------\n")) FatalWrite(core.listing);
+  for (const InstructionDefinition& d : CollectInstructions()) {
+    const char* size = OperandSizeText(d.operandSize);
+    if (!out.Print("%02X %s %s    %-6s %s\n", static_cast<unsigned>(d.opcode), size, ModeText(d.relative),
+                   d.name.c_str(), size))
+      FatalWrite(core.listing);
+  }
 }
 
 }  // namespace progasm

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "asmcore/definitions.h"
 #include "asmcore/tests/fixture.h"
 
 namespace asmcore {
@@ -45,11 +46,19 @@ TEST_F(CoreTest, DefineResultsInTheirOrder) {
   EXPECT_EQ(DefineLabel("abcdefghijklmnopqrst", 1), ErrorCode::kLabelNameTooLong);  // 20
   EXPECT_EQ(DefineLabel("+", 1), ErrorCode::kDoubleDefinedLabel);                     // a keyword
   EXPECT_EQ(DefineLabel("abcdefghijklmnopqrs", 2), ErrorCode::kDoubleDefinedLabel);
-  EXPECT_EQ(DefineEntry("abcdefghijklmnop", SymbolKind::kInstruction, 0, 0, 0), ErrorCode::kLabelNameTooLong);
-  EXPECT_EQ(DefineEntry("abcdefghijklmno", SymbolKind::kInstruction, 7, 1, 0), ErrorCode::kNotError);
-  int slot = FindSymbol("abcdefghijklmno");
+  // dm makes a label an instruction, whose name has room for 15 characters.
+  ASSERT_EQ(DefineLabel("abcdefghijklmnop", 0), ErrorCode::kNotError);  // 16
+  ASSERT_EQ(DefineLabel("abcdefghijklmno", 0), ErrorCode::kNotError);   // 15
+  Line(" 7,1\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([] { DmStatement(FindSymbol("abcdefghijklmnop")); }), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Error 3:"), std::string::npos);
+  Line(" 7,1\n");
+  const int slot = FindSymbol("abcdefghijklmno");
   ASSERT_NE(slot, kNotFound);
+  DmStatement(slot);
   EXPECT_EQ(Slot(slot).kind, SymbolKind::kInstruction);
+  EXPECT_EQ(Slot(slot).value, 7);
   EXPECT_EQ(Slot(slot).first, 1);
 }
 
