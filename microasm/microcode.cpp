@@ -1,6 +1,6 @@
 #include "microasm/microcode.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "common/reset_state.h"
 #include "formats/zep_record.h"
@@ -13,20 +13,41 @@ MicroState micro;
 
 namespace {
 
+void SetStatement(int labelSlot);
+void CodeStatement(int labelSlot);
+void IfStatement(int labelSlot);
+
+// One keyword of Brevik (TARVEX_BREVIK_KEYWORDS).
+struct KeywordSpec {
+  const char* name;
+  int16_t first;   // reset value
+  int16_t second;  // named value
+  Operand operand;
+  void (*statement)(int labelSlot);  // null: begins no statement
+};
+
+constexpr KeywordSpec kKeywords[] = {
+#define TARVEX_BREVIK_KEYWORD(keyword, name, reset, named, operand, statement) {name, reset, named, operand, statement},
+    TARVEX_BREVIK_KEYWORDS(TARVEX_BREVIK_KEYWORD)
+#undef TARVEX_BREVIK_KEYWORD
+};
+
+constexpr bool WordFieldsInOrder() {
+  for (int i = 0; i < kWordFieldCount; ++i)
+    if (std::string_view(kKeywords[kFirstWordField + i].name) != kWordFields[i].name) return false;
+  return true;
+}
+static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
+
 SymbolEntry& Field(Keyword k) { return Slot(micro.slots[k]); }
 int FieldValue(Keyword k) { return Field(k).value; }
 void SetField(Keyword k, int v) { Field(k).value = ToInt16(static_cast<unsigned>(v)); }
 
-bool IsControl(int slot) {
-  for (Keyword k : {kRm, kWm, kRr, kWr, kRa, kWi, kWl, kWh})
-    if (slot == micro.slots[k]) return true;
-  return false;
-}
-
-bool IsValueField(int slot) {
-  for (Keyword k : {kFlg, kReg, kFun, kNadr})
-    if (slot == micro.slots[k]) return true;
-  return false;
+// The keyword of a slot, or kKeywordCount for any other entry.
+Keyword KeywordOfSlot(int slot) {
+  for (int k = 0; k < kKeywordCount; ++k)
+    if (slot == micro.slots[k]) return Keyword(k);
+  return kKeywordCount;
 }
 
 // ---- Warnings (-W) ------------------------------------------------------------
@@ -59,13 +80,6 @@ void WarnIfCut(Keyword k, int column) {
   if (kept == static_cast<uint16_t>(value)) return;
   WarnAt(column, "%s=%d does not fit the %d-bit field %s; %u is assembled", kKeywords[k].name, value, f.width,
          kKeywords[k].name, kept);
-}
-
-// The field keyword of a slot, or kKeywordCount for any other entry.
-Keyword FieldOfSlot(int slot) {
-  for (int k = kInst; k <= kWh; ++k)
-    if (slot == micro.slots[k]) return Keyword(k);
-  return kKeywordCount;
 }
 
 // Notes the location a word is written to, warning at column when the
@@ -120,7 +134,7 @@ void ResetMicroFields() {
   SetField(kNadr, FieldValue(kAdr) + 1);
 }
 
-void SetStatement() {
+void SetStatement(int) {
   SkipBlanks();
   if (AtStatementEnd()) ReportError(ErrorCode::kNoOperand);
   NextToken();
@@ -132,15 +146,9 @@ void SetStatement() {
   // Of the fields only inst and adr keep a value set here: the word
   // statements reset all others.
   if (WarningsOn()) {
-    const Keyword k = FieldOfSlot(slot);
+    const Keyword k = KeywordOfSlot(slot);
     if (k == kInst || k == kAdr) WarnIfCut(k, column);
   }
-}
-
-void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::kNoLabel);
-  uint16_t v = EvaluateExpression();
-  Slot(labelSlot).value = ToInt16(v);
 }
 
 void WordStatement(int advance) {
@@ -152,19 +160,25 @@ void WordStatement(int advance) {
     NextToken();
     int slot = FindToken();
     if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kOperandSyntaxError);
-    if (IsValueField(slot)) {
+    const Keyword k = KeywordOfSlot(slot);  // every keyword entry is one of the table's
+    if (kKeywords[k].operand == Operand::kValue) {
       NextToken();
       if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::kNoEqualsBeforeConstant);
       const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
-      if (WarningsOn()) WarnIfCut(FieldOfSlot(slot), valueColumn);
-    } else if (IsControl(slot)) {
+      if (WarningsOn()) WarnIfCut(k, valueColumn);
+    } else if (kKeywords[k].operand == Operand::kNamed) {
       Slot(slot).value = Slot(slot).second;
     }
   }
   EmitMicroWord(column);
   SetField(kAdr, FieldValue(kAdr) + advance);
 }
+
+// code and else emit a word and step adr on; if emits one at the same adr,
+// for the else that follows.
+void CodeStatement(int) { WordStatement(1); }
+void IfStatement(int) { WordStatement(0); }
 
 // ---- The steps the core's driver calls ----------------------------------
 
@@ -183,9 +197,8 @@ void BeginMicroPass(bool) {
 void BeforeMicroLine() { micro.emitted.count = 0; }
 
 void AssembleMicroLine() {
-  bool hasLabel = LineHasLabel();
   int labelSlot = kNotFound;
-  if (hasLabel) {
+  if (LineHasLabel()) {
     NextToken();
     int adr = FieldValue(kAdr);
     const ErrorCode e = core.pass == 1 ? DefineLabel(core.token, adr) : UpdateValue(core.token, adr);
@@ -195,19 +208,10 @@ void AssembleMicroLine() {
   SkipBlanks();
   if (AtStatementEnd()) return;
   NextToken();
-  int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::kSyntaxError);
-  if (slot == micro.slots[kSet]) {
-    SetStatement();
-  } else if (slot == micro.slots[kCode] || slot == micro.slots[kElse]) {
-    WordStatement(1);
-  } else if (slot == micro.slots[kIf]) {
-    WordStatement(0);
-  } else if (slot == micro.slots[kEqu]) {
-    EquStatement(hasLabel, labelSlot);
-  } else {
-    ReportError(ErrorCode::kSyntaxError);
-  }
+  const Keyword k = KeywordOfSlot(FindToken());  // an absent name is no keyword's slot
+  void (*const statement)(int) = k == kKeywordCount ? nullptr : kKeywords[k].statement;
+  if (!statement) ReportError(ErrorCode::kSyntaxError);
+  statement(labelSlot);
 }
 
 void ListMicroLine() {
