@@ -52,7 +52,7 @@ struct AssemblerSteps {
   Dialect dialect;
   const char* version;         // version text of the usage line
   const char* defaultObject;   // default object file name
-  void (*resetState)();        // the program's own state, by ResetCore
+  void (*resetState)();        // the assembler's own state, by ResetCore
   void (*registerKeywords)();  // once, before pass 1
   void (*beginPass)(bool listing);  // start of each pass; listing: this pass writes the listing
   void (*beforeLine)();        // before each line
@@ -156,7 +156,7 @@ enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndCl
 // Everything one assembler run owns.
 struct Core {
   const AssemblerSteps* assembler = nullptr;  // the assembler being run
-  const uint8_t* classes = nullptr;  // the program's dialect, set by ResetCore
+  const uint8_t* classes = nullptr;  // the assembler's dialect, set by ResetCore
   AssemblerOptions options;
   int pass = 0;
   // Set for pass 2 of a run with -W: the only time the statements warn, so
