@@ -4,7 +4,7 @@
 // header holds what the two assemblers use; the core's own pieces are in
 // core_internal.h.
 //
-// An assembler supplies its `ProgramSteps`; the driver owns the run and calls
+// An assembler supplies its `AssemblerSteps`; the driver owns the run and calls
 // them at fixed points. All state of a run lives in `asmcore::core`.
 #pragma once
 
@@ -34,27 +34,27 @@ constexpr int kNotFound = -1;             // answer of FindSymbol and FindFreeSl
 
 // The two statement languages differ in character classes, number syntax,
 // error messages and the form of the error report.
-enum class Dialect { Program, Micro };
+enum class Dialect { kTolvo, kBrevik };
 
-enum class SymbolKind : int16_t { Empty = -1, Label = 0, Keyword = 1, Instruction = 2 };
+enum class SymbolKind : int16_t { kEmpty = -1, kLabel = 0, kKeyword = 1, kInstruction = 2 };
 
 struct SymbolEntry {
   SymbolKind kind;
   int16_t value;
   char name[kLabelNameMax + 1];
-  int16_t first;   // Tolvo: operand size; Brevik: reset value of a field
-  int16_t second;  // Tolvo: relative flag; Brevik: named value of a field
+  int16_t first;   // Tolvo: an instruction's operand size, a keyword's directive row; Brevik: reset value of a field
+  int16_t second;  // Tolvo: an instruction's relative flag; Brevik: named value of a field
 };
 
 // The points at which the driver hands over to the assembler.
-struct ProgramSteps {
-  const char* name;            // "Tolvo" or "Brevik", used in error reports
+struct AssemblerSteps {
+  const char* name;            // "Tolvo" or "Brevik", used in error reports; null: the running program's
   Dialect dialect;
   const char* version;         // version text of the usage line
   const char* defaultObject;   // default object file name
-  void (*resetState)();        // the program's own state, by ResetCore
+  void (*resetState)();        // the assembler's own state, by ResetCore
   void (*registerKeywords)();  // once, before pass 1
-  void (*beginPass)();         // start of each pass
+  void (*beginPass)(bool listing);  // start of each pass; listing: this pass writes the listing
   void (*beforeLine)();        // before each line
   void (*assembleLine)();      // each line, both passes
   void (*listLine)();          // pass 2 with listing on, after assembleLine
@@ -143,13 +143,20 @@ struct SourceReader {
 // The characters that end a statement in both languages, besides NUL.
 constexpr char kStatementEnds[] = "\n\x1a;";
 
+// An output file of the run and the name it was created by, which the
+// message of a failed write names.
+struct AssemblerOutput {
+  common::OutFile file;
+  std::string name;
+};
+
 // Character classes of the scanner, one bit each, per byte value.
 enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndClass = 4 };
 
 // Everything one assembler run owns.
 struct Core {
-  const ProgramSteps* program = nullptr;
-  const uint8_t* classes = nullptr;  // the program's dialect, set by ResetCore
+  const AssemblerSteps* assembler = nullptr;  // the assembler being run
+  const uint8_t* classes = nullptr;  // the assembler's dialect, set by ResetCore
   AssemblerOptions options;
   int pass = 0;
   // Set for pass 2 of a run with -W: the only time the statements warn, so
@@ -167,8 +174,8 @@ struct Core {
   int sortedIndex[kSymbolSlots] = {};
   int plusSlot = kNotFound;
   int minusSlot = kNotFound;
-  common::OutFile object;
-  common::OutFile listing;
+  AssemblerOutput object;
+  AssemblerOutput listing;
   std::vector<std::unique_ptr<KeptSource>> keptSources;
   std::size_t keptBytes = 0;  // of all kept sources, at most kKeptSourceMax
   // Every regular source file opened in the run, by the name it was opened by.
@@ -187,12 +194,12 @@ void ResetCore();
 // Runs an assembler over its command line after ResetCore; ends the run
 // through common::EndRun with 0 after a complete run and 1 after any error
 // (the run contract of every program, see ARCHITECTURE.md).
-[[noreturn]] int RunAssembler(const ProgramSteps& program, int argc, char** argv);
+[[noreturn]] int RunAssembler(const AssemblerSteps& program, int argc, char** argv);
 
 // ---- Source reader and error reports ------------------------------------
 
 // Makes the named file current (include); fails with FatalOpen (also for a
-// directory) or TooDeepIncludeNesting.
+// directory) or kTooDeepIncludeNesting.
 void OpenInclude(const char* name);
 // Each prints its report on standard output and ends the run with status 1.
 // ReportError also prints the error on standard error in gcc's form,
@@ -200,7 +207,8 @@ void OpenInclude(const char* name);
 // begins, a tab one column), after an "In file included from FILE:LINE:"
 // line for each including file, the outermost first.
 [[noreturn]] void ReportError(ErrorCode code);
-[[noreturn]] void FatalWrite(const char* name);
+// The write error of out, which names it.
+[[noreturn]] void FatalWrite(const AssemblerOutput& out);
 
 // ---- Warnings (-W) ----------------------------------------------------------
 
@@ -217,7 +225,6 @@ void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__
 // ---- Scanner and expressions --------------------------------------------
 
 inline bool IsBlank(char c) { return core.classes[static_cast<uint8_t>(c)] & kBlankClass; }
-inline bool IsDelimiter(char c) { return core.classes[static_cast<uint8_t>(c)] & kDelimiterClass; }
 inline bool IsStatementEnd(char c) {
   return core.classes[static_cast<uint8_t>(c)] & kStatementEndClass;
 }
@@ -241,6 +248,12 @@ inline bool LineHasLabel() {
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();
 
+// ---- Statements of both languages --------------------------------------------
+
+// equ: gives the line's label (labelSlot; kNotFound when the line has none,
+// error 5) the expression's value.
+void EquStatement(int labelSlot);
+
 // ---- Symbol table -------------------------------------------------------
 
 // The slot of the current token (hashed and measured by NextToken), or
@@ -248,13 +261,13 @@ uint16_t EvaluateExpression();
 int FindToken();
 // The slot of any other name, or kNotFound.
 int FindSymbol(const char* name);
-// NotError, or LabelNameTooLong, DoubleDefinedLabel (already present) or
-// TooMuchLabels (table full).
+// kNotError, or kLabelNameTooLong, kDoubleDefinedLabel (already present) or
+// kTooMuchLabels (table full).
 ErrorCode DefineLabel(const char* name, int value);
 // Registers a keyword and returns its slot; FatalText on failure.
 int DefineKeyword(const char* name, int first, int second);
-// NotDefinedLabel when name is absent; otherwise sets its value and answers
-// NotError.
+// kNotDefinedLabel when name is absent; otherwise sets its value and answers
+// kNotError.
 ErrorCode UpdateValue(const char* name, int value);
 // Appends a table to the listing: heading, then a line written by row for
 // each entry of kind, in the order of SortSymbols; FatalWrite on failure.

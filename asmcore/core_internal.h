@@ -25,8 +25,22 @@ bool CloseSourceFile(SourceFile& file);
 // ---- Driver -----------------------------------------------------------
 
 // Allocates ("Memory Over" when it cannot) and clears the symbol table,
-// registers the program's keywords and keeps the operators' slots.
+// registers the assembler's keywords and keeps the operators' slots.
 void PrepareSymbolTable();
+// Makes name the main source, opened; FatalOpen when it cannot be opened
+// (the reason on standard error).
+void OpenSource(const std::string& name);
+// Closes the main source; FatalRead when closing reports an error.
+void CloseSource();
+// One pass n over the main source, from its first line: the assembler's
+// steps for each line, listing true when the pass writes the listing,
+// warnings true when its statements warn. FatalRead after a failed read.
+void ReadPass(int n, bool listing, bool warnings);
+// Creates out under name; FatalOpen (with hint on standard error, when
+// there is one) when it cannot be created.
+void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint = std::string());
+// Closes out; FatalWrite when its creation, a write or the close failed.
+void CloseOutput(AssemblerOutput& out);
 
 // ---- Source reader --------------------------------------------------------
 
@@ -53,15 +67,16 @@ struct MakeRefusal {
   std::string name;
   std::string reason;
 };
-// The first name of the rule, in the rule's order, that make cannot read
-// where the rule puts it.
-MakeRefusal FindMakeRefusal();
+// The first name of the rule of object and source, in the rule's order,
+// that make cannot read where the rule puts it.
+MakeRefusal FindMakeRefusal(const std::string& object, const std::string& source);
 // "OBJECT: SOURCE INCLUDES...", then an empty rule per include, names
 // written as make reads them; every name has passed FindMakeRefusal.
-std::string MakeRule();
-// Writes MakeRule to the -M file; FatalMakeRule before creating it for a
-// name make cannot read, FatalOpen or FatalWrite on failure.
-void WriteDependencies();
+std::string MakeRule(const std::string& object, const std::string& source);
+// Writes the rule of the run's object and source to the -M file of options;
+// FatalMakeRule before creating it for a name make cannot read, FatalOpen or
+// FatalWrite on failure.
+void WriteDependencies(const AssemblerOptions& options);
 
 // ---- Reports ----------------------------------------------------------------
 
@@ -70,6 +85,7 @@ void WriteDependencies();
 // "PROGRAM: HINT" line) when there is one; FatalOpen prints only the hint.
 [[noreturn]] void FatalText(const char* text, const std::string& hint = std::string());
 [[noreturn]] void FatalOpen(const char* name, const std::string& hint = std::string());
+[[noreturn]] void FatalWrite(const char* name);
 // FatalRead adds "PROGRAM: cannot read NAME: REASON" on standard error when
 // error (an errno value) is not 0.
 [[noreturn]] void FatalRead(const char* name, int error = 0);
@@ -98,10 +114,13 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 // ReportError, its editor-readable line naming place instead.
 [[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place);
 
-// The fixed message of an error code of the current program.
+// The fixed message of an error code of the current assembler.
 const char* ErrorMessage(ErrorCode code);
+// The name the reports give: the assembler's, or the running program's
+// when the assembler has none (a reader of definitions).
+const char* ReportName();
 
-inline bool IsProgram() { return core.program->dialect == Dialect::Program; }
+inline bool IsTolvo() { return core.assembler->dialect == Dialect::kTolvo; }
 
 // ---- Scanner and expressions --------------------------------------------
 
@@ -119,10 +138,10 @@ inline uint16_t HashStep(uint16_t h, char c) {
 }
 int HashName(const char* name);
 int FindFreeSlot(const char* name);
-// As DefineLabel, for keywords and instructions (names of kEntryNameMax).
-ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second);
 // Byte order of names: the first differing byte decides by its signed
 // 8-bit difference; a name that begins another is smaller. <0, 0, >0.
 int CompareNames(const char* a, const char* b);
-void SortSymbols();
+// Puts the slots in use in name order into core.sortedIndex; verbose: with
+// the progress line of -V.
+void SortSymbols(bool verbose);
 }  // namespace asmcore

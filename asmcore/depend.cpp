@@ -31,7 +31,7 @@ bool OpenIncludeCandidate(SourceFile& file, const std::string& path) {
 
 // Where a name stands in the rule: make reads the target before ":" and the
 // prerequisites, separated by blanks, with different escapes.
-enum class MakePlace { Target, Prerequisite, LastPrerequisite };
+enum class MakePlace { kTarget, kPrerequisite, kLastPrerequisite };
 
 // Expands to nothing: ends a target where make would otherwise read the
 // "&:" of grouped targets.
@@ -54,7 +54,7 @@ void AppendMakeName(std::string& rule, const std::string& name, MakePlace place)
       text += c;
     }
   }
-  const bool target = place == MakePlace::Target;
+  const bool target = place == MakePlace::kTarget;
   std::size_t backslashes = 0;  // the run of backslashes just appended
   for (char c : text) {
     if (c == ' ' || c == '#' || c == ':' || c == (target ? '%' : '|')) {
@@ -74,7 +74,7 @@ void AppendMakeName(std::string& rule, const std::string& name, MakePlace place)
   // next line, and drop a final blank even behind its backslash: such a last
   // prerequisite is followed by the empty order-only list " |".
   rule.append(backslashes, '\\');
-  if (place == MakePlace::LastPrerequisite && (backslashes > 0 || text.back() == ' ')) rule += " |";
+  if (place == MakePlace::kLastPrerequisite && (backslashes > 0 || text.back() == ' ')) rule += " |";
   if (target && text.back() == '&') rule += kMakeNothing;
 }
 
@@ -179,13 +179,13 @@ void NoteDependency(const std::string& path) {
   if (core.dependencySet.insert(path).second) core.dependencies.push_back(path);
 }
 
-MakeRefusal FindMakeRefusal() {
+MakeRefusal FindMakeRefusal(const std::string& object, const std::string& source) {
   const std::vector<std::string>& includes = core.dependencies;
-  std::string why = WhyUnreadable(core.options.objectName, true);
-  if (!why.empty()) return {core.options.objectName, why};
+  std::string why = WhyUnreadable(object, true);
+  if (!why.empty()) return {object, why};
   // The prerequisites' line: the source, then the includes as opened.
   for (std::size_t i = 0; i <= includes.size(); ++i) {
-    const std::string& name = i == 0 ? core.options.sourceName : includes[i - 1];
+    const std::string& name = i == 0 ? source : includes[i - 1];
     why = WhyUnreadable(name, i > 0);
     if (!why.empty()) return {name, why};
     if (!OpensArchiveGroup(name)) continue;
@@ -199,36 +199,35 @@ MakeRefusal FindMakeRefusal() {
   return {};
 }
 
-std::string MakeRule() {
+std::string MakeRule(const std::string& object, const std::string& source) {
   const std::vector<std::string>& includes = core.dependencies;
   std::string rule;
-  AppendMakeName(rule, core.options.objectName, MakePlace::Target);
+  AppendMakeName(rule, object, MakePlace::kTarget);
   rule += ':';
   rule += ' ';
-  AppendMakeName(rule, core.options.sourceName,
-                 includes.empty() ? MakePlace::LastPrerequisite : MakePlace::Prerequisite);
+  AppendMakeName(rule, source,
+                 includes.empty() ? MakePlace::kLastPrerequisite : MakePlace::kPrerequisite);
   for (std::size_t i = 0; i < includes.size(); ++i) {
     rule += ' ';
     const bool last = i + 1 == includes.size();
-    AppendMakeName(rule, includes[i], last ? MakePlace::LastPrerequisite : MakePlace::Prerequisite);
+    AppendMakeName(rule, includes[i], last ? MakePlace::kLastPrerequisite : MakePlace::kPrerequisite);
   }
   rule += '\n';
   for (const std::string& path : includes) {
-    AppendMakeName(rule, path, MakePlace::Target);
+    AppendMakeName(rule, path, MakePlace::kTarget);
     rule += ":\n";
   }
   return rule;
 }
 
-void WriteDependencies() {
-  const MakeRefusal refusal = FindMakeRefusal();
+void WriteDependencies(const AssemblerOptions& options) {
+  const MakeRefusal refusal = FindMakeRefusal(options.objectName, options.sourceName);
   if (!refusal.reason.empty()) FatalMakeRule(refusal.name, refusal.reason);
-  const char* name = core.options.dependName.c_str();
-  common::OutFile out;
-  if (!out.Create(name)) FatalOpen(name, core.options.dependHint);
-  const std::string rule = MakeRule();
-  out.Write(rule.data(), rule.size());
-  if (!out.Close()) FatalWrite(name);
+  AssemblerOutput out;
+  CreateOutput(out, options.dependName, options.dependHint);
+  const std::string rule = MakeRule(options.objectName, options.sourceName);
+  out.file.Write(rule.data(), rule.size());
+  CloseOutput(out);
 }
 
 }  // namespace asmcore

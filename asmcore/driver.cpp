@@ -21,14 +21,14 @@ void ResetCore() {
   SourceReader& r = core.reader;
   while (r.includeDepth > 0) CloseInclude();
   CloseSourceFile(r.file);
-  core.object.Close();
-  core.listing.Close();
-  const ProgramSteps* program = core.program;
+  core.object.file.Close();
+  core.listing.file.Close();
+  const AssemblerSteps* program = core.assembler;
   common::ResetState(core);
-  core.program = program;
+  core.assembler = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
   if (program) {
-    common::SetProgramName(program->name);
+    if (program->name) common::SetProgramName(program->name);
     program->resetState();
   }
 }
@@ -37,15 +37,56 @@ void PrepareSymbolTable() {
   core.symbols.reset(new (std::nothrow) SymbolEntry[kSymbolSlots]);
   if (!core.symbols) FatalText("Memory Over");
   Clear();
-  core.program->registerKeywords();
+  core.assembler->registerKeywords();
   core.plusSlot = FindSymbol("+");
   core.minusSlot = FindSymbol("-");
+}
+
+void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint) {
+  out.name = name;
+  if (!out.file.Create(name.c_str())) FatalOpen(name.c_str(), hint);
+}
+
+void CloseOutput(AssemblerOutput& out) {
+  if (!out.file.Close()) FatalWrite(out);
+}
+
+void ReadPass(int n, bool listing, bool warnings) {
+  const AssemblerSteps& p = *core.assembler;
+  core.pass = n;
+  core.warn = warnings;
+  core.reader.lineNumber = 0;
+  p.beginPass(listing);
+  while (ReadLine()) {
+    p.beforeLine();
+    p.assembleLine();
+    if (listing) p.listLine();
+  }
+  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str(), core.reader.file.error);
+}
+
+void OpenSource(const std::string& name) {
+  SourceReader& r = core.reader;
+  r.fileName = name;
+  if (!OpenSourceFile(r.file, r.fileName.c_str())) {
+    if (r.fileName.empty()) {
+      common::Note("no source file named; try '%s --help'", ReportName());
+    } else {
+      common::NoteFailure("open", r.fileName.c_str(), errno);
+    }
+    FatalOpen(r.fileName.c_str());
+  }
+}
+
+void CloseSource() {
+  SourceReader& r = core.reader;
+  if (!CloseSourceFile(r.file)) FatalRead(r.fileName.c_str(), errno);
 }
 
 namespace {
 
 [[noreturn]] void PrintUsage() {
-  const ProgramSteps& p = *core.program;
+  const AssemblerSteps& p = *core.assembler;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);
   std::fputs("    Useage: Brevik [Option] <SourceFileName>\n", stdout);
   std::fputs("    Option: -L     Output Assemble List to 'A.LST'\n", stdout);
@@ -94,13 +135,13 @@ bool IsOption(const char* arg) {
 
 [[noreturn]] void ParameterError(const char* arg) {
   std::string text = std::string("Parameter Error '") + arg + "'\n";
-  FatalText(text.c_str(), std::string("try '") + core.program->name + " --help'");
+  FatalText(text.c_str(), std::string("try '") + core.assembler->name + " --help'");
 }
 
 void ParseCommandLine(int argc, char** argv) {
   AssemblerOptions& o = core.options;
   o = AssemblerOptions();
-  o.objectName = core.program->defaultObject;
+  o.objectName = core.assembler->defaultObject;
   std::vector<std::string> passedOver;  // source names given before the last
   // How an option written with a blank before its name is written instead:
   // with the name that followed it, unless that is the source assembled.
@@ -120,7 +161,7 @@ void ParseCommandLine(int argc, char** argv) {
       case 'V': case 'v': o.verbose = true; break;
       case 'O': case 'o':
         o.objectName = arg + 2;
-        o.objectHint = o.objectName.empty() ? hint(i, "-O", IsProgram() ? "prog.hex" : "prog.zep") : std::string();
+        o.objectHint = o.objectName.empty() ? hint(i, "-O", IsTolvo() ? "prog.hex" : "prog.zep") : std::string();
         break;
       case 'M': case 'm':
         o.depend = true;
@@ -128,7 +169,7 @@ void ParseCommandLine(int argc, char** argv) {
         o.dependHint = o.dependName.empty() ? hint(i, "-M", "prog.d") : std::string();
         break;
       case 'I': case 'i':
-        if (core.program->dialect != Dialect::Program) ParameterError(arg);  // Brevik reads no included files
+        if (core.assembler->dialect != Dialect::kTolvo) ParameterError(arg);  // Brevik reads no included files
         o.includeFolders.emplace_back(arg + 2);
         break;
       case 'W': case 'w':
@@ -146,46 +187,18 @@ void ParseCommandLine(int argc, char** argv) {
                  name.c_str());
 }
 
-void RunPass(int n) {
-  const ProgramSteps& p = *core.program;
-  core.pass = n;
-  core.warn = n == 2 && core.options.warnings;
+void RunPass(int n, const AssemblerOptions& o) {
   std::printf("Pass %d\n", n);
-  core.reader.lineNumber = 0;
-  p.beginPass();
-  while (ReadLine()) {
-    p.beforeLine();
-    p.assembleLine();
-    if (n == 2 && core.options.listing) p.listLine();
-  }
-  if (core.reader.file.failed) FatalRead(core.reader.fileName.c_str(), core.reader.file.error);
-}
-
-void OpenSource() {
-  SourceReader& r = core.reader;
-  r.fileName = core.options.sourceName;
-  if (!OpenSourceFile(r.file, r.fileName.c_str())) {
-    if (r.fileName.empty()) {
-      common::Note("no source file named; try '%s --help'", core.program->name);
-    } else {
-      common::NoteFailure("open", r.fileName.c_str(), errno);
-    }
-    FatalOpen(r.fileName.c_str());
-  }
-}
-
-void CloseSource() {
-  SourceReader& r = core.reader;
-  if (!CloseSourceFile(r.file)) FatalRead(core.options.sourceName.c_str(), errno);
+  ReadPass(n, n == 2 && o.listing, n == 2 && o.warnings);
 }
 
 }  // namespace
 
-int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
-  core.program = &program;
+int RunAssembler(const AssemblerSteps& program, int argc, char** argv) {
+  core.assembler = &program;
   ResetCore();
   common::SetMemoryText("Memory Over\n");
-  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::Program ? kTolvoHelp : kBrevikHelp);
+  common::AnswerHelpOrVersion(argc, argv, program.dialect == Dialect::kTolvo ? kTolvoHelp : kBrevikHelp);
   if (argc < 2) PrintUsage();
   ParseCommandLine(argc, argv);
   const AssemblerOptions& o = core.options;
@@ -194,22 +207,22 @@ int RunAssembler(const ProgramSteps& program, int argc, char** argv) {
 
   PrepareSymbolTable();
 
-  OpenSource();
-  RunPass(1);
+  OpenSource(o.sourceName);
+  RunPass(1, o);
   CloseSource();
-  OpenSource();
-  if (!core.object.Create(o.objectName.c_str())) FatalOpen(o.objectName.c_str(), o.objectHint);
-  if (o.listing && !core.listing.Create(o.listingName)) FatalOpen(o.listingName);
-  RunPass(2);
+  OpenSource(o.sourceName);
+  CreateOutput(core.object, o.objectName, o.objectHint);
+  if (o.listing) CreateOutput(core.listing, o.listingName);
+  RunPass(2, o);
   if (program.afterPass2) program.afterPass2();
   if (o.listing) {
-    SortSymbols();
+    SortSymbols(o.verbose);
     program.writeListingTables();
   }
   CloseSource();
-  if (!core.object.Close()) FatalWrite(o.objectName.c_str());
-  if (o.listing && !core.listing.Close()) FatalWrite(o.listingName);
-  if (o.depend) WriteDependencies();
+  CloseOutput(core.object);
+  if (o.listing) CloseOutput(core.listing);
+  if (o.depend) WriteDependencies(o);
   if (o.verbose) std::printf("Time = %ldsec\n", static_cast<long>(std::time(nullptr) - start));
   // Only now, with every file written as without it, does -Werror count.
   if (o.warningsAreErrors && core.warningCount > 0) {

@@ -7,45 +7,46 @@
 
 namespace asmcore {
 
-// Each code is named after its message; the number is the one reports print.
+// One row per error, in the order of the numbers the reports print: the
+// code, named after its message, and the message. Adding an error is one row.
+#define TARVEX_ASSEMBLER_ERRORS(X)                                 \
+  X(kNotError, "Not Error")                                        \
+  X(kNotDefinedLabel, "Not defined label")                         \
+  X(kDoubleDefinedLabel, "Double defined label")                   \
+  X(kLabelNameTooLong, "LabelName too long (Length < 20)")         \
+  X(kNoOperand, "No Operand")                                      \
+  X(kNoLabel, "No Label")                                          \
+  X(kOperandSyntaxError, "Operand Syntax Error")                   \
+  X(kSyntaxError, "Syntax Error")                                  \
+  X(kNoEqualsBeforeConstant, "No '=' is in front of this constant") \
+  X(kTooMuchLabels, "Too much Labels")                             \
+  X(kCannotReach, "Cannot reach (-128 ... 127)")                   \
+  X(kNotPermittedValue, "Not permitted value")                     \
+  X(kTooDeepIncludeNesting, "Too deep include nesting, (depth < 10)") \
+  X(kOtherError, "Other Error")
+
 enum class ErrorCode {
-  NotError,                // "Not Error"
-  NotDefinedLabel,         // "Not defined label"
-  DoubleDefinedLabel,      // "Double defined label"
-  LabelNameTooLong,        // "LabelName too long (Length < 20)"
-  NoOperand,               // "No Operand"
-  NoLabel,                 // "No Label"
-  OperandSyntaxError,      // "Operand Syntax Error"
-  SyntaxError,             // "Syntax Error"
-  NoEqualsBeforeConstant,  // "No '=' is in front of this constant"
-  TooMuchLabels,           // "Too much Labels"
-  CannotReach,             // "Cannot reach (-128 ... 127)"
-  NotPermittedValue,       // "Not permitted value"
-  TooDeepIncludeNesting,   // "Too deep include nesting, (depth < 10)"
-  OtherError,              // "Other Error"
+#define TARVEX_ERROR_CODE(code, text) code,
+  TARVEX_ASSEMBLER_ERRORS(TARVEX_ERROR_CODE)
+#undef TARVEX_ERROR_CODE
 };
 
-// The messages, in the order of the codes.
+// The messages, indexed by code.
 inline constexpr const char* kErrorMessages[] = {
-    "Not Error",
-    "Not defined label",
-    "Double defined label",
-    "LabelName too long (Length < 20)",
-    "No Operand",
-    "No Label",
-    "Operand Syntax Error",
-    "Syntax Error",
-    "No '=' is in front of this constant",
-    "Too much Labels",
-    "Cannot reach (-128 ... 127)",
-    "Not permitted value",
-    "Too deep include nesting, (depth < 10)",
-    "Other Error",
+#define TARVEX_ERROR_TEXT(code, text) text,
+    TARVEX_ASSEMBLER_ERRORS(TARVEX_ERROR_TEXT)
+#undef TARVEX_ERROR_TEXT
 };
-static_assert(std::size(kErrorMessages) == static_cast<int>(ErrorCode::OtherError) + 1,
-              "one message for each code");
 
-// The codes both programs know: those before CannotReach.
-inline constexpr ErrorCode kFirstProgramOnlyCode = ErrorCode::CannotReach;
+// The codes both programs know: those before kCannotReach.
+inline constexpr ErrorCode kFirstTolvoOnlyCode = ErrorCode::kCannotReach;
+
+// The reports print these numbers; "Other Error" stands last, as the one
+// every unknown code is read as.
+static_assert(std::size(kErrorMessages) == static_cast<int>(ErrorCode::kOtherError) + 1, "one message per code");
+static_assert(static_cast<int>(ErrorCode::kNotError) == 0 && static_cast<int>(ErrorCode::kSyntaxError) == 7 &&
+                  static_cast<int>(ErrorCode::kTooMuchLabels) == 9 && static_cast<int>(kFirstTolvoOnlyCode) == 10 &&
+                  static_cast<int>(ErrorCode::kOtherError) == 13,
+              "the numbers of the reports");
 
 }  // namespace asmcore

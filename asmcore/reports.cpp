@@ -12,8 +12,13 @@
 namespace asmcore {
 
 const char* ErrorMessage(ErrorCode code) {
-  const bool known = IsProgram() || code < kFirstProgramOnlyCode;
-  return kErrorMessages[static_cast<int>(known ? code : ErrorCode::OtherError)];
+  const bool known = IsTolvo() || code < kFirstTolvoOnlyCode;
+  return kErrorMessages[static_cast<int>(known ? code : ErrorCode::kOtherError)];
+}
+
+const char* ReportName() {
+  const char* name = core.assembler->name;
+  return name ? name : common::ProgramName();
 }
 
 void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
@@ -64,11 +69,11 @@ void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
 void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
-  if (IsProgram()) {
-    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", core.program->name, code,
+  if (IsTolvo()) {
+    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", ReportName(), code,
                 r.fileName.c_str(), r.lineNumber, r.column + 1, ErrorMessage(error));
   } else {
-    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, core.program->name,
+    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, ReportName(),
                 ErrorMessage(error), r.lineNumber, r.column + 1);
   }
   std::fputs(r.lineText, stdout);
@@ -126,6 +131,7 @@ void FatalOpen(const char* name, const std::string& hint) {
   common::EndRun(1);
 }
 void FatalWrite(const char* name) { FatalNamed("Write", name); }
+void FatalWrite(const AssemblerOutput& out) { FatalWrite(out.name.c_str()); }
 void FatalRead(const char* name, int error) {
   if (error != 0) common::NoteFailure("read", name, error);
   FatalNamed("Read", name);

@@ -19,8 +19,8 @@ struct ClassTable {
 };
 
 // Bytes 0x80 to 0xFF are in no class: ordinary word characters.
-constexpr ClassTable kProgramClasses("\t\n ,:", "\t\n\x1a #+,-:;");
-constexpr ClassTable kMicroClasses("\t\n ", "\t\n\x1a #+-;=");
+constexpr ClassTable kTolvoClasses("\t\n ,:", "\t\n\x1a #+,-:;");
+constexpr ClassTable kBrevikClasses("\t\n ", "\t\n\x1a #+-;=");
 
 // The first character from p on that is not a blank of the table.
 const char* SkipBlanksFrom(const uint8_t* classes, const char* p) {
@@ -68,7 +68,7 @@ uint16_t StrictNumber(const char* text, std::size_t length) {
     length -= 2;
   }
   uint16_t v;
-  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::SyntaxError);
+  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::kSyntaxError);
   return v;
 }
 
@@ -77,7 +77,7 @@ uint16_t StrictNumber(const char* text, std::size_t length) {
 uint16_t NameTerm() {
   const int slot = FindToken();
   if (slot == kNotFound) {
-    if (core.pass == 2) ReportError(ErrorCode::NotDefinedLabel);
+    if (core.pass == 2) ReportError(ErrorCode::kNotDefinedLabel);
     return 0;
   }
   return static_cast<uint16_t>(Slot(slot).value);
@@ -87,7 +87,7 @@ bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
 
 // A name, "#" and hexadecimal digits, decimal digits, or hexadecimal digits
 // ending in "h"/"H" that begin with a decimal digit.
-uint16_t ProgramTerm() {
+uint16_t TolvoTerm() {
   NextToken();
   if (TokenIsHash()) {
     NextToken();
@@ -99,15 +99,15 @@ uint16_t ProgramTerm() {
   const char last = t[length - 1];
   if (IsDigit(last)) return StrictNumber<10>(t, length);
   if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
-  ReportError(ErrorCode::SyntaxError);
+  ReportError(ErrorCode::kSyntaxError);
 }
 
-uint16_t MicroTerm() {
+uint16_t BrevikTerm() {
   NextToken();
   uint16_t v = 0;
   if (TokenIsHash()) {
     NextToken();
-    if (LeadingNumber<16>(core.token, v) == 0) ReportError(ErrorCode::SyntaxError);
+    if (LeadingNumber<16>(core.token, v) == 0) ReportError(ErrorCode::kSyntaxError);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();
@@ -118,7 +118,7 @@ uint16_t MicroTerm() {
 }  // namespace
 
 const uint8_t* ClassesOf(Dialect dialect) {
-  return dialect == Dialect::Program ? kProgramClasses.bits : kMicroClasses.bits;
+  return dialect == Dialect::kTolvo ? kTolvoClasses.bits : kBrevikClasses.bits;
 }
 
 void NextToken() {
@@ -151,7 +151,7 @@ void NextToken() {
 }
 
 uint16_t EvaluateTerm() {
-  return core.program->dialect == Dialect::Program ? ProgramTerm() : MicroTerm();
+  return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm() : BrevikTerm();
 }
 
 uint16_t EvaluateExpression() {

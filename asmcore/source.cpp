@@ -256,7 +256,7 @@ bool CloseSourceFile(SourceFile& file) {
 bool ReadLine() {
   SourceReader& r = core.reader;
   while ((!r.file.stream && !r.file.kept) || ReadPiece(r.file, r.lineText) == 0) {
-    if (IsProgram() && r.includeDepth > 0) {
+    if (IsTolvo() && r.includeDepth > 0) {
       // A failed read of an included file fails the run as one of the source does.
       if (r.file.failed) FatalRead(r.fileName.c_str(), r.file.error);
       CloseInclude();
@@ -296,7 +296,7 @@ void OpenInclude(const char* name) {
     const SourcePlace at{&includer, r.lineNumber, r.tokenColumn, r.includeDepth};
     r.fileName = path;
     r.lineNumber = 0;
-    ReportErrorAt(ErrorCode::TooDeepIncludeNesting, at);
+    ReportErrorAt(ErrorCode::kTooDeepIncludeNesting, at);
   }
   IncludeFrame& frame = r.frames[r.includeDepth];
   frame.fileName = std::move(r.fileName);

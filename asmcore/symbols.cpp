@@ -9,7 +9,7 @@ namespace asmcore {
 void Clear() {
   for (int i = 0; i < kSymbolSlots; ++i) {
     SymbolEntry& e = Slot(i);
-    e.kind = SymbolKind::Empty;
+    e.kind = SymbolKind::kEmpty;
     e.value = 0;
     std::memset(e.name, 0, sizeof e.name);  // names are read as words
     e.first = 0;
@@ -55,7 +55,7 @@ int Probe(uint16_t hash, Same same) {
   int i = start;
   do {
     const SymbolEntry& e = Slot(i);
-    if (e.kind == SymbolKind::Empty) return kNotFound;
+    if (e.kind == SymbolKind::kEmpty) return kNotFound;
     if (same(e.name)) return i;
     if (++i == kSymbolSlots) i = 0;
   } while (i != start);
@@ -105,7 +105,7 @@ int FindFreeSlot(const char* name) {
   const int start = HashName(name);
   int i = start;
   do {
-    if (Slot(i).kind == SymbolKind::Empty) return i;
+    if (Slot(i).kind == SymbolKind::kEmpty) return i;
     if (++i == kSymbolSlots) i = 0;
   } while (i != start);
   return kNotFound;
@@ -113,13 +113,13 @@ int FindFreeSlot(const char* name) {
 
 namespace {
 
-// Stores a new entry; answers NotError with its slot in *slot, or why not.
+// Stores a new entry; answers kNotError with its slot in *slot, or why not.
 ErrorCode Define(const char* name, std::size_t maxLength, SymbolKind kind, int value, int first,
            int second, int* slot = nullptr) {
-  if (std::strlen(name) > maxLength) return ErrorCode::LabelNameTooLong;
-  if (FindSymbol(name) != kNotFound) return ErrorCode::DoubleDefinedLabel;
+  if (std::strlen(name) > maxLength) return ErrorCode::kLabelNameTooLong;
+  if (FindSymbol(name) != kNotFound) return ErrorCode::kDoubleDefinedLabel;
   const int free = FindFreeSlot(name);
-  if (free == kNotFound) return ErrorCode::TooMuchLabels;
+  if (free == kNotFound) return ErrorCode::kTooMuchLabels;
   if (slot) *slot = free;
   SymbolEntry& e = Slot(free);
   std::strcpy(e.name, name);
@@ -127,31 +127,27 @@ ErrorCode Define(const char* name, std::size_t maxLength, SymbolKind kind, int v
   e.value = ToInt16(value);
   e.first = ToInt16(first);
   e.second = ToInt16(second);
-  return ErrorCode::NotError;
+  return ErrorCode::kNotError;
 }
 
 }  // namespace
 
 ErrorCode DefineLabel(const char* name, int value) {
-  return Define(name, kLabelNameMax, SymbolKind::Label, value, 0, 0);
-}
-
-ErrorCode DefineEntry(const char* name, SymbolKind kind, int value, int first, int second) {
-  return Define(name, kEntryNameMax, kind, value, first, second);
+  return Define(name, kLabelNameMax, SymbolKind::kLabel, value, 0, 0);
 }
 
 int DefineKeyword(const char* name, int first, int second) {
   int slot = kNotFound;
-  if (Define(name, kEntryNameMax, SymbolKind::Keyword, 0, first, second, &slot) != ErrorCode::NotError)
+  if (Define(name, kEntryNameMax, SymbolKind::kKeyword, 0, first, second, &slot) != ErrorCode::kNotError)
     FatalText("KeyWord Define Error\n");
   return slot;
 }
 
 ErrorCode UpdateValue(const char* name, int value) {
   int slot = FindSymbol(name);
-  if (slot == kNotFound) return ErrorCode::NotDefinedLabel;
+  if (slot == kNotFound) return ErrorCode::kNotDefinedLabel;
   Slot(slot).value = ToInt16(value);
-  return ErrorCode::NotError;
+  return ErrorCode::kNotError;
 }
 
 int CompareNames(const char* a, const char* b) {
@@ -163,14 +159,13 @@ int CompareNames(const char* a, const char* b) {
   return static_cast<int8_t>(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]));
 }
 
-void SortSymbols() {
-  const bool verbose = core.options.verbose;
+void SortSymbols(bool verbose) {
   if (verbose) std::fputs("Sort...", stdout);
   int* index = core.sortedIndex;
   for (int i = 0; i < kSymbolSlots; ++i) index[i] = i;
   int n = 0;
   for (int i = 0; i < kSymbolSlots; ++i) {
-    if (Slot(index[i]).kind != SymbolKind::Empty) {
+    if (Slot(index[i]).kind != SymbolKind::kEmpty) {
       int t = index[i];
       index[i] = index[n];
       index[n] = t;
@@ -192,21 +187,20 @@ void SortSymbols() {
 
 void WriteListingTable(const char* heading, SymbolKind kind,
                        bool (*row)(common::OutFile& out, const SymbolEntry& entry)) {
-  common::OutFile& out = core.listing;
-  const char* name = core.options.listingName;
-  if (!out.Put(heading)) FatalWrite(name);
+  common::OutFile& out = core.listing.file;
+  if (!out.Put(heading)) FatalWrite(core.listing);
   for (int i = 0; i < kSymbolSlots; ++i) {
     const SymbolEntry& e = Slot(core.sortedIndex[i]);
-    if (e.kind == kind && !row(out, e)) FatalWrite(name);
+    if (e.kind == kind && !row(out, e)) FatalWrite(core.listing);
   }
 }
 
 void WriteLabelTable() {
-  WriteListingTable("\n\nLabel Table --------------------------------\n", SymbolKind::Label,
+  WriteListingTable("\n\nLabel Table --------------------------------\n", SymbolKind::kLabel,
                     [](common::OutFile& out, const SymbolEntry& e) {
                       return out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name);
                     });
-  if (!core.listing.Put("--------------------------------------------\n")) FatalWrite(core.options.listingName);
+  if (!core.listing.file.Put("--------------------------------------------\n")) FatalWrite(core.listing);
 }
 
 }  // namespace asmcore

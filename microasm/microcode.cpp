@@ -1,6 +1,6 @@
 #include "microasm/microcode.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "common/reset_state.h"
 #include "formats/zep_record.h"
@@ -13,20 +13,41 @@ MicroState micro;
 
 namespace {
 
+void SetStatement(int labelSlot);
+void CodeStatement(int labelSlot);
+void IfStatement(int labelSlot);
+
+// One keyword of Brevik (TARVEX_BREVIK_KEYWORDS).
+struct KeywordSpec {
+  const char* name;
+  int16_t first;   // reset value
+  int16_t second;  // named value
+  Operand operand;
+  void (*statement)(int labelSlot);  // null: begins no statement
+};
+
+constexpr KeywordSpec kKeywords[] = {
+#define TARVEX_BREVIK_KEYWORD(keyword, name, reset, named, operand, statement) {name, reset, named, operand, statement},
+    TARVEX_BREVIK_KEYWORDS(TARVEX_BREVIK_KEYWORD)
+#undef TARVEX_BREVIK_KEYWORD
+};
+
+constexpr bool WordFieldsInOrder() {
+  for (int i = 0; i < kWordFieldCount; ++i)
+    if (std::string_view(kKeywords[kFirstWordField + i].name) != kWordFields[i].name) return false;
+  return true;
+}
+static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
+
 SymbolEntry& Field(Keyword k) { return Slot(micro.slots[k]); }
 int FieldValue(Keyword k) { return Field(k).value; }
 void SetField(Keyword k, int v) { Field(k).value = ToInt16(static_cast<unsigned>(v)); }
 
-bool IsControl(int slot) {
-  for (Keyword k : {kRm, kWm, kRr, kWr, kRa, kWi, kWl, kWh})
-    if (slot == micro.slots[k]) return true;
-  return false;
-}
-
-bool IsValueField(int slot) {
-  for (Keyword k : {kFlg, kReg, kFun, kNadr})
-    if (slot == micro.slots[k]) return true;
-  return false;
+// The keyword of a slot, or kKeywordCount for any other entry.
+Keyword KeywordOfSlot(int slot) {
+  for (int k = 0; k < kKeywordCount; ++k)
+    if (slot == micro.slots[k]) return Keyword(k);
+  return kKeywordCount;
 }
 
 // ---- Warnings (-W) ------------------------------------------------------------
@@ -61,13 +82,6 @@ void WarnIfCut(Keyword k, int column) {
          kKeywords[k].name, kept);
 }
 
-// The field keyword of a slot, or kKeywordCount for any other entry.
-Keyword FieldOfSlot(int slot) {
-  for (int k = kInst; k <= kWh; ++k)
-    if (slot == micro.slots[k]) return Keyword(k);
-  return kKeywordCount;
-}
-
 // Notes the location a word is written to, warning at column when the
 // source wrote it before and naming where.
 void NoteLocation(uint16_t address, int column) {
@@ -84,7 +98,7 @@ void NoteLocation(uint16_t address, int column) {
 }
 
 void WriteZepRecord(uint16_t address, uint32_t word) {
-  if (!formats::WriteZepRecord(core.object, address, word)) FatalWrite(core.options.objectName.c_str());
+  if (!formats::WriteZepRecord(core.object.file, address, word)) FatalWrite(core.object);
 }
 
 // column: where the word's statement keyword stands, for a warning.
@@ -120,27 +134,21 @@ void ResetMicroFields() {
   SetField(kNadr, FieldValue(kAdr) + 1);
 }
 
-void SetStatement() {
+void SetStatement(int) {
   SkipBlanks();
-  if (AtStatementEnd()) ReportError(ErrorCode::NoOperand);
+  if (AtStatementEnd()) ReportError(ErrorCode::kNoOperand);
   NextToken();
   int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::OperandSyntaxError);
+  if (slot == kNotFound) ReportError(ErrorCode::kOperandSyntaxError);
   const int column = core.reader.column;  // where the value begins, for a warning
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
   // Of the fields only inst and adr keep a value set here: the word
   // statements reset all others.
   if (WarningsOn()) {
-    const Keyword k = FieldOfSlot(slot);
+    const Keyword k = KeywordOfSlot(slot);
     if (k == kInst || k == kAdr) WarnIfCut(k, column);
   }
-}
-
-void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::NoLabel);
-  uint16_t v = EvaluateExpression();
-  Slot(labelSlot).value = ToInt16(v);
 }
 
 void WordStatement(int advance) {
@@ -151,20 +159,26 @@ void WordStatement(int advance) {
     if (AtStatementEnd()) break;
     NextToken();
     int slot = FindToken();
-    if (slot == kNotFound || Slot(slot).kind != SymbolKind::Keyword) ReportError(ErrorCode::OperandSyntaxError);
-    if (IsValueField(slot)) {
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kOperandSyntaxError);
+    const Keyword k = KeywordOfSlot(slot);  // every keyword entry is one of the table's
+    if (kKeywords[k].operand == Operand::kValue) {
       NextToken();
-      if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::NoEqualsBeforeConstant);
+      if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::kNoEqualsBeforeConstant);
       const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
-      if (WarningsOn()) WarnIfCut(FieldOfSlot(slot), valueColumn);
-    } else if (IsControl(slot)) {
+      if (WarningsOn()) WarnIfCut(k, valueColumn);
+    } else if (kKeywords[k].operand == Operand::kNamed) {
       Slot(slot).value = Slot(slot).second;
     }
   }
   EmitMicroWord(column);
   SetField(kAdr, FieldValue(kAdr) + advance);
 }
+
+// code and else emit a word and step adr on; if emits one at the same adr,
+// for the else that follows.
+void CodeStatement(int) { WordStatement(1); }
+void IfStatement(int) { WordStatement(0); }
 
 // ---- The steps the core's driver calls ----------------------------------
 
@@ -175,7 +189,7 @@ void RegisterMicroKeywords() {
     micro.slots[k] = DefineKeyword(kKeywords[k].name, kKeywords[k].first, kKeywords[k].second);
 }
 
-void BeginMicroPass() {
+void BeginMicroPass(bool) {
   SetField(kInst, 0);
   SetField(kAdr, 0);
 }
@@ -183,35 +197,25 @@ void BeginMicroPass() {
 void BeforeMicroLine() { micro.emitted.count = 0; }
 
 void AssembleMicroLine() {
-  bool hasLabel = LineHasLabel();
   int labelSlot = kNotFound;
-  if (hasLabel) {
+  if (LineHasLabel()) {
     NextToken();
     int adr = FieldValue(kAdr);
     const ErrorCode e = core.pass == 1 ? DefineLabel(core.token, adr) : UpdateValue(core.token, adr);
-    if (e != ErrorCode::NotError) ReportError(e);
+    if (e != ErrorCode::kNotError) ReportError(e);
     labelSlot = FindToken();
   }
   SkipBlanks();
   if (AtStatementEnd()) return;
   NextToken();
-  int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
-  if (slot == micro.slots[kSet]) {
-    SetStatement();
-  } else if (slot == micro.slots[kCode] || slot == micro.slots[kElse]) {
-    WordStatement(1);
-  } else if (slot == micro.slots[kIf]) {
-    WordStatement(0);
-  } else if (slot == micro.slots[kEqu]) {
-    EquStatement(hasLabel, labelSlot);
-  } else {
-    ReportError(ErrorCode::SyntaxError);
-  }
+  const Keyword k = KeywordOfSlot(FindToken());  // an absent name is no keyword's slot
+  void (*const statement)(int) = k == kKeywordCount ? nullptr : kKeywords[k].statement;
+  if (!statement) ReportError(ErrorCode::kSyntaxError);
+  statement(labelSlot);
 }
 
 void ListMicroLine() {
-  common::OutFile& out = core.listing;
+  common::OutFile& out = core.listing.file;
   const EmitBuffer& b = micro.emitted;
   bool ok = b.count > 0 ? out.Print("%04X %06lX", static_cast<unsigned>(b.address[0]),
                                     static_cast<unsigned long>(b.word[0]))
@@ -220,16 +224,16 @@ void ListMicroLine() {
   for (int i = 1; ok && i < b.count; ++i)
     ok = out.Print("%04X %06lX\n", static_cast<unsigned>(b.address[i]),
                    static_cast<unsigned long>(b.word[i]));
-  if (!ok) FatalWrite(core.options.listingName);
+  if (!ok) FatalWrite(core.listing);
 }
 
 void WriteMicroListingTables() { WriteLabelTable(); }
 
 }  // namespace
 
-const ProgramSteps kBrevikSteps = {
+const AssemblerSteps kBrevikSteps = {
     "Brevik",
-    Dialect::Micro,
+    Dialect::kBrevik,
     "990418",
     "A.ZEP",
     ResetMicroState,

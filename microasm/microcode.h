@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
-#include <string_view>
 #include <vector>
 
 #include "asmcore/core.h"
@@ -15,30 +13,54 @@ namespace microasm {
 using formats::kWordFieldCount;
 using formats::kWordFields;
 
-// Registration order of the keywords; the order is part of the language.
-enum Keyword {
-  kInst, kAdr, kFlg, kReg, kFun, kRm, kWm, kRr, kWr, kRa, kWi, kNadr, kWl, kWh,
-  kSet, kCode, kIf, kElse, kEqu, kPlus, kMinus, kAssign,
-  kKeywordCount
-};
-
 constexpr int kBothFlags = 888;   // flg value that emits a word under both flags
 constexpr int kEmitCapacity = 10;
 
-struct KeywordSpec {
-  const char* name;
-  int16_t first;   // reset value
-  int16_t second;  // named value
+// How a word statement (code, if, else) takes a keyword as its operand.
+enum class Operand {
+  kNone,   // passed over: inst and adr, the statements, the operators
+  kValue,  // "FIELD=VALUE"
+  kNamed,  // the control field alone, which then takes its named value
 };
 
-constexpr KeywordSpec kKeywords[] = {
-    {"inst", 0, 0}, {"adr", 0, 0}, {"flg", kBothFlags, kBothFlags}, {"reg", 0, 0},
-    {"fun", 0, 0},  {"rm", 1, 0},  {"wm", 1, 0},   {"rr", 1, 0},   {"wr", 1, 0},
-    {"ra", 1, 0},   {"wi", 1, 0},  {"nadr", 0, 0}, {"wl", 1, 0},   {"wh", 1, 0},
-    {"set", 0, 0},  {"code", 0, 0}, {"if", 0, 0},  {"else", 0, 0}, {"equ", 0, 0},
-    {"+", 0, 0},    {"-", 0, 0},   {"=", 0, 0},
+// Brevik's keywords, one row each, in registration order: the keyword, its
+// name, the reset value (`first` of its entry) and the named value
+// (`second`) of a field, how a word statement takes it, and the statement it
+// begins (none for a field or operator). The order is the language's: it
+// decides, with the names' hashes, which slot each keyword and each later
+// name takes; the word fields reg to wh stand in the bit order of the word
+// (checked in microcode.cpp), and the statements walk the fields flg to wh
+// and inst to wh as ranges.
+#define TARVEX_BREVIK_KEYWORDS(X)                                  \
+  X(kInst, "inst", 0, 0, Operand::kNone, nullptr)                  \
+  X(kAdr, "adr", 0, 0, Operand::kNone, nullptr)                    \
+  X(kFlg, "flg", kBothFlags, kBothFlags, Operand::kValue, nullptr) \
+  X(kReg, "reg", 0, 0, Operand::kValue, nullptr)                   \
+  X(kFun, "fun", 0, 0, Operand::kValue, nullptr)                   \
+  X(kRm, "rm", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kWm, "wm", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kRr, "rr", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kWr, "wr", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kRa, "ra", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kWi, "wi", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kNadr, "nadr", 0, 0, Operand::kValue, nullptr)                 \
+  X(kWl, "wl", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kWh, "wh", 1, 0, Operand::kNamed, nullptr)                     \
+  X(kSet, "set", 0, 0, Operand::kNone, SetStatement)               \
+  X(kCode, "code", 0, 0, Operand::kNone, CodeStatement)            \
+  X(kIf, "if", 0, 0, Operand::kNone, IfStatement)                  \
+  X(kElse, "else", 0, 0, Operand::kNone, CodeStatement)            \
+  X(kEqu, "equ", 0, 0, Operand::kNone, asmcore::EquStatement)      \
+  X(kPlus, "+", 0, 0, Operand::kNone, nullptr)                     \
+  X(kMinus, "-", 0, 0, Operand::kNone, nullptr)                    \
+  X(kAssign, "=", 0, 0, Operand::kNone, nullptr)
+
+enum Keyword {
+#define TARVEX_BREVIK_KEYWORD(keyword, name, reset, named, operand, statement) keyword,
+  TARVEX_BREVIK_KEYWORDS(TARVEX_BREVIK_KEYWORD)
+#undef TARVEX_BREVIK_KEYWORD
+  kKeywordCount
 };
-static_assert(std::size(kKeywords) == kKeywordCount, "22 keywords in their order");
 
 // The words the current line emitted, for the listing.
 struct EmitBuffer {
@@ -66,15 +88,9 @@ extern MicroState micro;
 // The keywords of the word fields stand in the bit order of kWordFields.
 constexpr int kFirstWordField = kReg;
 static_assert(kWh - kReg + 1 == kWordFieldCount);
-constexpr bool WordFieldsInOrder() {
-  for (int i = 0; i < kWordFieldCount; ++i)
-    if (std::string_view(kKeywords[kFirstWordField + i].name) != kWordFields[i].name) return false;
-  return true;
-}
-static_assert(WordFieldsInOrder(), "word field keywords follow the bit order");
 
 // The steps the core's driver calls, the statements and the listing lines.
-extern const asmcore::ProgramSteps kBrevikSteps;
+extern const asmcore::AssemblerSteps kBrevikSteps;
 // Brevik's run: the core's driver with kBrevikSteps.
 [[noreturn]] int RunBrevik(int argc, char** argv);
 

@@ -52,11 +52,11 @@ void FlushRecord() {
     char text[kRecordTextMax];
     const uint16_t address = static_cast<uint16_t>(r.start + prog.loadOffset);
     std::size_t n = formats::FormatDataRecord(address, r.data, r.count, text);
-    if (!core.object.Write(text, n)) FatalWrite(core.options.objectName.c_str());
+    if (!core.object.file.Write(text, n)) FatalWrite(core.object);
   }
   r.count = 0;
 }
 
-void WriteEndRecord() { core.object.Put(formats::kEndRecordText); }
+void WriteEndRecord() { core.object.file.Put(formats::kEndRecordText); }
 
 }  // namespace progasm

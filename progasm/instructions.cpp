@@ -1,7 +1,5 @@
 // Instructions defined by the source: dm, the lines that use them, and their
 // table in the listing.
-#include <cstring>
-
 #include "progasm/program.h"
 
 namespace progasm {
@@ -30,24 +28,6 @@ const char* ModeText(int relative) {
   return relative >= 0 && relative <= kRelativeMax ? kModeTexts[relative] : "???";
 }
 
-void DefineInstruction(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::NoLabel);
-  SymbolEntry& e = Slot(labelSlot);
-  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(ErrorCode::LabelNameTooLong);
-  e.kind = SymbolKind::Instruction;
-  e.first = 0;
-  e.second = 0;
-  e.value = ToInt16(EvaluateExpression());
-  if (AtStatementEnd()) return;
-  const int16_t size = ToInt16(EvaluateExpression());
-  if (size < 0 || size > kOperandSizeMax) ReportError(ErrorCode::NotPermittedValue);
-  e.first = size;
-  if (AtStatementEnd()) return;
-  const int16_t relative = ToInt16(EvaluateExpression());
-  if (relative < 0 || relative > kRelativeMax) ReportError(ErrorCode::NotPermittedValue);
-  e.second = relative;
-}
-
 void AssembleInstruction(int slot) {
   const SymbolEntry& e = Slot(slot);
   EmitByte(static_cast<uint8_t>(static_cast<uint16_t>(e.value) & 0xFFu));
@@ -60,7 +40,7 @@ void AssembleInstruction(int slot) {
     if (e.second == 1) {
       const int16_t distance = ToInt16(v - (prog.locationCounter + 1u));
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
-        ReportError(ErrorCode::CannotReach);
+        ReportError(ErrorCode::kCannotReach);
       v = static_cast<uint16_t>(distance);
     } else if (v > kByteMax && v < kNegativeByteMin && WarningsOn()) {
       WarnAt(column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
@@ -75,13 +55,14 @@ void AssembleInstruction(int slot) {
 }
 
 void WriteInstructionTable() {
-  WriteListingTable("\n\nUser-defined Instructions ------------------\n", SymbolKind::Instruction,
-                    [](common::OutFile& out, const SymbolEntry& e) {
-                      const char* size = OperandSizeText(e.first);
-                      return out.Print("%02X %s %s    %-6s %s\n",
-                                       static_cast<unsigned>(static_cast<uint16_t>(e.value)), size,
-                                       ModeText(e.second), e.name, size);
-                    });
+  common::OutFile& out = core.listing.file;
+  if (!out.Put("\n\nUser-defined Instructions ------------------\n")) FatalWrite(core.listing);
+  for (const InstructionDefinition& d : CollectInstructions()) {
+    const char* size = OperandSizeText(d.operandSize);
+    if (!out.Print("%02X %s %s    %-6s %s\n", static_cast<unsigned>(d.opcode), size, ModeText(d.relative),
+                   d.name.c_str(), size))
+      FatalWrite(core.listing);
+  }
 }
 
 }  // namespace progasm

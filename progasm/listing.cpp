@@ -7,7 +7,7 @@ namespace progasm {
 using namespace asmcore;
 
 void ListProgramLine() {
-  common::OutFile& out = core.listing;
+  common::OutFile& out = core.listing.file;
   const LineBytes& b = prog.lineBytes;
   const SourceReader& r = core.reader;
   const char* marker = r.includeDepth > 0 ? " *" : "  ";
@@ -26,7 +26,7 @@ void ListProgramLine() {
     fieldFor(first);
     ok = out.Write(field, sizeof field) && out.Put("\n");
   }
-  if (!ok) FatalWrite(core.options.listingName);
+  if (!ok) FatalWrite(core.listing);
 }
 
 }  // namespace progasm

@@ -7,26 +7,16 @@
 #include <cstdint>
 
 #include "asmcore/core.h"
+#include "asmcore/definitions.h"
 #include "formats/intel_hex.h"
 
 namespace progasm {
-
-// Registration order of the keywords; the order is part of the language.
-enum Keyword { kOrg, kOfs, kEqu, kDb, kDw, kDs, kDm, kInclude, kPlus, kMinus, kKeywordCount };
-
-constexpr const char* kKeywordNames[] = {"org", "ofs",     "equ", "db", "dw",
-                                         "ds",  "dm", "include", "+",  "-"};
-static_assert(std::size(kKeywordNames) == kKeywordCount, "ten keywords in their order");
 
 constexpr int kLineBytesMax = 300;     // bytes one source line can emit, with room to spare
 constexpr int kRecordBytesMax = 16;    // data bytes of one Intel HEX record
 constexpr std::size_t kRecordTextMax = formats::DataRecordChars(kRecordBytesMax);
 constexpr int kFieldWidth = 16;        // address-and-bytes field of a listing line
 constexpr int kFieldBytesMax = 4;      // bytes shown on one listing line
-
-// Operand sizes and modes a dm statement admits.
-constexpr int kOperandSizeMax = 2;
-constexpr int kRelativeMax = 1;
 
 // The bytes the current line emitted, for the listing.
 struct LineBytes {
@@ -43,7 +33,6 @@ struct PendingRecord {
 
 // Tolvo's own state beside the core's; reset with the core's by ResetCore.
 struct ProgramState {
-  int slots[kKeywordCount] = {};
   uint16_t locationCounter = 0;
   uint16_t loadOffset = 0;  // added to record addresses only
   uint16_t lineStart = 0;
@@ -100,9 +89,6 @@ void WriteEndRecord();
 // ---- Statements ------------------------------------------------------------
 
 void AssembleProgramLine();
-// dm: makes the line's label an instruction; errors 5, 3 (name too long for an
-// instruction) and 11.
-void DefineInstruction(bool hasLabel, int labelSlot);
 // A line using a defined mnemonic, the scanner behind it.
 void AssembleInstruction(int slot);
 
@@ -115,12 +101,12 @@ void WriteInstructionTable();
 
 void ResetProgramState();
 void RegisterProgramKeywords();
-void BeginProgramPass();
+void BeginProgramPass(bool listing);
 void BeforeProgramLine();
 void EndProgramOutput();
 void WriteProgramListingTables();
 
-extern const asmcore::ProgramSteps kTolvoSteps;
+extern const asmcore::AssemblerSteps kTolvoSteps;
 // Tolvo's run: the core's driver with kTolvoSteps.
 [[noreturn]] int RunTolvo(int argc, char** argv);
 

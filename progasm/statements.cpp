@@ -12,9 +12,9 @@ using namespace asmcore;
 
 ProgramState prog;
 
-const ProgramSteps kTolvoSteps = {
+const AssemblerSteps kTolvoSteps = {
     "Tolvo",
-    Dialect::Program,
+    Dialect::kTolvo,
     "990419",
     "A.HEX",
     ResetProgramState,
@@ -39,7 +39,7 @@ struct StringStops {
 };
 constexpr StringStops kStringStops;
 
-void DbStatement() {
+void DbStatement(int) {
   SourceReader& r = core.reader;
   for (;;) {
     SkipBlanks();
@@ -61,55 +61,37 @@ void DbStatement() {
 }
 
 // The keyword's token and each expression end after the blanks behind them.
-void DwStatement() {
+void DwStatement(int) {
   while (!AtStatementEnd()) EmitWord(EvaluateExpression());
 }
 
-void EquStatement(bool hasLabel, int labelSlot) {
-  if (!hasLabel) ReportError(ErrorCode::NoLabel);
-  Slot(labelSlot).value = ToInt16(EvaluateExpression());
+void OrgStatement(int) {
+  FlushRecord();
+  prog.locationCounter = EvaluateExpression();
 }
 
-void IncludeStatement() {
-  SourceReader& r = core.reader;
-  SkipBlanks();
-  if (CurrentChar() != '"') ReportError(ErrorCode::SyntaxError);
-  ++r.column;
-  char name[kLineMax + 1];
-  int n = 0;
-  for (char c = CurrentChar(); c != '"' && c != '\n' && c != '\0'; c = CurrentChar()) {
-    name[n++] = c;
-    ++r.column;
-  }
-  name[n] = '\0';
-  OpenInclude(name);
+void OfsStatement(int) {
+  FlushRecord();
+  prog.loadOffset = EvaluateExpression();
 }
 
-void RunKeyword(int slot, bool hasLabel, int labelSlot) {
-  const int* s = prog.slots;
-  if (slot == s[kOrg]) {
-    FlushRecord();
-    prog.locationCounter = EvaluateExpression();
-  } else if (slot == s[kOfs]) {
-    FlushRecord();
-    prog.loadOffset = EvaluateExpression();
-  } else if (slot == s[kDs]) {
-    FlushRecord();
-    prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + EvaluateExpression());
-  } else if (slot == s[kEqu]) {
-    EquStatement(hasLabel, labelSlot);
-  } else if (slot == s[kDb]) {
-    DbStatement();
-  } else if (slot == s[kDw]) {
-    DwStatement();
-  } else if (slot == s[kDm]) {
-    DefineInstruction(hasLabel, labelSlot);
-  } else if (slot == s[kInclude]) {
-    IncludeStatement();
-  } else {
-    ReportError(ErrorCode::SyntaxError);  // "+" and "-" are operators, not statements
-  }
+void DsStatement(int) {
+  FlushRecord();
+  prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + EvaluateExpression());
 }
+
+// Tolvo's keywords, one row each, in registration order. The order is the
+// language's: it decides, with the names' hashes, which slot each keyword
+// and each later name takes, and a definitions source is read with the same
+// keywords in the same order (checked below). A keyword's value stays 0,
+// which an expression naming it reads.
+constexpr Directive kDirectives[] = {
+    {"org", OrgStatement}, {"ofs", OfsStatement}, {"equ", EquStatement},
+    {"db", DbStatement},   {"dw", DwStatement},   {"ds", DsStatement},
+    {"dm", DmStatement},   {"include", IncludeStatement}, {"+", nullptr},  // "+" and "-" are operators
+    {"-", nullptr},
+};
+static_assert(SameKeywords(kDirectives, kDefinitionDirectives), "a definitions source has Tolvo's keywords");
 
 }  // namespace
 
@@ -117,13 +99,11 @@ void ResetProgramState() { common::ResetState(prog); }
 
 int RunTolvo(int argc, char** argv) { RunAssembler(kTolvoSteps, argc, argv); }
 
-void RegisterProgramKeywords() {
-  for (int k = 0; k < kKeywordCount; ++k) prog.slots[k] = DefineKeyword(kKeywordNames[k], 0, 0);
-}
+void RegisterProgramKeywords() { RegisterDirectives(kDirectives); }
 
-void BeginProgramPass() {
+void BeginProgramPass(bool listing) {
   prog.writeRecords = core.pass == 2;
-  prog.keepLineBytes = core.pass == 2 && core.options.listing;
+  prog.keepLineBytes = listing;
   prog.locationCounter = 0;
   prog.loadOffset = 0;
   prog.record.start = 0;
@@ -136,25 +116,15 @@ void BeforeProgramLine() {
 }
 
 void AssembleProgramLine() {
-  const bool hasLabel = LineHasLabel();
-  int labelSlot = kNotFound;
-  if (hasLabel) {
-    NextToken();
-    if (core.pass == 1) {
-      const ErrorCode e = DefineLabel(core.token, prog.locationCounter);
-      if (e != ErrorCode::NotError) ReportError(e);
-    }
-    labelSlot = FindToken();
-    if (labelSlot == kNotFound) ReportError(ErrorCode::NotDefinedLabel);
-  }
+  const int labelSlot = LineHasLabel() ? ReadLineLabel(prog.locationCounter) : kNotFound;
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::SyntaxError);
+  if (slot == kNotFound) ReportError(ErrorCode::kSyntaxError);
   switch (Slot(slot).kind) {
-    case SymbolKind::Keyword: RunKeyword(slot, hasLabel, labelSlot); break;
-    case SymbolKind::Instruction: AssembleInstruction(slot); break;
-    default: ReportError(ErrorCode::SyntaxError);
+    case SymbolKind::kKeyword: RunDirective(kDirectives, slot, labelSlot); break;
+    case SymbolKind::kInstruction: AssembleInstruction(slot); break;
+    default: ReportError(ErrorCode::kSyntaxError);
   }
 }
 

@@ -14,28 +14,29 @@
 namespace asmcore::fixture {
 
 inline void NoStep() {}
+inline void NoPassStep(bool) {}
 
 inline void RegisterOperators() {
   DefineKeyword("+", 0, 0);
   DefineKeyword("-", 0, 0);
 }
 
-inline const ProgramSteps kProgramDialect = {"Tolvo", Dialect::Program, "990419", "A.HEX", NoStep,
-                                             RegisterOperators, NoStep, NoStep, NoStep, NoStep,
+inline const AssemblerSteps kTolvoDialect = {"Tolvo", Dialect::kTolvo, "990419", "A.HEX", NoStep,
+                                             RegisterOperators, NoPassStep, NoStep, NoStep, NoStep,
                                              nullptr, NoStep};
-inline const ProgramSteps kMicroDialect = {"Brevik", Dialect::Micro, "990418", "A.ZEP", NoStep,
-                                           RegisterOperators, NoStep, NoStep, NoStep, NoStep,
+inline const AssemblerSteps kBrevikDialect = {"Brevik", Dialect::kBrevik, "990418", "A.ZEP", NoStep,
+                                           RegisterOperators, NoPassStep, NoStep, NoStep, NoStep,
                                            nullptr, NoStep};
 
 class CoreTest : public ::testing::Test {
  protected:
-  void Use(const ProgramSteps& program) {
-    core.program = &program;
+  void Use(const AssemblerSteps& program) {
+    core.assembler = &program;
     ResetCore();
     PrepareSymbolTable();
     core.pass = 2;
   }
-  void SetUp() override { Use(kProgramDialect); }
+  void SetUp() override { Use(kTolvoDialect); }
   void TearDown() override { ResetCore(); }
   // Puts text into the line buffer with the scanner at column 0.
   void Line(const std::string& text) {

@@ -151,7 +151,7 @@ TEST_F(ReaderTest, SourceFromAPipeIsKeptInChunksAndReadAsTheSameFile) {
 // line on standard error: at the end of reading it (appended to while it
 // is read) and at its next opening (replaced by another file of its size).
 TEST_F(ReaderTest, SourceChangedDuringTheRunIsAReadError) {
-  Use(fixture::kMicroDialect);
+  Use(fixture::kBrevikDialect);
   const std::string path = Write("changing.src", "a\nb\n");
   Open(path);
   EXPECT_EQ(Next(), "a\n");
@@ -162,7 +162,7 @@ TEST_F(ReaderTest, SourceChangedDuringTheRunIsAReadError) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Read error: " + path + "\n");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Brevik: " + path + " changed while it was being assembled\n");
 
-  Use(fixture::kProgramDialect);
+  Use(fixture::kTolvoDialect);
   EXPECT_EQ(AllLines(path), (std::vector<std::string>{"a\n", "b\n", "c\n"}));
   EXPECT_EQ(AllLines(path).size(), 3u);  // opened again unchanged
   const std::string other = Write("changing.new", "a\nd\nc\n");
@@ -236,10 +236,8 @@ TEST_F(ReaderTest, IncludeThatIsAnOpenOutputIsRefusedAndEndsTheRun) {
 
 TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
   core.options.depend = true;
-  core.options.objectName = "out $1.hex";
-  core.options.sourceName = "#main.asm";
   for (const char* path : {"inc/a.inc", "b:c.inc", "inc/a.inc"}) NoteDependency(path);
-  EXPECT_EQ(MakeRule(),
+  EXPECT_EQ(MakeRule("out $1.hex", "#main.asm"),
             "out\\ $$1.hex: \\#main.asm inc/a.inc b\\:c.inc\n"
             "inc/a.inc:\n"
             "b\\:c.inc:\n");
@@ -247,7 +245,7 @@ TEST_F(ReaderTest, MakeRuleNamesEveryIncludeOnceAsMakeReadsNames) {
   core.dependencies.clear();
   core.dependencySet.clear();
   NoteDependency("x.inc");
-  EXPECT_EQ(MakeRule(), "out\\ $$1.hex: \\#main.asm\n");
+  EXPECT_EQ(MakeRule("out $1.hex", "#main.asm"), "out\\ $$1.hex: \\#main.asm\n");
 }
 
 TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
@@ -256,17 +254,17 @@ TEST_F(ReaderTest, ReportFormsOfBothPrograms) {
   Line("        db  nowhere\n");
   core.reader.column = 20;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::NotDefinedLabel); }), 1);
+  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::kNotDefinedLabel); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Tolvo: Error 1: test.asm: Line 7, Column 21: Not defined label\n"
             "        db  nowhere\n" + std::string(19, ' ') + "^\n");
 
-  Use(fixture::kMicroDialect);
+  Use(fixture::kBrevikDialect);
   core.reader.lineNumber = 7;
   Line("        db  nowhere\n");
   core.reader.column = 20;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::NotDefinedLabel); }), 1);
+  EXPECT_EQ(EndStatus([] { ReportError(ErrorCode::kNotDefinedLabel); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Error 1: Brevik: Not defined label: Line 7, Column 21\n"
             "        db  nowhere\n" + std::string(19, ' ') + "^\n");
@@ -279,7 +277,7 @@ TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
     Line("x");
     core.reader.column = column;
     ::testing::internal::CaptureStdout();
-    EndStatus([] { ReportError(ErrorCode::SyntaxError); });
+    EndStatus([] { ReportError(ErrorCode::kSyntaxError); });
     std::string expected = "Tolvo: Error 7: a: Line 1, Column " + std::to_string(column + 1) +
                            ": Syntax Error\nx^\n";
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
@@ -287,11 +285,11 @@ TEST_F(ReaderTest, CaretAtColumnZeroOrOneAndLineWithoutLineFeed) {
 }
 
 TEST_F(ReaderTest, MessageTablesOfBothPrograms) {
-  EXPECT_STREQ(ErrorMessage(ErrorCode::CannotReach), "Cannot reach (-128 ... 127)");
-  EXPECT_STREQ(ErrorMessage(ErrorCode::OtherError), "Other Error");
-  Use(fixture::kMicroDialect);
-  EXPECT_STREQ(ErrorMessage(ErrorCode::CannotReach), "Other Error");
-  EXPECT_STREQ(ErrorMessage(ErrorCode::NoEqualsBeforeConstant), "No '=' is in front of this constant");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::kCannotReach), "Cannot reach (-128 ... 127)");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::kOtherError), "Other Error");
+  Use(fixture::kBrevikDialect);
+  EXPECT_STREQ(ErrorMessage(ErrorCode::kCannotReach), "Other Error");
+  EXPECT_STREQ(ErrorMessage(ErrorCode::kNoEqualsBeforeConstant), "No '=' is in front of this constant");
 }
 
 }  // namespace

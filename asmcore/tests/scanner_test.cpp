@@ -52,7 +52,7 @@ TEST_F(ScannerTest, ProgramNumbers) {
 }
 
 TEST_F(ScannerTest, ProgramNamesAndPasses) {
-  ASSERT_EQ(DefineLabel("FFh", 0x1234), ErrorCode::NotError);
+  ASSERT_EQ(DefineLabel("FFh", 0x1234), ErrorCode::kNotError);
   EXPECT_EQ(Eval("FFh"), 0x1234);  // a name: it does not start with a digit
   core.pass = 1;
   EXPECT_EQ(Eval("later+1"), 1);  // forward reference
@@ -80,7 +80,7 @@ TEST_F(ScannerTest, ProgramTokens) {
 }
 
 TEST_F(ScannerTest, MicroTokensAndNumbers) {
-  Use(fixture::kMicroDialect);
+  Use(fixture::kBrevikDialect);
   EXPECT_EQ(Tokens("nadr=3 a,b x:y"),
             (std::vector<std::string>{"nadr", "=", "3", "a,b", "x:y"}));
   const Case cases[] = {
@@ -97,7 +97,7 @@ TEST_F(ScannerTest, LabelOnlyInTheFirstColumn) {
     Line(s);
     EXPECT_FALSE(LineHasLabel()) << s;
   }
-  Use(fixture::kMicroDialect);
+  Use(fixture::kBrevikDialect);
   Line(",x");
   EXPECT_TRUE(LineHasLabel());
 }

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "asmcore/definitions.h"
 #include "asmcore/tests/fixture.h"
 
 namespace asmcore {
@@ -41,22 +42,30 @@ std::vector<std::string> NamesAt(int slot, int n) {
 }
 
 TEST_F(CoreTest, DefineResultsInTheirOrder) {
-  EXPECT_EQ(DefineLabel("abcdefghijklmnopqrs", 1), ErrorCode::NotError);   // 19 characters
-  EXPECT_EQ(DefineLabel("abcdefghijklmnopqrst", 1), ErrorCode::LabelNameTooLong);  // 20
-  EXPECT_EQ(DefineLabel("+", 1), ErrorCode::DoubleDefinedLabel);                     // a keyword
-  EXPECT_EQ(DefineLabel("abcdefghijklmnopqrs", 2), ErrorCode::DoubleDefinedLabel);
-  EXPECT_EQ(DefineEntry("abcdefghijklmnop", SymbolKind::Instruction, 0, 0, 0), ErrorCode::LabelNameTooLong);
-  EXPECT_EQ(DefineEntry("abcdefghijklmno", SymbolKind::Instruction, 7, 1, 0), ErrorCode::NotError);
-  int slot = FindSymbol("abcdefghijklmno");
+  EXPECT_EQ(DefineLabel("abcdefghijklmnopqrs", 1), ErrorCode::kNotError);   // 19 characters
+  EXPECT_EQ(DefineLabel("abcdefghijklmnopqrst", 1), ErrorCode::kLabelNameTooLong);  // 20
+  EXPECT_EQ(DefineLabel("+", 1), ErrorCode::kDoubleDefinedLabel);                     // a keyword
+  EXPECT_EQ(DefineLabel("abcdefghijklmnopqrs", 2), ErrorCode::kDoubleDefinedLabel);
+  // dm makes a label an instruction, whose name has room for 15 characters.
+  ASSERT_EQ(DefineLabel("abcdefghijklmnop", 0), ErrorCode::kNotError);  // 16
+  ASSERT_EQ(DefineLabel("abcdefghijklmno", 0), ErrorCode::kNotError);   // 15
+  Line(" 7,1\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(EndStatus([] { DmStatement(FindSymbol("abcdefghijklmnop")); }), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Error 3:"), std::string::npos);
+  Line(" 7,1\n");
+  const int slot = FindSymbol("abcdefghijklmno");
   ASSERT_NE(slot, kNotFound);
-  EXPECT_EQ(Slot(slot).kind, SymbolKind::Instruction);
+  DmStatement(slot);
+  EXPECT_EQ(Slot(slot).kind, SymbolKind::kInstruction);
+  EXPECT_EQ(Slot(slot).value, 7);
   EXPECT_EQ(Slot(slot).first, 1);
 }
 
 TEST_F(CoreTest, CollisionsProbeOnAndWrapPastTheLastSlot) {
   auto names = NamesAt(kSymbolSlots - 1, 2);
-  ASSERT_EQ(DefineLabel(names[0].c_str(), 10), ErrorCode::NotError);
-  ASSERT_EQ(DefineLabel(names[1].c_str(), 20), ErrorCode::NotError);
+  ASSERT_EQ(DefineLabel(names[0].c_str(), 10), ErrorCode::kNotError);
+  ASSERT_EQ(DefineLabel(names[1].c_str(), 20), ErrorCode::kNotError);
   EXPECT_EQ(FindSymbol(names[0].c_str()), kSymbolSlots - 1);
   EXPECT_EQ(FindSymbol(names[1].c_str()), 0);
   EXPECT_EQ(Slot(FindSymbol(names[1].c_str())).value, 20);
@@ -67,10 +76,10 @@ TEST_F(CoreTest, FullTableAnswersNineAndLookupsEnd) {
   for (int i = 0; defined < kSymbolSlots; ++i) {
     std::string s = std::to_string(i);
     s.insert(0, 1, 'l');
-    ASSERT_EQ(DefineLabel(s.c_str(), i), ErrorCode::NotError);
+    ASSERT_EQ(DefineLabel(s.c_str(), i), ErrorCode::kNotError);
     ++defined;
   }
-  EXPECT_EQ(DefineLabel("onemore", 0), ErrorCode::TooMuchLabels);
+  EXPECT_EQ(DefineLabel("onemore", 0), ErrorCode::kTooMuchLabels);
   EXPECT_EQ(FindSymbol("onemore"), kNotFound);
   EXPECT_EQ(FindFreeSlot("onemore"), kNotFound);
 }
@@ -81,7 +90,7 @@ TEST_F(CoreTest, FullTableAnswersNineAndLookupsEnd) {
 TEST_F(CoreTest, LookupsOfEveryLengthMatchOnlyTheWholeName) {
   const std::string full = "abcdefghijklmnopqrs";  // kLabelNameMax characters
   for (std::size_t n = 1; n <= full.size(); ++n)
-    ASSERT_EQ(DefineLabel(full.substr(0, n).c_str(), static_cast<int>(n)), ErrorCode::NotError);
+    ASSERT_EQ(DefineLabel(full.substr(0, n).c_str(), static_cast<int>(n)), ErrorCode::kNotError);
   auto viaToken = [&](const std::string& name) {
     Line(name + "\n");
     NextToken();
@@ -118,23 +127,23 @@ std::pair<std::string, std::string> PrefixSharingSlot(std::size_t length) {
 
 TEST_F(CoreTest, AbsentNameIsNotFoundInItsExtensionAtItsSlot) {
   for (std::size_t length : {3, 6, 7, 8, 12, 18}) {
-    Use(fixture::kProgramDialect);
+    Use(fixture::kTolvoDialect);
     const auto [name, longer] = PrefixSharingSlot(length);
-    ASSERT_EQ(DefineLabel(longer.c_str(), 1), ErrorCode::NotError);
+    ASSERT_EQ(DefineLabel(longer.c_str(), 1), ErrorCode::kNotError);
     EXPECT_EQ(FindSymbol(name.c_str()), kNotFound) << name;
     Line(name + "\n");
     NextToken();
     EXPECT_EQ(FindToken(), kNotFound) << name;
-    ASSERT_EQ(DefineLabel(name.c_str(), 2), ErrorCode::NotError);
+    ASSERT_EQ(DefineLabel(name.c_str(), 2), ErrorCode::kNotError);
     EXPECT_EQ(Slot(FindSymbol(name.c_str())).value, 2) << name;
     EXPECT_EQ(Slot(FindSymbol(longer.c_str())).value, 1) << longer;
   }
 }
 
 TEST_F(CoreTest, UpdateValueOfPresentNamesOnly) {
-  EXPECT_EQ(UpdateValue("nowhere", 3), ErrorCode::NotDefinedLabel);
-  ASSERT_EQ(DefineLabel("here", 3), ErrorCode::NotError);
-  EXPECT_EQ(UpdateValue("here", -2), ErrorCode::NotError);
+  EXPECT_EQ(UpdateValue("nowhere", 3), ErrorCode::kNotDefinedLabel);
+  ASSERT_EQ(DefineLabel("here", 3), ErrorCode::kNotError);
+  EXPECT_EQ(UpdateValue("here", -2), ErrorCode::kNotError);
   EXPECT_EQ(Slot(FindSymbol("here")).value, -2);
 }
 
@@ -145,8 +154,8 @@ TEST_F(CoreTest, KeywordThatCannotBeRegisteredIsFatal) {
 }
 
 TEST_F(CoreTest, SortPutsLabelsInByteOrder) {
-  for (const char* n : {"beta", "Alpha", "alpha", "al"}) ASSERT_EQ(DefineLabel(n, 1), ErrorCode::NotError);
-  SortSymbols();
+  for (const char* n : {"beta", "Alpha", "alpha", "al"}) ASSERT_EQ(DefineLabel(n, 1), ErrorCode::kNotError);
+  SortSymbols(false);
   std::vector<std::string> order;
   for (int i = 0; i < 6; ++i) order.push_back(Slot(core.sortedIndex[i]).name);
   EXPECT_EQ(order, (std::vector<std::string>{"+", "-", "Alpha", "al", "alpha", "beta"}));

@@ -1,0 +1,119 @@
+// The statements that define without emitting (dm, equ, include), a Tolvo
+// line's label and keyword, and the reader of a definitions source.
+#include "asmcore/definitions.h"
+
+#include <cstring>
+
+#include "asmcore/core_internal.h"
+
+namespace asmcore {
+
+void EquStatement(int labelSlot) {
+  if (labelSlot == kNotFound) ReportError(ErrorCode::kNoLabel);
+  Slot(labelSlot).value = ToInt16(EvaluateExpression());
+}
+
+void DmStatement(int labelSlot) {
+  if (labelSlot == kNotFound) ReportError(ErrorCode::kNoLabel);
+  SymbolEntry& e = Slot(labelSlot);
+  if (std::strlen(e.name) > static_cast<std::size_t>(kEntryNameMax)) ReportError(ErrorCode::kLabelNameTooLong);
+  e.kind = SymbolKind::kInstruction;
+  e.first = 0;
+  e.second = 0;
+  e.value = ToInt16(EvaluateExpression());
+  if (AtStatementEnd()) return;
+  const int16_t size = ToInt16(EvaluateExpression());
+  if (size < 0 || size > kOperandSizeMax) ReportError(ErrorCode::kNotPermittedValue);
+  e.first = size;
+  if (AtStatementEnd()) return;
+  const int16_t relative = ToInt16(EvaluateExpression());
+  if (relative < 0 || relative > kRelativeMax) ReportError(ErrorCode::kNotPermittedValue);
+  e.second = relative;
+}
+
+void IncludeStatement(int) {
+  SourceReader& r = core.reader;
+  SkipBlanks();
+  if (CurrentChar() != '"') ReportError(ErrorCode::kSyntaxError);
+  ++r.column;
+  char name[kLineMax + 1];
+  int n = 0;
+  for (char c = CurrentChar(); c != '"' && c != '\n' && c != '\0'; c = CurrentChar()) {
+    name[n++] = c;
+    ++r.column;
+  }
+  name[n] = '\0';
+  OpenInclude(name);
+}
+
+void NotInDefinitions(int) { ReportError(ErrorCode::kSyntaxError); }
+
+void RegisterDirectives(const Directive* table, int count) {
+  for (int row = 0; row < count; ++row) DefineKeyword(table[row].name, row, 0);
+}
+
+int ReadLineLabel(uint16_t value) {
+  NextToken();
+  if (core.pass == 1) {
+    const ErrorCode e = DefineLabel(core.token, value);
+    if (e != ErrorCode::kNotError) ReportError(e);
+  }
+  const int slot = FindToken();
+  if (slot == kNotFound) ReportError(ErrorCode::kNotDefinedLabel);
+  return slot;
+}
+
+InstructionTable CollectInstructions() {
+  InstructionTable table;
+  for (int i = 0; i < kSymbolSlots; ++i) {
+    const SymbolEntry& e = Slot(core.sortedIndex[i]);
+    if (e.kind == SymbolKind::kInstruction)
+      table.push_back({e.name, static_cast<uint16_t>(e.value), e.first, e.second != 0});
+  }
+  return table;
+}
+
+namespace {
+
+// A line of a definitions source: a label, and a keyword's statement. Its
+// labels are defined with 0, Tolvo's location counter where no statement
+// has emitted a byte.
+void ReadDefinitionLine() {
+  const int labelSlot = LineHasLabel() ? ReadLineLabel(0) : kNotFound;
+  NextToken();
+  if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
+  const int slot = FindToken();
+  if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kSyntaxError);
+  RunDirective(kDefinitionDirectives, slot, labelSlot);
+}
+
+void RegisterDefinitionKeywords() { RegisterDirectives(kDefinitionDirectives); }
+void NoStep() {}
+void NoPassStep(bool) {}
+
+// No name: the reports name the program that reads the source.
+constexpr AssemblerSteps kDefinitionSteps = {
+    nullptr, Dialect::kTolvo, nullptr, nullptr, NoStep, RegisterDefinitionKeywords, NoPassStep, NoStep,
+    ReadDefinitionLine, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+InstructionTable ReadInstructionTable(const std::string& path, const std::vector<std::string>& includeFolders) {
+  core.assembler = &kDefinitionSteps;
+  ResetCore();
+  core.options.sourceName = path;
+  core.options.includeFolders = includeFolders;
+  PrepareSymbolTable();
+  for (int pass = 1; pass <= 2; ++pass) {
+    OpenSource(path);
+    ReadPass(pass, false, false);
+    CloseSource();
+  }
+  SortSymbols(false);
+  InstructionTable table = CollectInstructions();
+  ResetCore();
+  return table;
+}
+
+}  // namespace asmcore

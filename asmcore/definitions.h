@@ -1,0 +1,109 @@
+// What a Tolvo source defines without emitting a byte: instructions (dm),
+// values (equ) and the files it reads (include). Tolvo assembles these
+// statements through the calls below, and so does any program that reads a
+// definitions source for its table of instructions (ReadInstructionTable),
+// so both read them alike.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asmcore/core.h"
+
+namespace asmcore {
+
+// Operand sizes and modes a dm statement admits.
+constexpr int kOperandSizeMax = 2;
+constexpr int kRelativeMax = 1;
+
+// One instruction as "NAME dm OPCODE[,SIZE[,RELATIVE]]" defines it.
+struct InstructionDefinition {
+  std::string name;
+  uint16_t opcode = 0;    // the value dm gives; its low byte is the instruction's first byte
+  int operandSize = 0;    // bytes of the operand that follows: 0 to kOperandSizeMax
+  bool relative = false;  // the operand is taken from the address after the instruction
+  bool operator==(const InstructionDefinition&) const = default;
+};
+using InstructionTable = std::vector<InstructionDefinition>;
+
+// A keyword of Tolvo and the statement it begins; null for "+" and "-",
+// operators that begin none. labelSlot is the line's label, kNotFound when
+// the line has none.
+struct Directive {
+  const char* name;
+  void (*assemble)(int labelSlot);
+};
+
+// ---- The statements ---------------------------------------------------------
+
+// dm: makes the line's label an instruction; errors 5 (no label), 3 (name
+// too long for an instruction) and 11 (size or mode not admitted).
+void DmStatement(int labelSlot);
+// include "NAME": goes on in the named file (OpenInclude); error 7 without
+// the opening quote.
+void IncludeStatement(int labelSlot);
+// Any other keyword of Tolvo in a definitions source: error 7.
+[[noreturn]] void NotInDefinitions(int labelSlot);
+
+// The keywords of a definitions source: Tolvo's, in Tolvo's registration
+// order (Tolvo checks its table against this one), of which dm, equ and
+// include are its statements.
+inline constexpr Directive kDefinitionDirectives[] = {
+    {"org", NotInDefinitions}, {"ofs", NotInDefinitions}, {"equ", EquStatement},
+    {"db", NotInDefinitions},  {"dw", NotInDefinitions},  {"ds", NotInDefinitions},
+    {"dm", DmStatement},       {"include", IncludeStatement}, {"+", nullptr},
+    {"-", nullptr},
+};
+
+// True when two directive tables name the same keywords in the same order.
+template <std::size_t N, std::size_t M>
+constexpr bool SameKeywords(const Directive (&a)[N], const Directive (&b)[M]) {
+  if (N != M) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (std::string_view(a[i].name) != b[i].name) return false;
+  return true;
+}
+
+// ---- A Tolvo line -------------------------------------------------------------
+
+// Registers the keywords of table in its order, each keyword's `first`
+// holding its row, so RunDirective finds the row without a search; the
+// keywords' values stay 0, which an expression naming one reads.
+void RegisterDirectives(const Directive* table, int count);
+template <std::size_t N>
+void RegisterDirectives(const Directive (&table)[N]) {
+  RegisterDirectives(table, static_cast<int>(N));
+}
+
+// Reads the line's label with NextToken and answers its slot; in pass 1 it
+// is defined first with value. Reports why it cannot be defined, and error 1
+// when pass 2 finds it missing.
+int ReadLineLabel(uint16_t value);
+
+// Assembles the statement the keyword at slot begins, by its row of table
+// (the one it was registered from); error 7 for an operator.
+inline void RunDirective(const Directive* table, int slot, int labelSlot) {
+  void (*const assemble)(int) = table[Slot(slot).first].assemble;
+  if (!assemble) ReportError(ErrorCode::kSyntaxError);
+  assemble(labelSlot);
+}
+
+// ---- The table of instructions ----------------------------------------------------
+
+// The instructions of the symbol table, in the order of SortSymbols (by name).
+InstructionTable CollectInstructions();
+
+// Runs the core's two passes over the Tolvo source at path, a definitions
+// source (dm and equ statements, labels and includes, looked for as Tolvo
+// looks for them, with includeFolders as its -I folders), and answers the
+// instructions it defines, by name. Writes nothing. A fault of the source
+// ends the run as it ends Tolvo's (report on standard output, common::EndRun
+// with 1), the report naming the running program (common::ProgramName);
+// any other statement is such a fault (error 7). Leaves the core reset, its
+// assembler the definitions reader.
+InstructionTable ReadInstructionTable(const std::string& path, const std::vector<std::string>& includeFolders);
+
+}  // namespace asmcore
