@@ -18,6 +18,7 @@
 
 #include "asmcore/errors.h"
 #include "common/out_file.h"
+#include "formats/file_names.h"
 
 namespace asmcore {
 
@@ -65,7 +66,7 @@ struct AssemblerSteps {
 struct AssemblerOptions {
   std::string sourceName;
   std::string objectName;
-  const char* listingName = "A.LST";
+  const char* listingName = formats::kListingFileName;
   bool listing = false;
   bool verbose = false;
   std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "asmcore/core_internal.h"
+#include "common/hex_digit.h"
 
 namespace asmcore {
 
@@ -28,15 +29,16 @@ const char* SkipBlanksFrom(const uint8_t* classes, const char* p) {
   return p;
 }
 
-// Value of each byte as a hexadecimal digit; kNoDigit for every other byte.
+// Value of each byte as a hexadecimal digit (common::HexDigitValue, kept
+// as a table for the scanner's inner loop); kNoDigit for every other byte.
 constexpr uint8_t kNoDigit = 0xFF;
 struct HexTable {
   uint8_t value[256] = {};
   constexpr HexTable() {
-    for (uint8_t& v : value) v = kNoDigit;
-    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+    for (int c = 0; c < 256; ++c) {
+      const int digit = common::HexDigitValue(static_cast<char>(c));
+      value[c] = digit < 0 ? kNoDigit : static_cast<uint8_t>(digit);
+    }
   }
 };
 constexpr HexTable kHex;

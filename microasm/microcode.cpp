@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/reset_state.h"
+#include "formats/file_names.h"
 #include "formats/zep_record.h"
 
 namespace microasm {
@@ -217,13 +218,12 @@ void AssembleMicroLine() {
 void ListMicroLine() {
   common::OutFile& out = core.listing.file;
   const EmitBuffer& b = micro.emitted;
-  bool ok = b.count > 0 ? out.Print("%04X %06lX", static_cast<unsigned>(b.address[0]),
-                                    static_cast<unsigned long>(b.word[0]))
+  char record[formats::kZepRecordTextMax];
+  bool ok = b.count > 0 ? out.Write(record, formats::FormatZepRecord(record, b.address[0], b.word[0], false))
                         : out.Put("           ");
   ok = ok && out.Print(" %5ld %s", core.reader.lineNumber, core.reader.lineText);
   for (int i = 1; ok && i < b.count; ++i)
-    ok = out.Print("%04X %06lX\n", static_cast<unsigned>(b.address[i]),
-                   static_cast<unsigned long>(b.word[i]));
+    ok = out.Write(record, formats::FormatZepRecord(record, b.address[i], b.word[i], true));
   if (!ok) FatalWrite(core.listing);
 }
 
@@ -235,7 +235,7 @@ const AssemblerSteps kBrevikSteps = {
     "Brevik",
     Dialect::kBrevik,
     "990418",
-    "A.ZEP",
+    formats::kObjectFileName,
     ResetMicroState,
     RegisterMicroKeywords,
     BeginMicroPass,

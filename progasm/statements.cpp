@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/reset_state.h"
+#include "formats/file_names.h"
 #include "progasm/program.h"
 
 namespace progasm {
@@ -16,7 +17,7 @@ const AssemblerSteps kTolvoSteps = {
     "Tolvo",
     Dialect::kTolvo,
     "990419",
-    "A.HEX",
+    formats::kHexFileName,
     ResetProgramState,
     RegisterProgramKeywords,
     BeginProgramPass,
