@@ -9,6 +9,7 @@
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
+#include "common/fail.h"
 #include "common/help.h"
 #include "common/notes.h"
 #include "common/reset_state.h"
@@ -92,8 +93,7 @@ namespace {
   std::fputs("    Option: -L     Output Assemble List to 'A.LST'\n", stdout);
   std::fputs("            -V     Verbose mode\n", stdout);
   std::fputs("            -Oname Output Object code to 'name'\n", stdout);
-  std::printf("                   (default 'name' is '%s')\n", p.defaultObject);
-  common::EndRun(1);
+  common::FailDocumented(1, "                   (default 'name' is '%s')\n", p.defaultObject);
 }
 
 constexpr common::ProgramHelp kTolvoHelp = {

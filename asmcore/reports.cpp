@@ -7,6 +7,7 @@
 
 #include "asmcore/core_internal.h"
 #include "common/end_run.h"
+#include "common/fail.h"
 #include "common/notes.h"
 
 namespace asmcore {
@@ -78,25 +79,20 @@ void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   }
   std::fputs(r.lineText, stdout);
   for (int i = 1; i < r.column; ++i) std::putchar(' ');
-  std::fputs("^\n", stdout);
   NoteAt("error", place, ErrorMessage(error));
-  common::EndRun(1);
+  common::FailDocumented(1, "^\n");
 }
 
 void FatalText(const char* text, const std::string& hint) {
-  std::printf("%s\n", text);
   std::string said = text;
   while (!said.empty() && said.back() == '\n') said.pop_back();
-  common::Note("%s", said.c_str());
-  if (!hint.empty()) common::Note("%s", hint.c_str());
-  common::EndRun(1);
+  common::FailDocumentedWithNotes(1, std::string(text) + "\n", {said, hint});
 }
 
 namespace {
 
 [[noreturn]] void FatalNamed(const char* what, const char* name) {
-  std::printf("%s error: %s\n", what, name);
-  common::EndRun(1);
+  common::FailDocumented(1, "%s error: %s\n", what, name);
 }
 
 }  // namespace
@@ -121,14 +117,11 @@ void FatalMakeRule(const std::string& name, const std::string& reason) {
         }
     }
   }
-  common::Note("cannot write a make rule for %s: %s", shown.c_str(), reason.c_str());
-  common::EndRun(1);
+  common::Fail(1, "%s: cannot write a make rule for %s: %s\n", common::ProgramName(), shown.c_str(), reason.c_str());
 }
 
 void FatalOpen(const char* name, const std::string& hint) {
-  std::printf("Open error: %s\n", name);
-  if (!hint.empty()) common::Note("%s", hint.c_str());
-  common::EndRun(1);
+  common::FailDocumentedWithNotes(1, std::string("Open error: ") + name + "\n", {hint});
 }
 void FatalWrite(const char* name) { FatalNamed("Write", name); }
 void FatalWrite(const AssemblerOutput& out) { FatalWrite(out.name.c_str()); }

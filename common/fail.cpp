@@ -53,6 +53,14 @@ void Fail(int status, const char* format, ...) {
   EndRun(status);
 }
 
+void FailDocumentedWithNotes(int status, const std::string& text, std::initializer_list<std::string> notes) {
+  std::fputs(text.c_str(), stdout);
+  for (const std::string& note : notes) {
+    if (!note.empty()) Note("%s", note.c_str());
+  }
+  EndRun(status);
+}
+
 void FailDocumented(int status, const char* format, ...) {
   std::va_list args;
   va_start(args, format);

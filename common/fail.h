@@ -1,6 +1,9 @@
 // The one fatal path of every program: a message, then the end of the run.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 namespace common {
 
 // Where a program's own messages go: the ones the tool set words itself
@@ -24,5 +27,11 @@ MessageStream OwnMessageStream(const char* program);
 // The same for one of the board's documented messages: on standard output
 // whatever the program's own stream is.
 [[noreturn]] void FailDocumented(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A documented message (text as it stands, its line feeds included) on
+// standard output, then each note as a line of common::Note on standard
+// error (the reasons and hints of the same failure, empty ones left out),
+// then the end of the run with status.
+[[noreturn]] void FailDocumentedWithNotes(int status, const std::string& text, std::initializer_list<std::string> notes);
 
 }  // namespace common
