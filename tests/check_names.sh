@@ -20,7 +20,8 @@ cd "$root" || exit 2
 mapfile -t files < <(git ls-files '*.cpp' 2>/dev/null | grep -vE '(^|/)(tests|fuzz|bench|examples)/')
 [ "${#files[@]}" -gt 0 ] || mapfile -t files < <(find . -name '*.cpp' -not -path '*/tests/*' -not -path './fuzz/*' \
   -not -path './bench/*' -not -path './build*' -not -path './examples/*' | sed 's,^\./,,')
-out=$(run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${files[@]/#/$root/}" 2>&1)
+# -w: the compiler's own warnings (gcc's, in the build's flags) are not this check's.
+out=$(run-clang-tidy -quiet -extra-arg=-w -p "$build" -j "$(nproc)" "${files[@]/#/$root/}" 2>&1)
 status=$?
 # Each finding once, without colours and the notes around it.
 sed 's/\x1b\[[0-9;]*m//g' <<< "$out" | grep -E ': (error|warning): ' | sort -u
