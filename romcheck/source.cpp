@@ -31,6 +31,24 @@ std::string CommentText(const std::string& label) {
   return text;
 }
 
+// Hexadecimal digits of value, digits of them, upper case.
+void AppendHex(std::string& out, uint32_t value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += "0123456789ABCDEF"[(value >> shift) & 0xF];
+}
+
+constexpr bool FieldValuesBelow100() {
+  for (const auto& f : kWordFields)
+    if (f.mask >= 100) return false;
+  return true;
+}
+static_assert(FieldValuesBelow100(), "AppendSmall writes two digits at most");
+
+// A field value of the word, in decimal.
+void AppendSmall(std::string& out, unsigned value) {
+  if (value >= 10) out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
 // One statement line: a tab, the statement, blanks to the comment column,
 // then the records the statement makes.
 void Statement(std::string& out, const std::string& statement, const int* addresses, int count,
@@ -40,7 +58,12 @@ void Statement(std::string& out, const std::string& statement, const int* addres
   const std::size_t width = 8 + statement.size();
   out.append(width < kCommentColumn ? (kCommentColumn - width + 7) / 8 : 1, '\t');
   out += ';';
-  for (int i = 0; i < count; ++i) Append(out, " %04X %06X", addresses[i], store.word[addresses[i]]);
+  for (int i = 0; i < count; ++i) {
+    out += ' ';
+    AppendHex(out, static_cast<uint32_t>(addresses[i]), 4);
+    out += ' ';
+    AppendHex(out, store.word[addresses[i]], 6);
+  }
   out += '\n';
 }
 
@@ -52,14 +75,14 @@ std::string SourceOperands(uint32_t word, int step) {
     if (!out.empty()) out += ' ';
     out += text;
   };
-  char part[16];
   for (const auto& f : kWordFields) {
     if (f.control) continue;
     const unsigned value = FieldOf(word, f);
     const unsigned reset = &f == &kNadr ? static_cast<unsigned>(step + 1) & kNadr.mask : 0;
     if (value == reset) continue;
-    std::snprintf(part, sizeof part, "%s=%u", f.name, value);
-    add(part);
+    add(f.name);
+    out += '=';
+    AppendSmall(out, value);
   }
   for (const auto& f : kWordFields)
     if (f.control && FieldOf(word, f) == 0) add(f.name);
