@@ -20,9 +20,9 @@ constexpr const char* kImages[] = {"ROM1.BIN", "ROM2.BIN", "ROM3.BIN"};
 void WriteImages(const std::uint8_t* data, std::size_t size, bool cut) {
   std::vector<std::uint8_t> lane[formats::kImageCount];
   for (auto& l : lane) l.assign(formats::kImageBytes, 0xFF);
-  std::size_t shorter = 0;
+  std::size_t shorter = 1;
   if (cut && size > 0) {
-    shorter = 1 + data[0];
+    shorter += data[0];
     ++data;
     --size;
   }
