@@ -56,7 +56,8 @@ BENCHMARK(BM_SourceProgramOnImages)->Unit(benchmark::kMillisecond);
 bool WriteImage(const std::string& name, int lane) {
   std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
   if (!file) return false;
-  for (int a = 0; a < romcheck::kStoreWords; ++a) std::fputc(static_cast<int>(kFull.word[a] >> (8 * lane) & 0xFF), file);
+  for (int a = 0; a < romcheck::kStoreWords; ++a)
+    std::fputc(static_cast<int>(kFull.word[a] >> (8 * lane) & 0xFF), file);
   return std::fclose(file) == 0;
 }
 

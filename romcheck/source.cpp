@@ -31,7 +31,7 @@ std::string CommentText(const std::string& label) {
   return text;
 }
 
-// Hexadecimal digits of value, digits of them, upper case.
+// value in as many hexadecimal digits (upper case) as digits says.
 void AppendHex(std::string& out, uint32_t value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += "0123456789ABCDEF"[(value >> shift) & 0xF];
 }
@@ -51,8 +51,7 @@ void AppendSmall(std::string& out, unsigned value) {
 
 // One statement line: a tab, the statement, blanks to the comment column,
 // then the records the statement makes.
-void Statement(std::string& out, const std::string& statement, const int* addresses, int count,
-               const Store& store) {
+void Statement(std::string& out, const std::string& statement, const int* addresses, int count, const Store& store) {
   out += '\t';
   out += statement;
   const std::size_t width = 8 + statement.size();
@@ -136,8 +135,8 @@ std::string WriteSource(const Store& store) {
       } else {
         const int a = p0 ? a0 : a1;
         const std::string operands = SourceOperands(store.word[a], step);
-        Statement(out, std::string(p0 ? "code flg=0" : "code flg=1") + (operands.empty() ? "" : " " + operands), &a,
-                  1, store);
+        Statement(out, std::string(p0 ? "code flg=0" : "code flg=1") + (operands.empty() ? "" : " " + operands), &a, 1,
+                  store);
       }
       ++adr;
     }

@@ -11,10 +11,10 @@ TEST(SourceOperands, OnlyWhatTheResetDoesNotGive) {
     int step;
     const char* operands;
   } cases[] = {
-      {0xC0FC00 | 1u << 16, 0, ""},                      // every field at rest
-      {0xC1DE25, 0, "reg=5 fun=17 wr"},                  // nadr 1 is the next step
+      {0xC0FC00 | 1u << 16, 0, ""},      // every field at rest
+      {0xC1DE25, 0, "reg=5 fun=17 wr"},  // nadr 1 is the next step
       {0xC0F800, 1, "nadr=0 rm"},
-      {0xC0FC00, 63, ""},                                // the reset of step 63 leads to 0
+      {0xC0FC00, 63, ""},  // the reset of step 63 leads to 0
       {0xC0FC00 | 63u << 16, 63, "nadr=63"},
       {0xFFFFFF, 62, "reg=31 fun=31"},
       {0x000000, 5, "nadr=0 rm wm rr wr ra wi wl wh"},
