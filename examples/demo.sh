@@ -76,6 +76,20 @@ run romcheck map ROM1.BIN ROM2.BIN ROM3.BIN
 step "romcheck lint: every step reached and programmed, never memory and a register on the bus at once"
 run romcheck lint -x rm,rr A.ZEP
 
+step "romcheck source: the microcode read back from the images as a Brevik source, rebuilt in back/"
+mkdir back
+show "romcheck source ROM1.BIN ROM2.BIN ROM3.BIN > back/micro.mic"
+romcheck source ROM1.BIN ROM2.BIN ROM3.BIN > back/micro.mic
+sed -n '1,7p' back/micro.mic
+run Brevik -Oback/A.ZEP back/micro.mic
+show "cd back && Splitro A.ZEP"
+(cd back && Splitro A.ZEP)
+show "cmp ROM1.BIN back/ROM1.BIN && cmp ROM2.BIN back/ROM2.BIN && cmp ROM3.BIN back/ROM3.BIN"
+cmp ROM1.BIN back/ROM1.BIN && cmp ROM2.BIN back/ROM2.BIN && cmp ROM3.BIN back/ROM3.BIN
+echo "   (the same three ROM images)"
+show "romcheck diff A.ZEP back/A.ZEP | tail -n 1"
+romcheck diff A.ZEP back/A.ZEP | tail -n 1
+
 step "Tabgen: the function unit's ROM; its dump goes to FUNC.TXT"
 show "Tabgen FUNC.BIN > FUNC.TXT"
 Tabgen FUNC.BIN > FUNC.TXT

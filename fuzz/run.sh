@@ -51,9 +51,23 @@ orvid_seeds() {
   done
 }
 
+# romcheck source's seeds are its object files behind the byte that says
+# "object file", and a few records laid over images behind the byte that
+# says "images".
+romcheck_source_seeds() {
+  local n=0
+  find "$root"/romcheck/tests/cases/*/in "$root"/romimage/tests/cases/*/in -maxdepth 1 -type f \
+    -iname "*.zep" 2>/dev/null | while read -r f; do
+    n=$((n + 1))
+    { printf '\000'; cat "$f"; } > "$1/zep$n"
+  done
+  printf '\001\052\000\045\336\301\052\100\000\370\300' > "$1/images"
+  printf '\003\020\052\000\045\336\301' > "$1/images-cut"
+}
+
 status=0
 printf '%-16s %12s %8s %8s  %s\n' harness executions seconds corpus result
-for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load; do
+for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load fuzz_romcheck_source; do
   exe=$build/bin/$harness
   [ -x "$exe" ] || continue
   corpus=$build/corpus/$harness
@@ -62,6 +76,8 @@ for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load; 
   mkdir -p "$corpus" "$artifacts" "$scratch"
   if [ "$harness" = fuzz_orvid ]; then
     orvid_seeds "$harness" "$corpus"
+  elif [ "$harness" = fuzz_romcheck_source ]; then
+    romcheck_source_seeds "$corpus"
   else
     seeds "$harness" | while read -r f; do
       [ -f "$f" ] && [ "$(stat -c %s "$f")" -le 65536 ] && cp "$f" "$corpus/seed-$(sha1sum < "$f" | cut -c1-16)"

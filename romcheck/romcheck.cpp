@@ -16,6 +16,7 @@
 #include "common/out_file.h"
 #include "formats/zep_record.h"
 #include "romcheck/lint.h"
+#include "romcheck/source.h"
 
 namespace romcheck {
 
@@ -31,7 +32,8 @@ using formats::kWordFields;
   "romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                         \
   "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                             \
   "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"          \
-  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n" \
+  "       romcheck source (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
 
 const char* const kUsage = "usage: " ROMCHECK_FORMS;
 
@@ -49,6 +51,8 @@ constexpr common::ProgramHelp kHelp = {
     "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
     "        rules -x (controls never driven together) and -t (a control not\n"
     "        driven in two steps in a row); -v lists opcodes without step 0\n"
+    "  source  a Brevik source that assembles to the same store (from the images\n"
+    "          a word FFFFFF is unprogrammed, from A.ZEP every record counts)\n"
     "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
     true};
 
@@ -330,7 +334,7 @@ int RunRomcheck(int argc, char** argv) {
   if (common::PrintHelpOrVersion(argc, argv, kHelp)) {
     common::EndRun(common::CheckStandardOutput(kSame, kTrouble, "romcheck"));
   }
-  if (argc < 2) common::Fail(kTrouble, "romcheck: no command given (show, map, diff or lint)\n%s", kUsage);
+  if (argc < 2) common::Fail(kTrouble, "romcheck: no command given (show, map, diff, lint or source)\n%s", kUsage);
   std::string_view command(argv[1]);
   char** files = argv + 2;
   int count = argc - 2;
@@ -372,8 +376,12 @@ int RunRomcheck(int argc, char** argv) {
     status = Diff(a, b);
   } else if (command == "lint") {
     status = LintCommand(files, count);
+  } else if (command == "source") {
+    Store store;
+    LoadSide(argv[1], files, count, store);
+    status = Source(store);
   } else {
-    common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff or lint)\n%s", argv[1], kUsage);
+    common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff, lint or source)\n%s", argv[1], kUsage);
   }
   common::EndRun(common::CheckStandardOutput(status, kTrouble, "romcheck"));
 }
