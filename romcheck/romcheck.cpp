@@ -15,6 +15,8 @@
 #include "common/hex_digit.h"
 #include "common/out_file.h"
 #include "formats/zep_record.h"
+#include "romcheck/dot.h"
+#include "romcheck/export.h"
 #include "romcheck/lint.h"
 
 namespace romcheck {
@@ -31,7 +33,10 @@ using formats::kWordFields;
   "romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                         \
   "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                             \
   "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"          \
-  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"          \
+  "       romcheck export -f readmemh|logisim|bin24 [-o FILE] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n" \
+  "       romcheck export -f readmemh|logisim -w 8 [-o FILE] FILE.BIN\n"                          \
+  "       romcheck dot [-i inst]... (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
 
 const char* const kUsage = "usage: " ROMCHECK_FORMS;
 
@@ -49,6 +54,10 @@ constexpr common::ProgramHelp kHelp = {
     "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
     "        rules -x (controls never driven together) and -t (a control not\n"
     "        driven in two steps in a row); -v lists opcodes without step 0\n"
+    "  export the 32768 words for a logic simulator or HDL tool: readmemh\n"
+    "        (Verilog), logisim (v2.0 raw), bin24 (3 bytes a word, low first);\n"
+    "        -w 8: one 8-bit image (the function ROM); -o FILE, else stdout\n"
+    "  dot   a Graphviz graph of the opcodes (-i: those, else all with step 0)\n"
     "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
     true};
 
@@ -250,8 +259,6 @@ int Diff(const Store& a, const Store& b) {
   return kDiffer;
 }
 
-namespace {
-
 int ParseOpcode(const char* text) {
   std::string_view s(text);
   int base = 10;
@@ -276,8 +283,6 @@ int ParseOpcode(const char* text) {
   }
   return v;
 }
-
-}  // namespace
 
 void LoadSide(const char* command, char** names, int count, Store& store) {
   if (count == 1) {
@@ -372,6 +377,10 @@ int RunRomcheck(int argc, char** argv) {
     status = Diff(a, b);
   } else if (command == "lint") {
     status = LintCommand(files, count);
+  } else if (command == "export") {
+    status = ExportCommand(files, count);
+  } else if (command == "dot") {
+    status = DotCommand(files, count);
   } else {
     common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff or lint)\n%s", argv[1], kUsage);
   }
