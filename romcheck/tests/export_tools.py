@@ -83,17 +83,18 @@ def image_words(prefix):
 
 
 def read_logisim(name):
-    """The v2.0 raw format: the header line "v2.0 raw", then values in
-    hexadecimal separated by any white space, a run of n equal values
-    written n*value (n in decimal), "#" to the end of a line a comment;
-    the values fill the memory from address 0."""
+    """The v2.0 raw format as Logisim's guide describes it: the first line
+    "v2.0 raw", then values in hexadecimal from address 0, several on a
+    line as wanted, a run of n equal values written n*value (n in base
+    10). Locations the file leaves out would load as 0; here the values
+    are answered as the file lists them, so a short file shows."""
     with open(name) as f:
         lines = f.read().split("\n")
     if lines[0].strip() != "v2.0 raw":
         sys.exit("%s: the first line is %r, not v2.0 raw" % (name, lines[0]))
     values = []
     for line in lines[1:]:
-        for token in line.split("#")[0].split():
+        for token in line.split():
             times, _, value = token.rpartition("*")
             values.extend([int(value, 16)] * (int(times) if times else 1))
     return values
