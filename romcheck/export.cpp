@@ -187,7 +187,7 @@ int ExportCommand(char** args, int count) {
   // A refusal, or "romcheck: cannot create NAME: REASON", has said why.
   if (!out.Create(outName)) common::EndRun(kTrouble);
   out.Write(text.data(), text.size());
-  if (!out.Close()) common::Fail(kTrouble, "romcheck: cannot write %s\n", outName);
+  if (!out.Close()) common::EndRun(kTrouble);  // "romcheck: cannot write NAME: REASON" has said why
   return kSame;
 }
 
