@@ -60,7 +60,7 @@ dpkg-deb -x "$deb" "$root" || { report "dpkg-deb cannot unpack $(basename "$deb"
 
 doc=usr/share/doc/tarvex-tools
 # The files of the source folder the package carries as they stand.
-docs=(README.md docs/outputs.md docs/performance.md docs/development.md
+docs=(README.md docs/outputs.md docs/performance.md docs/development.md docs/jz.png
       examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh examples/Makefile)
 expected=$scratch/expected
 {

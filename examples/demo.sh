@@ -4,7 +4,8 @@
 # before it runs, and ends
 # with the files made and their sizes. A failing step ends the demo (after the
 # file list) with its status; the PNG beside a.bmp is made only where
-# ImageMagick is installed, and its failure is only noted.
+# ImageMagick is installed, jz.png only where Graphviz is, and their
+# failures are only noted.
 # Usage: demo.sh [folder of the programs]
 # Without a folder the programs are those beside this script: build/bin/ of
 # the source tree it is in, PREFIX/bin where it is installed in
@@ -89,6 +90,16 @@ cmp ROM1.BIN back/ROM1.BIN && cmp ROM2.BIN back/ROM2.BIN && cmp ROM3.BIN back/RO
 echo "   (the same three ROM images)"
 show "romcheck diff A.ZEP back/A.ZEP | tail -n 1"
 romcheck diff A.ZEP back/A.ZEP | tail -n 1
+step "romcheck dot: the microprogram of jz (opcode 3) as a picture, jz.png"
+if ! command -v dot > /dev/null; then
+  echo "   (Graphviz is not installed: no jz.png; romcheck dot -i 3 A.ZEP is the graph)"
+else
+  show "romcheck dot -i 3 A.ZEP | dot -Tpng -o jz.png"
+  if ! romcheck dot -i 3 A.ZEP | dot -Tpng -o jz.png; then
+    rm -f jz.png
+    echo "   (dot could not make jz.png)"
+  fi
+fi
 
 step "Tabgen: the function unit's ROM; its dump goes to FUNC.TXT"
 show "Tabgen FUNC.BIN > FUNC.TXT"

@@ -15,6 +15,8 @@
 #include "common/hex_digit.h"
 #include "common/out_file.h"
 #include "formats/zep_record.h"
+#include "romcheck/dot.h"
+#include "romcheck/export.h"
 #include "romcheck/lint.h"
 #include "romcheck/source.h"
 
@@ -32,8 +34,11 @@ using formats::kWordFields;
   "romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                         \
   "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                             \
   "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"          \
-  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n" \
-  "       romcheck source (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"          \
+  "       romcheck source (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                                  \
+  "       romcheck export -f readmemh|logisim|bin24 [-o FILE] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n" \
+  "       romcheck export -f readmemh|logisim -w 8 [-o FILE] FILE.BIN\n"                          \
+  "       romcheck dot [-i inst]... (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
 
 const char* const kUsage = "usage: " ROMCHECK_FORMS;
 
@@ -53,6 +58,10 @@ constexpr common::ProgramHelp kHelp = {
     "        driven in two steps in a row); -v lists opcodes without step 0\n"
     "  source  a Brevik source that assembles to the same store (from the images\n"
     "          a word FFFFFF is unprogrammed, from A.ZEP every record counts)\n"
+    "  export the 32768 words for a logic simulator or HDL tool: readmemh\n"
+    "        (Verilog), logisim (v2.0 raw), bin24 (3 bytes a word, low first);\n"
+    "        -w 8: one 8-bit image (the function ROM); -o FILE, else stdout\n"
+    "  dot   a Graphviz graph of the opcodes (-i: those, else all with step 0)\n"
     "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
     true};
 
@@ -254,8 +263,6 @@ int Diff(const Store& a, const Store& b) {
   return kDiffer;
 }
 
-namespace {
-
 int ParseOpcode(const char* text) {
   std::string_view s(text);
   int base = 10;
@@ -280,8 +287,6 @@ int ParseOpcode(const char* text) {
   }
   return v;
 }
-
-}  // namespace
 
 void LoadSide(const char* command, char** names, int count, Store& store) {
   if (count == 1) {
@@ -334,7 +339,7 @@ int RunRomcheck(int argc, char** argv) {
   if (common::PrintHelpOrVersion(argc, argv, kHelp)) {
     common::EndRun(common::CheckStandardOutput(kSame, kTrouble, "romcheck"));
   }
-  if (argc < 2) common::Fail(kTrouble, "romcheck: no command given (show, map, diff, lint or source)\n%s", kUsage);
+  if (argc < 2) common::Fail(kTrouble, "romcheck: no command given (show, map, diff, lint, source, export or dot)\n%s", kUsage);
   std::string_view command(argv[1]);
   char** files = argv + 2;
   int count = argc - 2;
@@ -380,8 +385,12 @@ int RunRomcheck(int argc, char** argv) {
     Store store;
     LoadSide(argv[1], files, count, store);
     status = Source(store);
+  } else if (command == "export") {
+    status = ExportCommand(files, count);
+  } else if (command == "dot") {
+    status = DotCommand(files, count);
   } else {
-    common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff, lint or source)\n%s", argv[1], kUsage);
+    common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff, lint, source, export or dot)\n%s", argv[1], kUsage);
   }
   common::EndRun(common::CheckStandardOutput(status, kTrouble, "romcheck"));
 }

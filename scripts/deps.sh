@@ -20,6 +20,8 @@ needs=(
   "tests binutils objcopy objdump" # the Intel HEX cross-check, the FMA check
   "tests dpkg-dev dpkg-shlibdeps"  # the package and its dependencies
   "tests man-db man"               # the manual pages render without warnings
+  "tests graphviz dot"             # reads the graphs of romcheck dot
+  "tests iverilog iverilog vvp"    # loads romcheck export's readmemh images
   "benchmarks libbenchmark-dev benchmark/benchmark.h"
   "benchmarks time /usr/bin/time"  # the assemblers' memory over a long source
   "package lintian lintian"        # the package check's lint
