@@ -60,6 +60,7 @@ int ReadLineLabel(uint16_t value) {
   }
   const int slot = FindToken();
   if (slot == kNotFound) ReportError(ErrorCode::kNotDefinedLabel);
+  if (core.pass == 1) NoteLabelPlace(slot);
   return slot;
 }
 
