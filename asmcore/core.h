@@ -195,6 +195,8 @@ struct Core {
   std::unordered_set<std::string> dependencySet;
   // With -S: where each label was defined in pass 1, by slot.
   std::unordered_map<int, LabelPlace> labelPlaces;
+  // Kept by a definitions reader: the slots of its dm lines, in source order.
+  std::vector<int> instructionOrder;
 };
 
 extern Core core;
