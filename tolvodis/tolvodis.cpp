@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "asmcore/core.h"
 #include "common/end_run.h"
 #include "common/fail.h"
 #include "common/help.h"
@@ -245,6 +246,7 @@ std::string Header() {
 }  // namespace
 
 void ResetTolvodis() {
+  asmcore::ResetCore();  // the definitions reader's files, when a fault ended it
   common::ResetState(state);
   ResetImage(state.image);
 }
