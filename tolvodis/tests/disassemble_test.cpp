@@ -73,5 +73,18 @@ TEST(Disassemble, SymbolNamesWhereTheyFit) {
   EXPECT_EQ(s.find("2x"), std::string::npos) << s;
 }
 
+// Labels only while Tolvo's table has room beside the definitions' names:
+// with two slots left, the first two targets by address get one, the third
+// is a number.
+TEST(Disassemble, LabelsWhileTheSymbolTableHasRoom) {
+  Disassembly d;
+  d.reserved.clear();
+  for (int i = 0; i < asmcore::kSymbolSlots - 2; ++i) d.reserved.push_back("n" + std::to_string(i));
+  const std::string s = d.Of({{0x0200, {0xC3, 0x00, 0x02, 0xC3, 0x03, 0x02, 0xC3, 0x06, 0x02}}});
+  EXPECT_NE(s.find("L0200   jp     L0200"), std::string::npos) << s;
+  EXPECT_NE(s.find("L0203   jp     L0203"), std::string::npos) << s;
+  EXPECT_NE(s.find("        jp     00206h"), std::string::npos) << s;
+}
+
 }  // namespace
 }  // namespace tolvodis
