@@ -197,8 +197,22 @@ bool Disassemble(const Program& program, std::string& source, std::string& why) 
     if (wanted[a]) give(a);
   }
 
-  // The lines.
-  source = program.header;
+  // The lines: the header's, each a comment that Tolvo reads as one line
+  // (control characters shown as '?', a longer line cut).
+  source.clear();
+  for (std::size_t at = 0; at < program.header.size();) {
+    std::size_t end = program.header.find('\n', at);
+    if (end == std::string::npos) end = program.header.size();
+    std::string comment = "; " + program.header.substr(at, end - at);
+    if (end > at && program.header[at] == ';') comment.erase(0, 2);
+    comment.resize(std::min<std::size_t>(comment.size(), kSourceLineMax));
+    for (char& c : comment) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    source += comment;
+    source += '\n';
+    at = end + 1;
+  }
   source += include;
   source += '\n';
   std::string line;

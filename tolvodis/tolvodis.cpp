@@ -213,10 +213,20 @@ void ReadSymbols() {
 
 // ---- The source -------------------------------------------------------------
 
+// A file name as a comment shows it: its control characters as '?'.
+std::string Shown(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string Header() {
   const Image& image = state.image;
   char text[512];
-  std::string header = "; tolvodis: " + state.inputName;
+  const std::string input = Shown(state.inputName);
+  std::string header = "; tolvodis: " + input;
   switch (image.kind) {
     case InputKind::kHex: {
       std::uint32_t given = 0;
@@ -230,9 +240,9 @@ std::string Header() {
                     static_cast<unsigned>(image.size), static_cast<unsigned>(image.loadAddress),
                     static_cast<unsigned>(image.exec));
       header += text;
-      std::snprintf(text, sizeof text, "; rebuilt from this source's A.HEX by: hex2load -e 0x%04X A.HEX %s\n",
-                    static_cast<unsigned>(image.exec), state.inputName.c_str());
-      header += text;
+      std::snprintf(text, sizeof text, "; rebuilt from this source's A.HEX by: hex2load -e 0x%04X A.HEX ",
+                    static_cast<unsigned>(image.exec));
+      header += text + input + "\n";
       break;
     case InputKind::kRaw:
       std::snprintf(text, sizeof text, ", raw bytes: 0x%04X at 0x%04X\n", static_cast<unsigned>(image.size),

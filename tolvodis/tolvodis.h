@@ -49,7 +49,7 @@ struct Program {
   const Image* image = nullptr;
   const std::vector<Symbol>* symbols = nullptr;              // may be null
   std::string definitionsName;                               // as the include line names it
-  std::string header;                                        // comment lines that open the source
+  std::string header;                                        // comment lines that open the source ("; " added where missing)
 };
 
 // For each byte value, the instruction of instructions that begins with it
