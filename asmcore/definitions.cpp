@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asmcore/core_internal.h"
+#include "common/notes.h"
 
 namespace asmcore {
 
@@ -46,7 +47,11 @@ void IncludeStatement(int) {
   OpenInclude(name);
 }
 
-void NotInDefinitions(int) { ReportError(ErrorCode::kSyntaxError); }
+void NotInDefinitions(int) {
+  common::Note("%s is no statement of a definitions source, which holds dm, equ, include and labels only",
+               core.token);
+  ReportError(ErrorCode::kSyntaxError);
+}
 
 void RegisterDirectives(const Directive* table, int count) {
   for (int row = 0; row < count; ++row) DefineKeyword(table[row].name, row, 0);

@@ -99,7 +99,10 @@ TEST_F(DefinitionsTest, FaultsEndTheRunInTolvosReportForm) {
     EXPECT_EQ(inprocess::EndStatus([] { ReadInstructionTable("d.asm", {}); }), 1) << c.source;
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.source;
-    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.report) << c.source;
+    // The report's first line, after a note naming a keyword that is no definition.
+    const std::size_t report = err.find("tolvodis: Error");
+    ASSERT_NE(report, std::string::npos) << err;
+    EXPECT_EQ(err.substr(report, err.find('\n', report) + 1 - report), c.report) << c.source;
   }
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
