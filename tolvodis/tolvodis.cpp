@@ -2,10 +2,12 @@
 // symbol file, the source on standard output.
 #include "tolvodis/tolvodis.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "asmcore/core.h"
 #include "common/end_run.h"
