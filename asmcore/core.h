@@ -74,10 +74,19 @@ struct AssemblerOptions {
   bool depend = false;                      // -M given: write the make rule
   bool warnings = false;                    // -W or -Werror: warn on standard error
   bool warningsAreErrors = false;           // -Werror: a complete run with warnings ends with 1
+  std::string symbolName;                   // -Sname (Tolvo)
+  bool symbols = false;                     // -S given: write the symbol file
   // For a -O or -M given with a blank before its name (so empty): how to
   // write it, for the line after the open error.
   std::string objectHint;
   std::string dependHint;
+  std::string symbolHint;
+};
+
+// Where a label was defined: the file as opened and its line.
+struct LabelPlace {
+  std::string file;
+  long line = 0;
 };
 
 constexpr std::size_t kSourceBufferBytes = 1 << 16;
@@ -184,6 +193,10 @@ struct Core {
   // With -M: every included file as opened, each once, in order of first use.
   std::vector<std::string> dependencies;
   std::unordered_set<std::string> dependencySet;
+  // With -S: where each label was defined in pass 1, by slot.
+  std::unordered_map<int, LabelPlace> labelPlaces;
+  // Kept by a definitions reader: the slots of its dm lines, in source order.
+  std::vector<int> instructionOrder;
 };
 
 extern Core core;

@@ -78,6 +78,18 @@ std::string MakeRule(const std::string& object, const std::string& source);
 // FatalWrite on failure.
 void WriteDependencies(const AssemblerOptions& options);
 
+// ---- The symbol file ------------------------------------------------------
+
+// Notes where the label at slot is defined: the current file and line (only
+// with -S).
+void NoteLabelPlace(int slot);
+// The lines of the symbol file: "NAME VALUE FILE:LINE" for each label,
+// VALUE "%04X", sorted by value, then by name (CompareNames).
+std::string SymbolLines();
+// Writes SymbolLines to the -S file of options; FatalOpen or FatalWrite on
+// failure.
+void WriteSymbolFile(const AssemblerOptions& options);
+
 // ---- Reports ----------------------------------------------------------------
 
 // Each prints its report on standard output and ends the run with status 1.

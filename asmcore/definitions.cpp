@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asmcore/core_internal.h"
+#include "common/notes.h"
 
 namespace asmcore {
 
@@ -46,7 +47,11 @@ void IncludeStatement(int) {
   OpenInclude(name);
 }
 
-void NotInDefinitions(int) { ReportError(ErrorCode::kSyntaxError); }
+void NotInDefinitions(int) {
+  common::Note("%s is no statement of a definitions source, which holds dm, equ, include and labels only",
+               core.token);
+  ReportError(ErrorCode::kSyntaxError);
+}
 
 void RegisterDirectives(const Directive* table, int count) {
   for (int row = 0; row < count; ++row) DefineKeyword(table[row].name, row, 0);
@@ -60,6 +65,7 @@ int ReadLineLabel(uint16_t value) {
   }
   const int slot = FindToken();
   if (slot == kNotFound) ReportError(ErrorCode::kNotDefinedLabel);
+  if (core.pass == 1) NoteLabelPlace(slot);
   return slot;
 }
 
@@ -85,6 +91,8 @@ void ReadDefinitionLine() {
   const int slot = FindToken();
   if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kSyntaxError);
   RunDirective(kDefinitionDirectives, slot, labelSlot);
+  if (core.pass == 1 && labelSlot != kNotFound && Slot(labelSlot).kind == SymbolKind::kInstruction)
+    core.instructionOrder.push_back(labelSlot);
 }
 
 void RegisterDefinitionKeywords() { RegisterDirectives(kDefinitionDirectives); }
@@ -99,7 +107,11 @@ constexpr AssemblerSteps kDefinitionSteps = {
 
 }  // namespace
 
-InstructionTable ReadInstructionTable(const std::string& path, const std::vector<std::string>& includeFolders) {
+namespace {
+
+// The two passes of the definitions reader over path; the symbol table
+// then holds what it defines, sorted.
+void ReadDefinitionsSource(const std::string& path, const std::vector<std::string>& includeFolders) {
   core.assembler = &kDefinitionSteps;
   ResetCore();
   core.options.sourceName = path;
@@ -111,9 +123,30 @@ InstructionTable ReadInstructionTable(const std::string& path, const std::vector
     CloseSource();
   }
   SortSymbols(false);
+}
+
+}  // namespace
+
+InstructionTable ReadInstructionTable(const std::string& path, const std::vector<std::string>& includeFolders) {
+  ReadDefinitionsSource(path, includeFolders);
   InstructionTable table = CollectInstructions();
   ResetCore();
   return table;
+}
+
+Definitions ReadDefinitions(const std::string& path, const std::vector<std::string>& includeFolders) {
+  ReadDefinitionsSource(path, includeFolders);
+  Definitions read;
+  for (int slot : core.instructionOrder) {
+    const SymbolEntry& e = Slot(slot);
+    read.instructions.push_back({e.name, static_cast<uint16_t>(e.value), e.first, e.second != 0});
+  }
+  for (int i = 0; i < kSymbolSlots; ++i) {
+    const SymbolEntry& e = Slot(core.sortedIndex[i]);
+    if (e.kind != SymbolKind::kEmpty) read.names.emplace_back(e.name);
+  }
+  ResetCore();
+  return read;
 }
 
 }  // namespace asmcore

@@ -100,10 +100,21 @@ InstructionTable CollectInstructions();
 // source (dm and equ statements, labels and includes, looked for as Tolvo
 // looks for them, with includeFolders as its -I folders), and answers the
 // instructions it defines, by name. Writes nothing. A fault of the source
-// ends the run as it ends Tolvo's (report on standard output, common::EndRun
-// with 1), the report naming the running program (common::ProgramName);
-// any other statement is such a fault (error 7). Leaves the core reset, its
+// ends the run as it ends Tolvo's (common::EndRun with 1), the report
+// naming the running program (common::ProgramName) and printed on that
+// program's own message stream (common::OwnMessageStream); any other
+// statement is such a fault (error 7). Leaves the core reset, its
 // assembler the definitions reader.
 InstructionTable ReadInstructionTable(const std::string& path, const std::vector<std::string>& includeFolders);
+
+// What a definitions source defines, for a program that writes a Tolvo
+// source which includes it.
+struct Definitions {
+  InstructionTable instructions;   // in the order of their dm lines
+  std::vector<std::string> names;  // every name of the symbol table: Tolvo's keywords, labels, equ names, instructions
+};
+// ReadInstructionTable, answering the instructions in source order and
+// every name the symbol table holds after the source.
+Definitions ReadDefinitions(const std::string& path, const std::vector<std::string>& includeFolders);
 
 }  // namespace asmcore

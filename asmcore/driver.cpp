@@ -98,7 +98,7 @@ namespace {
 
 constexpr common::ProgramHelp kTolvoHelp = {
     "Tolvo",
-    "Usage: Tolvo [-L] [-V] [-W|-Werror] [-Oname] [-Idir]... [-Mfile] SOURCE\n"
+    "Usage: Tolvo [-L] [-V] [-W|-Werror] [-Oname] [-Idir]... [-Mfile] [-Sname] SOURCE\n"
     "Assembles a program source into the Intel HEX file A.HEX.\n"
     "  -L      also write the listing A.LST\n"
     "  -V      verbose: table size, sort progress and time\n"
@@ -106,6 +106,8 @@ constexpr common::ProgramHelp kTolvoHelp = {
     "  -Idir   look for included files in dir, after the name as written;\n"
     "          may be given again, the folders are tried in order\n"
     "  -Mfile  after a complete run, write the make rule of the HEX file to file\n"
+    "  -Sname  after a complete run, write the symbol file name: a line\n"
+    "          NAME VALUE FILE:LINE for each label, sorted by value, then name\n"
     "  -W      warn on standard error of a byte operand that does not fit in a\n"
     "          byte and of an operand given to an instruction without one\n"
     "  -Werror as -W, and a complete run with warnings ends with status 1\n"
@@ -168,6 +170,12 @@ void ParseCommandLine(int argc, char** argv) {
         o.dependName = arg + 2;
         o.dependHint = o.dependName.empty() ? hint(i, "-M", "prog.d") : std::string();
         break;
+      case 'S': case 's':
+        if (core.assembler->dialect != Dialect::kTolvo) ParameterError(arg);  // Brevik writes no symbol file
+        o.symbols = true;
+        o.symbolName = arg + 2;
+        o.symbolHint = o.symbolName.empty() ? hint(i, "-S", "prog.sym") : std::string();
+        break;
       case 'I': case 'i':
         if (core.assembler->dialect != Dialect::kTolvo) ParameterError(arg);  // Brevik reads no included files
         o.includeFolders.emplace_back(arg + 2);
@@ -223,6 +231,7 @@ int RunAssembler(const AssemblerSteps& program, int argc, char** argv) {
   CloseOutput(core.object);
   if (o.listing) CloseOutput(core.listing);
   if (o.depend) WriteDependencies(o);
+  if (o.symbols) WriteSymbolFile(o);
   if (o.verbose) std::printf("Time = %ldsec\n", static_cast<long>(std::time(nullptr) - start));
   // Only now, with every file written as without it, does -Werror count.
   if (o.warningsAreErrors && core.warningCount > 0) {

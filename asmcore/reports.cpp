@@ -3,6 +3,7 @@
 // on standard error) and ended through common::EndRun.
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "asmcore/core_internal.h"
@@ -67,32 +68,64 @@ void NoteEarlierAt(long line, int column, const char* format, ...) {
 
 void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
 
+namespace {
+
+// The assemblers print their reports on standard output, as documented; a
+// reader of definitions inside another program prints them where that
+// program prints its own messages, so they never mix with what it writes.
+bool ReportsOnStandardOutput() {
+  if (core.assembler == nullptr || core.assembler->name != nullptr) return true;
+  return common::OwnMessageStream(common::ProgramName()) == common::MessageStream::kStandardOutput;
+}
+
+// The documented text of a report, then each note on standard error, then
+// the end of the run with status 1.
+[[noreturn]] void FailReport(const std::string& text, std::initializer_list<std::string> notes) {
+  if (ReportsOnStandardOutput()) common::FailDocumentedWithNotes(1, text, notes);
+  std::fflush(stdout);
+  std::fputs(text.c_str(), stderr);
+  for (const std::string& note : notes) {
+    if (!note.empty()) common::Note("%s", note.c_str());
+  }
+  common::EndRun(1);
+}
+
+}  // namespace
+
 void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
+  const bool documented = ReportsOnStandardOutput();
+  std::FILE* to = documented ? stdout : stderr;
+  if (!documented) std::fflush(stdout);
   if (IsTolvo()) {
-    std::printf("%s: Error %d: %s: Line %ld, Column %d: %s\n", ReportName(), code,
-                r.fileName.c_str(), r.lineNumber, r.column + 1, ErrorMessage(error));
+    std::fprintf(to, "%s: Error %d: %s: Line %ld, Column %d: %s\n", ReportName(), code,
+                 r.fileName.c_str(), r.lineNumber, r.column + 1, ErrorMessage(error));
   } else {
-    std::printf("Error %d: %s: %s: Line %ld, Column %d\n", code, ReportName(),
-                ErrorMessage(error), r.lineNumber, r.column + 1);
+    std::fprintf(to, "Error %d: %s: %s: Line %ld, Column %d\n", code, ReportName(),
+                 ErrorMessage(error), r.lineNumber, r.column + 1);
   }
-  std::fputs(r.lineText, stdout);
-  for (int i = 1; i < r.column; ++i) std::putchar(' ');
+  std::fputs(r.lineText, to);
+  for (int i = 1; i < r.column; ++i) std::fputc(' ', to);
+  if (documented) {
+    NoteAt("error", place, ErrorMessage(error));
+    common::FailDocumented(1, "^\n");
+  }
+  std::fputs("^\n", to);  // on standard error too: the editor's line after the whole report
   NoteAt("error", place, ErrorMessage(error));
-  common::FailDocumented(1, "^\n");
+  common::EndRun(1);
 }
 
 void FatalText(const char* text, const std::string& hint) {
   std::string said = text;
   while (!said.empty() && said.back() == '\n') said.pop_back();
-  common::FailDocumentedWithNotes(1, std::string(text) + "\n", {said, hint});
+  FailReport(std::string(text) + "\n", {said, hint});
 }
 
 namespace {
 
 [[noreturn]] void FatalNamed(const char* what, const char* name) {
-  common::FailDocumented(1, "%s error: %s\n", what, name);
+  FailReport(std::string(what) + " error: " + name + "\n", {});
 }
 
 }  // namespace
@@ -121,7 +154,7 @@ void FatalMakeRule(const std::string& name, const std::string& reason) {
 }
 
 void FatalOpen(const char* name, const std::string& hint) {
-  common::FailDocumentedWithNotes(1, std::string("Open error: ") + name + "\n", {hint});
+  FailReport(std::string("Open error: ") + name + "\n", {hint});
 }
 void FatalWrite(const char* name) { FatalNamed("Write", name); }
 void FatalWrite(const AssemblerOutput& out) { FatalWrite(out.name.c_str()); }

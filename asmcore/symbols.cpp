@@ -1,6 +1,9 @@
 // The symbol table: 2600 slots with open addressing, shared by keywords,
 // labels and user-defined instructions.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "asmcore/core_internal.h"
 
@@ -201,6 +204,49 @@ void WriteLabelTable() {
                       return out.Print("%04X %s\n", static_cast<unsigned>(static_cast<uint16_t>(e.value)), e.name);
                     });
   if (!core.listing.file.Put("--------------------------------------------\n")) FatalWrite(core.listing);
+}
+
+}  // namespace asmcore
+
+namespace asmcore {
+
+void NoteLabelPlace(int slot) {
+  if (!core.options.symbols) return;
+  const SourceReader& r = core.reader;
+  core.labelPlaces[slot] = LabelPlace{r.fileName, r.lineNumber};
+}
+
+std::string SymbolLines() {
+  std::vector<int> labels;
+  for (const auto& [slot, place] : core.labelPlaces) {
+    if (Slot(slot).kind == SymbolKind::kLabel) labels.push_back(slot);
+  }
+  auto value = [](int slot) { return static_cast<uint16_t>(Slot(slot).value); };
+  std::sort(labels.begin(), labels.end(), [&](int a, int b) {
+    if (value(a) != value(b)) return value(a) < value(b);
+    return CompareNames(Slot(a).name, Slot(b).name) < 0;
+  });
+  std::string lines;
+  char number[8];
+  for (int slot : labels) {
+    const LabelPlace& place = core.labelPlaces[slot];
+    std::snprintf(number, sizeof number, " %04X ", static_cast<unsigned>(value(slot)));
+    lines += Slot(slot).name;
+    lines += number;
+    lines += place.file;
+    lines += ':';
+    lines += std::to_string(place.line);
+    lines += '\n';
+  }
+  return lines;
+}
+
+void WriteSymbolFile(const AssemblerOptions& options) {
+  AssemblerOutput out;
+  CreateOutput(out, options.symbolName, options.symbolHint);
+  const std::string lines = SymbolLines();
+  out.file.Write(lines.data(), lines.size());
+  CloseOutput(out);
 }
 
 }  // namespace asmcore

@@ -18,13 +18,13 @@ struct ProgramMessages {
 // Where each program's own messages go, as they always have: the board's
 // programs and hex2load print them beside their documented ones; the
 // assemblers' reasons and refused make rules, FetlarSim's board mode and
-// every message of romcheck are on standard error.
+// every message of romcheck and of tolvodis are on standard error.
 constexpr ProgramMessages kProgramMessages[] = {
     {"Brevik", MessageStream::kStandardError},   {"Tolvo", MessageStream::kStandardError},
     {"Splitro", MessageStream::kStandardOutput}, {"Tabgen", MessageStream::kStandardOutput},
     {"Fetlar", MessageStream::kStandardOutput},  {"FetlarSim", MessageStream::kStandardError},
     {"Orvid", MessageStream::kStandardOutput},   {"hex2load", MessageStream::kStandardOutput},
-    {"romcheck", MessageStream::kStandardError},
+    {"romcheck", MessageStream::kStandardError}, {"tolvodis", MessageStream::kStandardError},
 };
 
 void Print(MessageStream stream, const char* format, std::va_list args) {

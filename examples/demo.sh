@@ -106,8 +106,8 @@ show "Tabgen FUNC.BIN > FUNC.TXT"
 Tabgen FUNC.BIN > FUNC.TXT
 head -n 4 FUNC.TXT
 
-step "Tolvo: the program to the Intel HEX file A.HEX and the listing A.LST"
-run Tolvo -L count.asm
+step "Tolvo: the program to the Intel HEX file A.HEX, the listing A.LST and the symbol file count.sym"
+run Tolvo -L -Scount.sym count.asm
 cat A.HEX
 
 step "hex2load: A.HEX to the load image count.bin"
@@ -115,6 +115,15 @@ run hex2load A.HEX count.bin
 
 step "FetlarSim: the download through the simulated board (its verdict on the last line)"
 run FetlarSim count.bin 2>&1
+
+step "tolvodis: the way back, the load image to a source with the program's own names"
+show "tolvodis -scount.sym tarvex.inc count.bin > back.asm"
+tolvodis -scount.sym tarvex.inc count.bin > back.asm
+cat back.asm
+run Tolvo -Oback.hex back.asm
+run hex2load -e 0x8000 back.hex back.bin
+run cmp count.bin back.bin
+echo "   back.bin is count.bin, byte for byte"
 
 step "Orvid: a view of the Mandelbrot set in a.bmp (the last progress line shown)"
 show "Orvid -2.25 -1.25 3.5 2.5 4 64 448 320 16 | tail -n 1"

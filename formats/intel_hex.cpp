@@ -68,7 +68,10 @@ bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, Hex
     const std::uint32_t at = first + i;
     const std::uint8_t value = record.data[i];
     if (image.givenOn[at] != 0) {
-      if (image.byte[at] != value) {
+      if (image.byte[at] != value && image.rules.laterByteWins) {
+        image.byte[at] = value;
+        image.givenOn[at] = line;
+      } else if (image.byte[at] != value) {
         return Refuse(problem, HexFault::kByteGivenTwice, at, value, image.byte[at], image.givenOn[at]);
       }
       continue;

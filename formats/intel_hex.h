@@ -169,6 +169,9 @@ struct HexImageRules {
   // Most bytes from the lowest address given to the highest (a load image
   // holds at most formats::kMaxLoadImageSize).
   std::uint32_t maxSpan = kHexAddressSpace;
+  // An address given twice takes its later byte, as a board loading the
+  // records in order keeps it, instead of being refused when they differ.
+  bool laterByteWins = false;
 };
 
 // What the records read so far give.
@@ -193,7 +196,8 @@ void ResetImage(HexImage& image, const HexImageRules& rules = {});
 // Takes one decoded record read on line (counted from 1). False, with the
 // fault in problem (its line left as it was), when it is refused: any record
 // after the end record; data that runs above address FFFF or would make the
-// image longer than rules.maxSpan; a byte given before with another value; a
+// image longer than rules.maxSpan; a byte given before with another value
+// (unless rules.laterByteWins); a
 // 02 or 04 record that moves addresses above FFFF; a start address above
 // FFFF or unlike an earlier one; an end record with no data before it.
 bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, HexProblem& problem);

@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "common/end_run.h"
 #include "common/fail.h"
 #include "common/help.h"
-#include "common/hex_digit.h"
 #include "common/notes.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
@@ -128,30 +126,6 @@ void WriteOutput() {
 }
 
 }  // namespace
-
-bool ParseNumber(const char* text, std::uint32_t max, std::uint32_t& value) {
-  std::string_view s(text);
-  unsigned base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  } else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H')) {
-    base = 16;
-    s.remove_suffix(1);
-  }
-  if (s.empty()) return false;
-  std::uint32_t v = 0;
-  for (char c : s) {
-    const int digit = common::HexDigitValue(c);
-    if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
-    if (static_cast<unsigned>(digit) > max) return false;
-    // Checked before the step, so the sum never leaves 32 bits.
-    if (v > (max - static_cast<unsigned>(digit)) / base) return false;
-    v = v * base + static_cast<unsigned>(digit);
-  }
-  value = v;
-  return true;
-}
 
 void ResetHex2Load() { common::ResetState(hex2load); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/parse_number.h"
 #include "formats/intel_hex.h"
 
 namespace loadimage {
@@ -12,10 +13,8 @@ namespace loadimage {
 // Byte for the addresses between records that no record gives.
 inline constexpr std::uint8_t kDefaultFill = 0xFF;
 
-// Reads a command-line number: decimal ("32768"), 0x or 0X and hexadecimal
-// digits ("0x8000"), or hexadecimal digits and h or H ("8000h"). False when
-// text is none of these or its value is above max.
-bool ParseNumber(const char* text, std::uint32_t max, std::uint32_t& value);
+// The numbers of the options, read as every program reads them.
+using common::ParseNumber;
 
 // Program-wide state of one run.
 struct Hex2LoadState {

@@ -66,7 +66,19 @@ TEST_F(DefinitionsTest, TableOfEveryDmInNameOrder) {
   EXPECT_EQ(ReadInstructionTable("one.asm", {}), (InstructionTable{{"ret", 0xC9, 0, false}}));
 }
 
-// The faults of dm, labels and equ give Tolvo's own report of the line; a
+// The order of the dm lines and every name of the table, for a program
+// that writes a source including the definitions.
+TEST_F(DefinitionsTest, DefinitionsInSourceOrderAndEveryName) {
+  Write("defs.asm", "zz dm 1\naa dm 2,1\nk equ 5\nhere:\n");
+  const Definitions read = ReadDefinitions("defs.asm", {});
+  EXPECT_EQ(read.instructions, (InstructionTable{{"zz", 1, 0, false}, {"aa", 2, 1, false}}));
+  const std::vector<std::string> names = {"+", "-", "aa", "db", "dm", "ds", "dw", "equ", "here",
+                                          "include", "k", "ofs", "org", "zz"};
+  EXPECT_EQ(read.names, names);
+}
+
+// The faults of dm, labels and equ give Tolvo's own report of the line, on
+// the reading program's own message stream (tolvodis: standard error); a
 // statement that emits, or a use of an instruction, is no definition.
 TEST_F(DefinitionsTest, FaultsEndTheRunInTolvosReportForm) {
   const struct {
@@ -83,13 +95,21 @@ TEST_F(DefinitionsTest, FaultsEndTheRunInTolvosReportForm) {
   for (const auto& c : cases) {
     Write("d.asm", c.source);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(inprocess::EndStatus([] { ReadInstructionTable("d.asm", {}); }), 1) << c.source;
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.report) << c.source;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.source;
+    // The report's first line, after a note naming a keyword that is no definition.
+    const std::size_t report = err.find("tolvodis: Error");
+    ASSERT_NE(report, std::string::npos) << err;
+    EXPECT_EQ(err.substr(report, err.find('\n', report) + 1 - report), c.report) << c.source;
   }
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(inprocess::EndStatus([] { ReadInstructionTable("absent.asm", {}); }), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: absent.asm\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tolvodis: cannot open absent.asm: No such file or directory\nOpen error: absent.asm\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -60,6 +60,19 @@ TEST_F(HexImageTest, RecordsInAnyOrderWithAGapAndRepeatedEqualBytes) {
   EXPECT_FALSE(image.hasStart);
 }
 
+// Under laterByteWins a byte given again with another value takes it and
+// its line, counted once.
+TEST_F(HexImageTest, LaterByteWinsWhenAsked) {
+  HexImageRules rules;
+  rules.laterByteWins = true;
+  ResetImage(image, rules);
+  Take(Data(0x0100, {0x01, 0x02}));
+  Take(Data(0x0101, {0x09, 0x03}));
+  EXPECT_EQ(image.byte[0x0101], 0x09);
+  EXPECT_EQ(image.givenOn[0x0101], 2u);
+  EXPECT_EQ(image.given, 3u);
+}
+
 TEST_F(HexImageTest, Refusals) {
   Take(Data(0x0100, {1, 2, 3}));
   Refuse(Data(0x0101, {2, 9}), "byte at 0102 given as 09, but as 03 on line 1");

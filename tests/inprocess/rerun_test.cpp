@@ -22,6 +22,7 @@
 #include "romcheck/romcheck.h"
 #include "romimage/splitro.h"
 #include "tests/inprocess/in_process.h"
+#include "tolvodis/tolvodis.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ class RerunTest : public ::testing::Test {
     WriteFile("far.zep", "8000 000000\n");
     WriteFile("w.hex", ":03010000010203F6\n:00000001FF\n");
     WriteFile("bad.hex", ":03010000010203F7\n:00000001FF\n");
+    WriteFile("defs.inc", "ld dm 3Eh,1\njr dm 18h,1,1\n");
+    WriteFile("sub.sym", "begin 8000 w.asm:2\n");
     WriteFile("prog.bin", std::string_view("\x02\x00\x00\x80\x00\x80\x3E\x01", 8));
   }
 
@@ -99,6 +102,7 @@ TEST_F(RerunTest, EachProgramRunsTwiceAlikeAndLeavesNoFileOpen) {
   using romimage::RunSplitro, romimage::ResetSplitro, funcrom::RunTabgen, funcrom::ResetTabgen;
   using fractal::RunOrvid, fractal::ResetOrvid, loadimage::RunHex2Load, loadimage::ResetHex2Load;
   using fetlar::RunFetlarSim, fetlar::ResetFetlarSim, romcheck::RunRomcheck;
+  using tolvodis::RunTolvodis, tolvodis::ResetTolvodis;
   const std::vector<Case> cases = {
       {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
       {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}, RunBrevik, ResetCore},
@@ -120,6 +124,9 @@ TEST_F(RerunTest, EachProgramRunsTwiceAlikeAndLeavesNoFileOpen) {
       {"hex2load, refused", 1, {"hex2load", "bad.hex", "b.bin"}, {}, RunHex2Load, ResetHex2Load},
       {"FetlarSim, complete", 0, {"FetlarSim", "prog.bin"}, {"BOARD.BIN"}, RunFetlarSim, ResetFetlarSim},
       {"FetlarSim, missing file", 1, {"FetlarSim", "missing.bin"}, {"BOARD.BIN"}, RunFetlarSim, ResetFetlarSim},
+      {"tolvodis, complete", 0, {"tolvodis", "-ssub.sym", "defs.inc", "prog.bin"}, {}, RunTolvodis, ResetTolvodis},
+      {"tolvodis, definitions refused", 1, {"tolvodis", "w.asm", "w.hex"}, {}, RunTolvodis, ResetTolvodis},
+      {"tolvodis, damaged HEX", 1, {"tolvodis", "defs.inc", "bad.hex"}, {}, RunTolvodis, ResetTolvodis},
       {"romcheck, show", 0, {"romcheck", "show", "w.zep"}, {}, RunRomcheck, nullptr},
       {"romcheck, bad record", 2, {"romcheck", "map", "bad.zep"}, {}, RunRomcheck, nullptr},
   };

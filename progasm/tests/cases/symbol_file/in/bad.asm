@@ -1,0 +1,2 @@
+here    db 1
+        db nowhere

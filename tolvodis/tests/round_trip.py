@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Round trips of generated programs through tolvodis.
+
+Each program has its own dm table (every operand size and mode, opcodes
+defined twice, equ values) and a body of org runs with instructions whose
+operands are labels and numbers, relative jumps both ways and across
+FFFF/0000, ds gaps, strings, bytes that begin no instruction and an
+instruction cut by the end of its run. For each: Tolvo's A.HEX through
+tolvodis and Tolvo again gives the same bytes at the same addresses (also
+with the labels of Tolvo's symbol file), and the load image hex2load makes
+of it, through tolvodis, Tolvo and hex2load -e, the same image again.
+
+Usage: round_trip.py COUNT [SEED]; run in an empty folder with the programs
+on PATH. Prints one line per kind of check; status 1 at the first mismatch.
+"""
+import random
+import re
+import subprocess
+import sys
+
+KEYWORDS = {"org", "ofs", "equ", "db", "dw", "ds", "dm", "include"}
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True)
+
+
+def hex_bytes(path):
+    """The bytes of an Intel HEX file by address, a later byte winning."""
+    image = {}
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if not line:
+                continue
+            count, address, kind = int(line[1:3], 16), int(line[3:7], 16), int(line[7:9], 16)
+            if kind == 0:
+                for i in range(count):
+                    image[address + i] = int(line[9 + 2 * i:11 + 2 * i], 16)
+    return image
+
+
+def name(rng, taken):
+    while True:
+        n = rng.choice("abcdefghijkmnopqrstuvwxyz") + "".join(
+            rng.choice("abcdefghijklmnopqrstuvwxyz0123456789_") for _ in range(rng.randint(0, 9)))
+        if n not in taken and n not in KEYWORDS:
+            taken.add(n)
+            return n
+
+
+def generate(rng):
+    taken = set()
+    table = []  # (name, opcode, size, relative)
+    for _ in range(rng.randint(1, 40)):
+        size, relative = rng.randint(0, 2), rng.randint(0, 1)
+        opcode = rng.randint(0, 255)
+        if table and rng.random() < 0.15:  # the same first byte again, alike or not
+            opcode = table[rng.randrange(len(table))][1] + rng.choice([0, 0x100])
+        table.append((name(rng, taken), opcode, size, relative))
+    defs = []
+    for n, opcode, size, relative in table:
+        parts = ["%d" % opcode, "%d" % size] if size or relative else ["%d" % opcode]
+        if relative or rng.random() < 0.3:
+            parts = ["%d" % opcode, "%d" % size, "%d" % relative]
+        defs.append("%-15s dm %s" % (n, ",".join(parts)))
+    if rng.random() < 0.5:
+        defs.append("%s equ %d" % (name(rng, taken), rng.randint(0, 65535)))
+    first_bytes = {op & 0xFF for _, op, _, _ in table}
+
+    # Windows that never overlap, so every address is given once.
+    lines = ['        include "defs.inc"']
+    starts = sorted(rng.sample(range(0, 0xFFF0, 0x40), rng.randint(1, 6)))
+    if rng.random() < 0.3:
+        starts = sorted(set(starts) | {0x0000})
+    if rng.random() < 0.3:
+        starts = sorted(set(starts) | {0xFF00})
+    labels = []
+    for w, start in enumerate(starts):
+        limit = min(start + rng.randint(4, 0x3C), 0xFFFE)
+        address = start
+        lines.append("        org %05Xh" % start)
+        while address < limit:
+            choice = rng.random()
+            label = ""
+            if rng.random() < 0.2:
+                label = name(rng, taken)
+            written = len(lines)
+            if choice < 0.55:
+                n, opcode, size, relative = rng.choice(table)
+                if address + 1 + size > limit:
+                    break
+                after = (address + 1 + size) & 0xFFFF
+                operand = ""
+                if size == 1 and relative:
+                    operand = "%05Xh" % ((after + rng.randint(-128, 127)) & 0xFFFF)
+                elif size == 2 and labels and rng.random() < 0.5:
+                    operand = rng.choice(labels)
+                elif size == 2:
+                    operand = "%05Xh" % rng.randint(0, 65535)
+                elif size == 1:
+                    operand = "%d" % rng.randint(0, 255)
+                lines.append("%-8s %s %s" % (label, n, operand))
+                address += 1 + size
+            elif choice < 0.75:
+                count = min(rng.randint(1, 12), limit - address)
+                lines.append("%-8s db %s" % (label, ", ".join("%d" % rng.randint(0, 255) for _ in range(count))))
+                address += count
+            elif choice < 0.85:
+                text = "".join(rng.choice("Hello, board! 0123") for _ in range(min(rng.randint(1, 10), limit - address)))
+                lines.append('%-8s db "%s"' % (label, text))
+                address += len(text)
+            elif choice < 0.92:
+                gap = rng.randint(0, 5)
+                lines.append("%-8s ds %d" % (label, gap))
+                address += gap
+            else:
+                unknown = [b for b in range(256) if b not in first_bytes]
+                if unknown:
+                    lines.append("%-8s db %d" % (label, rng.choice(unknown)))
+                    address += 1
+            if label and len(lines) > written:
+                labels.append(label)
+        if rng.random() < 0.3:  # an instruction cut by the run's end: its first byte alone
+            sized = [op for _, op, size, _ in table if size > 0]
+            if sized and address < 0xFFFE:
+                lines.append("        db %d" % (rng.choice(sized) & 0xFF))
+                lines.append("        ds 1")
+    return "\n".join(defs) + "\n", "\n".join(lines) + "\n"
+
+
+def fail(i, what, result=None):
+    print("program %d: %s" % (i, what))
+    if result is not None:
+        print(result.stdout[-2000:], result.stderr[-2000:])
+    sys.exit(1)
+
+
+def main():
+    count = int(sys.argv[1])
+    rng = random.Random(int(sys.argv[2]) if len(sys.argv) > 2 else 22)
+    checks = {"HEX": 0, "HEX with symbols": 0, "load image": 0}
+    for i in range(count):
+        defs, body = generate(rng)
+        with open("defs.inc", "w") as f:
+            f.write(defs)
+        with open("prog.asm", "w") as f:
+            f.write(body)
+        r = run("Tolvo", "-Sprog.sym", "-Oprog.hex", "prog.asm")
+        if r.returncode != 0:
+            fail(i, "the generated program does not assemble", r)
+        original = hex_bytes("prog.hex")
+        for with_symbols in (False, True):
+            args = ["tolvodis"] + (["-sprog.sym"] if with_symbols else []) + ["defs.inc", "prog.hex"]
+            r = run(*args)
+            if r.returncode != 0:
+                fail(i, "tolvodis refused the HEX file", r)
+            with open("back.asm", "w") as f:
+                f.write(r.stdout)
+            r = run("Tolvo", "-Oback.hex", "back.asm")
+            if r.returncode != 0:
+                fail(i, "tolvodis' source does not assemble", r)
+            if hex_bytes("back.hex") != original:
+                fail(i, "the bytes differ after the round trip%s" % (" with symbols" if with_symbols else ""))
+            checks["HEX with symbols" if with_symbols else "HEX"] += 1
+        r = run("hex2load", "prog.hex", "prog.bin")
+        if r.returncode != 0:
+            fail(i, "hex2load refused Tolvo's HEX file", r)
+        r = run("tolvodis", "defs.inc", "prog.bin")
+        if r.returncode != 0:
+            fail(i, "tolvodis refused the load image", r)
+        exec_address = re.search(r"hex2load -e (0x[0-9A-F]{4})", r.stdout).group(1)
+        with open("image.asm", "w") as f:
+            f.write(r.stdout)
+        r = run("Tolvo", "-Oimage.hex", "image.asm")
+        if r.returncode != 0:
+            fail(i, "tolvodis' source of the load image does not assemble", r)
+        r = run("hex2load", "-e", exec_address, "image.hex", "again.bin")
+        if r.returncode != 0:
+            fail(i, "hex2load refused the HEX file of the load image's source", r)
+        if open("prog.bin", "rb").read() != open("again.bin", "rb").read():
+            fail(i, "the load image differs after the round trip")
+        checks["load image"] += 1
+    for what, n in checks.items():
+        print("%s: %d programs, the same bytes again" % (what, n))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,289 @@
+// The run of tolvodis: the command line, the definitions, the input, the
+// symbol file, the source on standard output.
+#include "tolvodis/tolvodis.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "asmcore/core.h"
+#include "common/end_run.h"
+#include "common/fail.h"
+#include "common/help.h"
+#include "common/notes.h"
+#include "common/out_file.h"
+#include "common/parse_number.h"
+#include "common/reset_state.h"
+#include "formats/load_image.h"
+
+namespace tolvodis {
+
+TolvodisState state;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tolvodis [-Idir]... [-Aaddr] [-sSYMFILE] DEFINITIONS INPUT\n"
+    "Writes on standard output a Tolvo source that assembles to the bytes of\n"
+    "INPUT, an Intel HEX file or a load image, decoded with the instructions\n"
+    "(dm) of the Tolvo source DEFINITIONS, which the source includes.\n"
+    "  -Idir      look for files DEFINITIONS includes in dir, as Tolvo does\n"
+    "  -Aaddr     read INPUT as raw bytes loaded at addr (decimal, 0x8000 or\n"
+    "             8000h)\n"
+    "  -sSYMFILE  name the labels as the symbol file of Tolvo -S does\n"
+    "Its own messages go to standard error; the status is 0 after a complete\n"
+    "run, 1 after an error.\n";
+
+constexpr common::ProgramHelp kHelp = {"tolvodis", kUsage, true};
+
+// The value of an option: the rest of argv[i], else the next argument.
+const char* OptionValue(int argc, char** argv, int& i) {
+  if (argv[i][2] != '\0') return argv[i] + 2;
+  if (i + 1 < argc) return argv[++i];
+  common::Fail(1, "tolvodis: -%c needs a value\n%s", argv[i][1], kUsage);
+}
+
+void ParseCommandLine(int argc, char** argv) {
+  std::vector<const char*> names;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+      if (std::strcmp(arg, "--") == 0) {
+        optionsEnded = true;
+      } else if (common::AsksForHelp(arg, kHelp)) {
+        common::AnswerHelp(kHelp);
+      } else if (arg[1] == 'I') {
+        state.includeFolders.emplace_back(OptionValue(argc, argv, i));
+      } else if (arg[1] == 'A') {
+        const char* text = OptionValue(argc, argv, i);
+        std::uint32_t value = 0;
+        if (!common::ParseNumber(text, formats::kHexAddressSpace - 1, value))
+          common::Fail(1, "tolvodis: -A %s: not a number from 0 to 0xFFFF\n%s", text, kUsage);
+        state.raw = true;
+        state.rawAddress = static_cast<std::uint16_t>(value);
+      } else if (arg[1] == 's') {
+        state.symbolFile = OptionValue(argc, argv, i);
+      } else {
+        common::Fail(1, "tolvodis: unknown option %s\n%s", arg, kUsage);
+      }
+      continue;
+    }
+    names.push_back(arg);
+  }
+  if (names.size() != 2) common::Fail(1, "%s", kUsage);
+  state.definitionsName = names[0];
+  state.inputName = names[1];
+}
+
+// ---- The input --------------------------------------------------------------
+
+[[noreturn]] void FailOn(const char* what, const char* name, int error) {
+  common::Fail(1, "tolvodis: cannot %s %s: %s\n", what, name, std::strerror(error));
+}
+
+void ReadHex() {
+  const char* name = state.inputName.c_str();
+  formats::HexProblem problem;
+  formats::HexImageRules rules;
+  rules.laterByteWins = true;
+  if (!formats::ReadHexFile(name, state.hex, problem, rules)) {
+    if (problem.fault == formats::HexFault::kOpenFailed) FailOn("open", name, problem.error);
+    if (problem.fault == formats::HexFault::kReadFailed) FailOn("read", name, problem.error);
+    const std::string why = formats::DescribeHexProblem(problem);
+    common::Fail(1, "tolvodis: %s:%lu: %s\n", name, static_cast<unsigned long>(problem.line), why.c_str());
+  }
+  Image& image = state.image;
+  image.kind = InputKind::kHex;
+  for (std::uint32_t a = 0; a < formats::kHexAddressSpace; ++a) {
+    if (state.hex.givenOn[a] == 0) continue;
+    image.present[a] = true;
+    image.byte[a] = state.hex.byte[a];
+  }
+}
+
+// Why a file that begins with ':' is no Intel HEX, for the message that
+// refuses it as a load image.
+std::string WhyNotHex(const char* name) {
+  formats::HexProblem problem;
+  formats::ReadHexFile(name, state.hex, problem);
+  if (problem.fault == formats::HexFault::kNone) return std::string();
+  const std::string why = formats::DescribeHexProblem(problem);
+  return "tolvodis: " + std::string(name) + ":" + std::to_string(problem.line) + ": " + why +
+         " (so it is read as a load image)\n";
+}
+
+void ReadBytes(formats::LoadImageReader& reader, std::string& bytes) {
+  for (int c = reader.ReadByte(); c != formats::kEndOfImage; c = reader.ReadByte()) {
+    bytes += static_cast<char>(c);
+    if (bytes.size() > formats::kHexAddressSpace + formats::kLoadImageHeaderSize) break;
+  }
+  if (reader.ReadError() != 0) FailOn("read", state.inputName.c_str(), reader.ReadError());
+}
+
+void ReadInput() {
+  const char* name = state.inputName.c_str();
+  formats::LoadImageReader reader;
+  if (!reader.Open(name)) FailOn("open", name, reader.OpenError());
+  if (!state.raw && reader.IsIntelHex()) {
+    reader.Close();
+    ReadHex();
+    return;
+  }
+  std::string bytes;
+  ReadBytes(reader, bytes);
+  reader.Close();
+  Image& image = state.image;
+  std::uint16_t address = state.rawAddress;
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  if (state.raw) {
+    image.kind = InputKind::kRaw;
+    if (size + address > formats::kHexAddressSpace)
+      common::Fail(1, "tolvodis: %s: %zu bytes loaded at %04X run above FFFF\n", name, size,
+                   static_cast<unsigned>(address));
+  } else {
+    image.kind = InputKind::kLoadImage;
+    const std::string notHex = !bytes.empty() && bytes[0] == ':' ? WhyNotHex(name) : std::string();
+    if (size < formats::kLoadImageHeaderSize)
+      common::Fail(1, "%stolvodis: %s: %zu bytes, shorter than the %zu-byte header of a load image\n",
+                   notHex.c_str(), name, size, formats::kLoadImageHeaderSize);
+    const formats::LoadImageHeader header = formats::DecodeHeader(reinterpret_cast<const std::uint8_t*>(data));
+    size -= formats::kLoadImageHeaderSize;
+    data += formats::kLoadImageHeaderSize;
+    if (size != header.size)
+      common::Fail(1, "%stolvodis: %s: the load image's header says 0x%04X program bytes, the file holds %s0x%04zX\n",
+                   notHex.c_str(), name, static_cast<unsigned>(header.size),
+                   size > formats::kMaxLoadImageSize ? "more than " : "", std::min<std::size_t>(size, 0xFFFF));
+    if (header.address + size > formats::kHexAddressSpace)
+      common::Fail(1, "tolvodis: %s: the load image's 0x%04zX bytes at %04X run above FFFF\n", name, size,
+                   static_cast<unsigned>(header.address));
+    address = header.address;
+    image.hasExec = true;
+    image.exec = header.exec;
+  }
+  image.loadAddress = address;
+  image.size = static_cast<std::uint32_t>(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    image.present[address + i] = true;
+    image.byte[address + i] = static_cast<std::uint8_t>(data[i]);
+  }
+}
+
+// ---- The symbol file ------------------------------------------------------
+
+void ReadSymbols() {
+  const char* name = state.symbolFile.c_str();
+  std::FILE* file = common::OpenInput(name, "rb");
+  if (file == nullptr) FailOn("open", name, errno);
+  if (!common::NoteInput(name, fileno(file))) {
+    std::fclose(file);
+    common::EndRun(1);
+  }
+  std::string text;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) FailOn("read", name, error);
+  unsigned long lineNumber = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    // NAME VALUE FILE:LINE
+    const std::size_t blank = line.find(' ');
+    bool good = blank != std::string::npos && blank > 0 && line.size() >= blank + 6;
+    std::uint32_t value = 0;
+    if (good) {
+      const std::string digits = line.substr(blank + 1, 4);
+      good = line.size() == blank + 5 || line[blank + 5] == ' ';
+      for (char c : digits) good = good && common::HexDigitValue(c) >= 0;
+      if (good) value = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    }
+    if (!good)
+      common::Fail(1, "tolvodis: %s:%lu: not a line NAME VALUE FILE:LINE of a symbol file\n", name, lineNumber);
+    state.symbols.push_back({line.substr(0, blank), static_cast<std::uint16_t>(value)});
+  }
+}
+
+// ---- The source -------------------------------------------------------------
+
+// A file name as a comment shows it: its control characters as '?'.
+std::string Shown(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string Header() {
+  const Image& image = state.image;
+  char text[512];
+  const std::string input = Shown(state.inputName);
+  std::string header = "; tolvodis: " + input;
+  switch (image.kind) {
+    case InputKind::kHex: {
+      std::uint32_t given = 0;
+      for (std::uint32_t a = 0; a < formats::kHexAddressSpace; ++a) given += image.present[a] ? 1 : 0;
+      std::snprintf(text, sizeof text, ", Intel HEX, %lu bytes given\n", static_cast<unsigned long>(given));
+      header += text;
+      break;
+    }
+    case InputKind::kLoadImage:
+      std::snprintf(text, sizeof text, ", a load image: size 0x%04X, address 0x%04X, exec 0x%04X\n",
+                    static_cast<unsigned>(image.size), static_cast<unsigned>(image.loadAddress),
+                    static_cast<unsigned>(image.exec));
+      header += text;
+      std::snprintf(text, sizeof text, "; rebuilt from this source's A.HEX by: hex2load -e 0x%04X A.HEX ",
+                    static_cast<unsigned>(image.exec));
+      header += text + input + "\n";
+      break;
+    case InputKind::kRaw:
+      std::snprintf(text, sizeof text, ", raw bytes: 0x%04X at 0x%04X\n", static_cast<unsigned>(image.size),
+                    static_cast<unsigned>(image.loadAddress));
+      header += text;
+      break;
+  }
+  return header;
+}
+
+}  // namespace
+
+void ResetTolvodis() {
+  asmcore::ResetCore();  // the definitions reader's files, when a fault ended it
+  common::ResetState(state);
+  ResetImage(state.image);
+}
+
+int RunTolvodis(int argc, char** argv) {
+  ResetTolvodis();
+  common::AnswerHelpOrVersion(argc, argv, kHelp);
+  ParseCommandLine(argc, argv);
+  state.definitions = asmcore::ReadDefinitions(state.definitionsName, state.includeFolders);
+  ReadInput();
+  if (!state.symbolFile.empty()) ReadSymbols();
+  std::vector<std::string> conflicts;
+  BuildOpcodeTable(state.definitions.instructions, &conflicts);
+  for (const std::string& line : conflicts) common::Note("%s", line.c_str());
+  Program program;
+  program.instructions = &state.definitions.instructions;
+  program.reservedNames = &state.definitions.names;
+  program.image = &state.image;
+  program.symbols = state.symbolFile.empty() ? nullptr : &state.symbols;
+  program.definitionsName = state.definitionsName;
+  program.header = Header();
+  std::string why;
+  if (!Disassemble(program, state.source, why)) common::Fail(1, "tolvodis: %s: %s\n", state.definitionsName.c_str(), why.c_str());
+  std::fwrite(state.source.data(), 1, state.source.size(), stdout);
+  common::EndRun(0);
+}
+
+}  // namespace tolvodis
