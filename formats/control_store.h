@@ -19,7 +19,9 @@ struct WordField {
   bool control;      // a single-bit control, active low (rests at 1)
 };
 
-constexpr WordField kWordFields[] = {
+// inline: one table for the whole program, so a field is one object (kNadr
+// below refers to it, and readers compare fields by address).
+inline constexpr WordField kWordFields[] = {
     {"reg", 0, 0x1F, false}, {"fun", 5, 0x1F, false}, {"rm", 10, 1, true},
     {"wm", 11, 1, true},     {"rr", 12, 1, true},     {"wr", 13, 1, true},
     {"ra", 14, 1, true},     {"wi", 15, 1, true},     {"nadr", 16, 0x3F, false},

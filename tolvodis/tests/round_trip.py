@@ -13,7 +13,10 @@ of it, through tolvodis, Tolvo and hex2load -e, the same image again.
 Usage: round_trip.py COUNT [SEED]; run in an empty folder with the programs
 on PATH. Prints one line per kind of check; status 1 at the first mismatch.
 """
+import concurrent.futures
+import os
 import random
+import shutil
 import re
 import subprocess
 import sys
@@ -129,60 +132,82 @@ def generate(rng):
     return "\n".join(defs) + "\n", "\n".join(lines) + "\n"
 
 
+class Failed(Exception):
+    """A program that did not come back, with what was seen."""
+
+
 def fail(i, what, result=None):
-    print("program %d: %s" % (i, what))
+    text = "program %d: %s" % (i, what)
     if result is not None:
-        print(result.stdout[-2000:], result.stderr[-2000:])
-    sys.exit(1)
+        text += "\n" + result.stdout[-2000:] + " " + result.stderr[-2000:]
+    raise Failed(text)
+
+
+def round_trip(i, defs, body, folder):
+    """Program i through Tolvo, tolvodis, Tolvo and hex2load in folder of its own."""
+    os.makedirs(folder, exist_ok=True)
+    path = lambda name: os.path.join(folder, name)
+    def run_in(*args):
+        return subprocess.run(args, capture_output=True, text=True, cwd=folder)
+    with open(path("defs.inc"), "w") as f:
+        f.write(defs)
+    with open(path("prog.asm"), "w") as f:
+        f.write(body)
+    r = run_in("Tolvo", "-Sprog.sym", "-Oprog.hex", "prog.asm")
+    if r.returncode != 0:
+        fail(i, "the generated program does not assemble", r)
+    original = hex_bytes(path("prog.hex"))
+    for with_symbols in (False, True):
+        args = ["tolvodis"] + (["-sprog.sym"] if with_symbols else []) + ["defs.inc", "prog.hex"]
+        r = run_in(*args)
+        if r.returncode != 0:
+            fail(i, "tolvodis refused the HEX file", r)
+        with open(path("back.asm"), "w") as f:
+            f.write(r.stdout)
+        r = run_in("Tolvo", "-Oback.hex", "back.asm")
+        if r.returncode != 0:
+            fail(i, "tolvodis' source does not assemble", r)
+        if hex_bytes(path("back.hex")) != original:
+            fail(i, "the bytes differ after the round trip%s" % (" with symbols" if with_symbols else ""))
+    r = run_in("hex2load", "prog.hex", "prog.bin")
+    if r.returncode != 0:
+        fail(i, "hex2load refused Tolvo's HEX file", r)
+    r = run_in("tolvodis", "defs.inc", "prog.bin")
+    if r.returncode != 0:
+        fail(i, "tolvodis refused the load image", r)
+    exec_address = re.search(r"hex2load -e (0x[0-9A-F]{4})", r.stdout).group(1)
+    with open(path("image.asm"), "w") as f:
+        f.write(r.stdout)
+    r = run_in("Tolvo", "-Oimage.hex", "image.asm")
+    if r.returncode != 0:
+        fail(i, "tolvodis' source of the load image does not assemble", r)
+    r = run_in("hex2load", "-e", exec_address, "image.hex", "again.bin")
+    if r.returncode != 0:
+        fail(i, "hex2load refused the HEX file of the load image's source", r)
+    if open(path("prog.bin"), "rb").read() != open(path("again.bin"), "rb").read():
+        fail(i, "the load image differs after the round trip")
+    shutil.rmtree(folder)
 
 
 def main():
     count = int(sys.argv[1])
     rng = random.Random(int(sys.argv[2]) if len(sys.argv) > 2 else 22)
-    checks = {"HEX": 0, "HEX with symbols": 0, "load image": 0}
-    for i in range(count):
-        defs, body = generate(rng)
-        with open("defs.inc", "w") as f:
-            f.write(defs)
-        with open("prog.asm", "w") as f:
-            f.write(body)
-        r = run("Tolvo", "-Sprog.sym", "-Oprog.hex", "prog.asm")
-        if r.returncode != 0:
-            fail(i, "the generated program does not assemble", r)
-        original = hex_bytes("prog.hex")
-        for with_symbols in (False, True):
-            args = ["tolvodis"] + (["-sprog.sym"] if with_symbols else []) + ["defs.inc", "prog.hex"]
-            r = run(*args)
-            if r.returncode != 0:
-                fail(i, "tolvodis refused the HEX file", r)
-            with open("back.asm", "w") as f:
-                f.write(r.stdout)
-            r = run("Tolvo", "-Oback.hex", "back.asm")
-            if r.returncode != 0:
-                fail(i, "tolvodis' source does not assemble", r)
-            if hex_bytes("back.hex") != original:
-                fail(i, "the bytes differ after the round trip%s" % (" with symbols" if with_symbols else ""))
-            checks["HEX with symbols" if with_symbols else "HEX"] += 1
-        r = run("hex2load", "prog.hex", "prog.bin")
-        if r.returncode != 0:
-            fail(i, "hex2load refused Tolvo's HEX file", r)
-        r = run("tolvodis", "defs.inc", "prog.bin")
-        if r.returncode != 0:
-            fail(i, "tolvodis refused the load image", r)
-        exec_address = re.search(r"hex2load -e (0x[0-9A-F]{4})", r.stdout).group(1)
-        with open("image.asm", "w") as f:
-            f.write(r.stdout)
-        r = run("Tolvo", "-Oimage.hex", "image.asm")
-        if r.returncode != 0:
-            fail(i, "tolvodis' source of the load image does not assemble", r)
-        r = run("hex2load", "-e", exec_address, "image.hex", "again.bin")
-        if r.returncode != 0:
-            fail(i, "hex2load refused the HEX file of the load image's source", r)
-        if open("prog.bin", "rb").read() != open("again.bin", "rb").read():
-            fail(i, "the load image differs after the round trip")
-        checks["load image"] += 1
-    for what, n in checks.items():
-        print("%s: %d programs, the same bytes again" % (what, n))
+    # The programs are drawn one after the other, so they do not depend on
+    # how many are checked at once; each is checked in a folder of its own.
+    programs = [generate(rng) for _ in range(count)]
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        jobs = [pool.submit(round_trip, i, defs, body, "p%d" % i) for i, (defs, body) in enumerate(programs)]
+        for job in jobs:
+            try:
+                job.result()
+            except Failed as e:
+                failures.append(str(e))
+    if failures:
+        print(failures[0])
+        sys.exit(1)
+    for what in ("HEX", "HEX with symbols", "load image"):
+        print("%s: %d programs, the same bytes again" % (what, count))
 
 
 if __name__ == "__main__":
