@@ -216,7 +216,6 @@ struct RunInput {
   std::string name;
 };
 
-const char* Program() { return ProgramName(); }
 
 }  // namespace
 
@@ -249,7 +248,7 @@ struct RunFiles {
     for (Output& o : outputs) {
       if (o.file) o.file->Abandon();
     }
-    std::printf("%s: %s %s is the same file as %s %s; not written\n", Program(), what, first.c_str(), how,
+    std::printf("%s: %s %s is the same file as %s %s; not written\n", ProgramName(), what, first.c_str(), how,
                 second.c_str());
     errno = EEXIST;
     return false;

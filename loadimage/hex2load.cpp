@@ -35,7 +35,7 @@ constexpr common::ProgramHelp kHelp = {"hex2load", kUsage, true};
 // the reason and the usage text.
 std::uint32_t OptionValue(int argc, char** argv, int& i, std::uint32_t max) {
   const char option = argv[i][1];
-  const char* text = argv[i][2] != '\0' ? argv[i] + 2 : (i + 1 < argc ? argv[++i] : nullptr);
+  const char* text = common::OptionText(argc, argv, i);
   std::uint32_t value = 0;
   if (text == nullptr) common::Fail(1, "hex2load: -%c needs a value\n%s", option, kUsage);
   if (!ParseNumber(text, max, value)) {

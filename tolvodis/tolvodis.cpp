@@ -41,9 +41,9 @@ constexpr common::ProgramHelp kHelp = {"tolvodis", kUsage, true};
 
 // The value of an option: the rest of argv[i], else the next argument.
 const char* OptionValue(int argc, char** argv, int& i) {
-  if (argv[i][2] != '\0') return argv[i] + 2;
-  if (i + 1 < argc) return argv[++i];
-  common::Fail(1, "tolvodis: -%c needs a value\n%s", argv[i][1], kUsage);
+  const char option = argv[i][1];
+  if (const char* text = common::OptionText(argc, argv, i)) return text;
+  common::Fail(1, "tolvodis: -%c needs a value\n%s", option, kUsage);
 }
 
 void ParseCommandLine(int argc, char** argv) {
