@@ -4,11 +4,11 @@
 // export through -o (a test before burning should take well under 50 ms).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "child_run.h"
+#include "object_file.h"
 #include "romcheck/export.h"
 #include "romcheck/romcheck.h"
 
@@ -50,9 +50,6 @@ BENCHMARK_CAPTURE(BM_ExportProgramOnObjectFile, logisim, "logisim")->Unit(benchm
 int main(int argc, char** argv) {
   return bench::RunInScratchFolder(argc, argv, "romcheck_export_bench", [](const std::string& scratch) {
     folder = scratch;
-    std::FILE* file = std::fopen((folder + "/A.ZEP").c_str(), "w");
-    if (!file) return false;
-    for (int a = 0; a < romcheck::kStoreWords; ++a) std::fprintf(file, "%04X %06X\n", a, kWords[a]);
-    return std::fclose(file) == 0;
+    return bench::WriteObjectFile(folder + "/A.ZEP", kWords.data(), romcheck::kStoreWords);
   });
 }

@@ -4,11 +4,11 @@
 // the whole program reading the store from its object file.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "child_run.h"
+#include "object_file.h"
 #include "romcheck/lint.h"
 
 namespace {
@@ -77,9 +77,6 @@ BENCHMARK(BM_LintProgramOnObjectFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return bench::RunInScratchFolder(argc, argv, "romcheck_lint_bench", [](const std::string& scratch) {
     folder = scratch;
-    std::FILE* file = std::fopen((folder + "/A.ZEP").c_str(), "w");
-    if (!file) return false;
-    for (int a = 0; a < romcheck::kStoreWords; ++a) std::fprintf(file, "%04X %06X\n", a, kClean.word[a]);
-    return std::fclose(file) == 0;
+    return bench::WriteObjectFile(folder + "/A.ZEP", kClean.word.data(), romcheck::kStoreWords);
   });
 }

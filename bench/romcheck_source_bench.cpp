@@ -8,6 +8,7 @@
 #include <string>
 
 #include "child_run.h"
+#include "object_file.h"
 #include "romcheck/source.h"
 
 namespace {
@@ -66,10 +67,7 @@ bool WriteImage(const std::string& name, int lane) {
 int main(int argc, char** argv) {
   return bench::RunInScratchFolder(argc, argv, "romcheck_source_bench", [](const std::string& scratch) {
     folder = scratch;
-    std::FILE* file = std::fopen((folder + "/A.ZEP").c_str(), "w");
-    if (!file) return false;
-    for (int a = 0; a < romcheck::kStoreWords; ++a) std::fprintf(file, "%04X %06X\n", a, kFull.word[a]);
-    return std::fclose(file) == 0 && WriteImage("ROM1.BIN", 0) && WriteImage("ROM2.BIN", 1) &&
+    return bench::WriteObjectFile(folder + "/A.ZEP", kFull.word.data(), romcheck::kStoreWords) && WriteImage("ROM1.BIN", 0) && WriteImage("ROM2.BIN", 1) &&
            WriteImage("ROM3.BIN", 2);
   });
 }
