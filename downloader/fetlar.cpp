@@ -107,7 +107,7 @@ int RunDownload(const DownloadSteps& program, int argc, char** argv) {
   program.resetState();
   common::AnswerHelpOrVersion(argc, argv, program.help);
   common::SetRunFinish(FinishDownloadRun);
-  if (program.beforeDownload != nullptr && !program.beforeDownload()) common::EndRun(1);
+  if (program.beforeDownload != nullptr) program.beforeDownload();
   fetlar.finish = program.finish;
   std::printf("DownLoad program from PC to Tarvex board  Ver %s\n", kVersion);
 

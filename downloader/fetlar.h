@@ -46,8 +46,9 @@ struct DownloadSteps {
   common::ProgramHelp help;  // what --help and --version answer
   void (*resetState)();      // the program's reset procedure (ResetFetlar at least)
   // After --help, before the first line: reads what the program needs of
-  // its environment; false ends the run with status 1. May be null.
-  bool (*beforeDownload)();
+  // its environment, ending the run itself on a value it cannot take. May
+  // be null.
+  void (*beforeDownload)();
   OpenPortFn openPort;
   // The program's last step of a run, called once when the run ends (by
   // common::EndRun, through FinishDownloadRun) with the status the run ends

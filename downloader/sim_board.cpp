@@ -225,15 +225,15 @@ void ResetFetlarSim() {
 
 int RunFetlarSim(int argc, char** argv) { RunDownload(kFetlarSimSteps, argc, argv); }
 
-bool ReadBoardMode() {
+void ReadBoardMode() {
   const char* mode = std::getenv(kBoardModeVariable);
   if (mode == nullptr || mode[0] == '\0' || std::strcmp(mode, "answering") == 0) {
     simState.silent = false;
-    return true;
+    return;
   }
   if (std::strcmp(mode, "silent") == 0) {
     simState.silent = true;
-    return true;
+    return;
   }
   common::Fail(1, "FetlarSim: %s must be \"answering\" or \"silent\", not \"%s\"\n", kBoardModeVariable, mode);
 }

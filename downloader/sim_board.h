@@ -81,9 +81,9 @@ void ResetFetlarSim();
 // before the download and ends with FinishSimRun.
 [[noreturn]] int RunFetlarSim(int argc, char** argv);
 
-// Reads the board mode from the environment; false (with a message on
-// standard error) for a value it does not know.
-bool ReadBoardMode();
+// Reads the board mode from the environment; a value it does not know ends
+// the run with a message on standard error and status 1.
+void ReadBoardMode();
 
 // Gives the simulated board for set, moved to the port FETLAR_PORT names as
 // Fetlar moves it. Fits OpenPortFn.
