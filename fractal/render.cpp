@@ -82,6 +82,21 @@ int PeriodFor(const RowTally& tally, std::int32_t n, int longest) {
   return period;
 }
 
+bool GroupsPay(const RowTally& tally, std::int32_t n, bool groups) {
+  // Measured with AVX2: the lanes lose about a third of the steps they could
+  // make to their looks and refills, more on short orbits; groups lose the
+  // steps their pixels wait for the last of their neighbours. Groups go on
+  // while they make at most kGroupWasteTenths / 10 times the steps the
+  // counts need;
+  // lanes hand back to groups on a row of short escaping orbits.
+  constexpr std::int64_t kGroupWasteTenths = 13;
+  constexpr std::int64_t kShortOrbit = 32;
+  if (groups) return tally.laneSteps * 10 <= tally.counts * kGroupWasteTenths;
+  const std::int32_t escaped = tally.pixels - tally.stayed;
+  return escaped > 0 &&
+         tally.counts - static_cast<std::int64_t>(tally.stayed) * (n + 1) <= (kShortOrbit + 1) * escaped;
+}
+
 void RowScratch::Reserve(std::int32_t width) {
   const std::size_t room = static_cast<std::size_t>(width < 0 ? 0 : width) + kRestPadding;
   if (rest.size() >= room) return;
@@ -140,7 +155,10 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowSc
     }
   }
   if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
-  plan.quick = job.previous.quick && job.n > kQuickTests;
+  // Groups of neighbours take the row where no cycle is looked for and the
+  // row before says they pay; only the AVX2 renderer has them.
+  plan.groups = !wide && plan.looksPerCheckpoint == 0 && job.previous.groups;
+  plan.quick = !plan.groups && job.previous.quick && job.n > kQuickTests;
   RowOut lanesOut = out;
   if (plan.quick) {
     scratch.Reserve(job.width);
@@ -156,6 +174,7 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowSc
   // end within them. A row without them judges by its escaping orbits.
   constexpr std::int32_t kQuickShare = 16;
   constexpr std::int64_t kQuickMeanSteps = 64;
+  trail.groups = GroupsPay(tally, job.n, plan.groups);
   if (plan.quick) {
     trail.quick = static_cast<std::int64_t>(tally.quick) * kQuickShare >= tally.pixels;
   } else {

@@ -19,8 +19,10 @@ inline constexpr RenderPath kAllRenderPaths[] = {RenderPath::kScalar, RenderPath
 struct RowTrail {
   bool stayed = true;
   int period = 0;  // 0: from n alone
-  // Whether rows like it pay for quick tests first (see LookPlan).
+  // Whether rows like it pay for quick tests first, and for groups of
+  // neighbours (see LookPlan).
   bool quick = true;
+  bool groups = true;
 };
 
 // One row of the picture: the points (cx[i], cy) for i from 0 to width - 1.
@@ -88,6 +90,11 @@ struct LookPlan {
   // they are. Pays where many pixels escape early, costs a little where few
   // do. Only for n above kQuickTests.
   bool quick = false;
+  // Groups of neighbours instead of lanes: the AVX2 renderer then steps
+  // four vectors of neighbouring pixels together until all of them have
+  // escaped or made n steps, with no lane bookkeeping. Pays where
+  // neighbours escape at about the same test and no cycle is looked for.
+  bool groups = false;
 };
 
 inline constexpr int kLookPeriods[] = {4, 5, 6, 8, 12, 16, 24};
@@ -103,6 +110,9 @@ struct RowTally {
   std::int32_t stayed = 0;
   // Pixels that escaped within the quick tests, when the row had them.
   std::int32_t quick = 0;
+  // Steps made per pixel of the row, summed, when groups of neighbours
+  // rendered it.
+  std::int64_t laneSteps = 0;
 };
 
 inline constexpr std::int32_t kQuickTests = 6;
@@ -112,6 +122,11 @@ inline constexpr std::int32_t kQuickTests = 6;
 // periods for rows of longer ones, where fewer looks save more than the
 // pixels lose waiting in their lanes for the look after their end.
 int PeriodFor(const RowTally& tally, std::int32_t n, int longest);
+
+// Whether the row after the one tallied should be rendered in groups of
+// neighbours, judged by the steps its groups made when groups rendered it,
+// else by the length of its escaping orbits.
+bool GroupsPay(const RowTally& tally, std::int32_t n, bool groups);
 
 // The longest period of each vector renderer: longer ones measure slower
 // with AVX2.

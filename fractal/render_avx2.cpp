@@ -22,6 +22,11 @@ constexpr int kMasks = 1 << kLanes;
 // Vectors in flight in the quick tests: measured, three beat two, four and
 // five, whose state no longer fits the sixteen registers.
 constexpr int kQuickVectors = 3;
+// Vectors of a group of neighbours, and the steps between two looks at a
+// group: measured on the full set at n = 50, four vectors beat three and
+// two, and looks every one to four steps come within the noise.
+constexpr int kGroupVectors = 4;
+constexpr int kGroupLook = 2;
 
 // A lane's tally: its pixel's column in the upper 32 bits, its count in the
 // lower 32. A step that does not escape adds 1 (subtracts the all-ones mask).
@@ -380,6 +385,95 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   return rowTally;
 }
 
+// The row in groups of groupVectors vectors of four neighbours, each group
+// stepped until all its lanes have escaped or it has made n steps, looked at
+// every kGroupLook steps; a step past the n-th only finds counts above n,
+// which end as n + 1. The tally's laneSteps are the steps the groups made,
+// per pixel of the row. Where neighbours escape at about the same test, as on views of
+// short orbits, this wastes fewer steps than the lanes lose waiting for
+// their look and taking their refills.
+template <int groupVectors>
+RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
+  const int width = job.width;
+  const int n = job.n;
+  const double* const columnX = job.cx;
+  std::int32_t* const counts = out.counts;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
+  const __m256d th = _mm256_set1_pd(job.th);
+  const __m256d cy = _mm256_set1_pd(job.cy);
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i lastCount = _mm256_set1_epi64x(n + 1);
+  const __m256i laneNumber = _mm256_set_epi64x(3, 2, 1, 0);
+  RowTally rowTally;
+  __m256i countSum = _mm256_setzero_si256();
+  std::int64_t laneSteps = 0;
+  for (int at = 0; at < width; at += groupVectors * kLanes) {
+    __m256d c[groupVectors], x[groupVectors], y[groupVectors], on[groupVectors];
+    __m256i count[groupVectors], inRow[groupVectors];
+#pragma GCC unroll 8
+    for (int v = 0; v < groupVectors; ++v) {
+      const int left = width - at - v * kLanes;
+      inRow[v] = _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), laneNumber);
+      c[v] = _mm256_maskload_pd(columnX + (left > 0 ? at + v * kLanes : 0), inRow[v]);
+      x[v] = y[v] = zero;
+      count[v] = one;
+      on[v] = _mm256_castsi256_pd(inRow[v]);
+    }
+    int steps = 0;
+    do {
+#pragma GCC unroll 8
+      for (int s = 0; s < kGroupLook; ++s) {
+#pragma GCC unroll 8
+        for (int v = 0; v < groupVectors; ++v) StepAvx2(x[v], y[v], on[v], count[v], c[v], cy, th, two);
+      }
+      steps += kGroupLook;
+      __m256d left = on[0];
+#pragma GCC unroll 8
+      for (int v = 1; v < groupVectors; ++v) left = _mm256_or_pd(left, on[v]);
+      if (_mm256_testz_pd(left, left)) break;
+    } while (steps < n);
+    const int lanes = width - at < groupVectors * kLanes ? width - at : groupVectors * kLanes;
+    laneSteps += static_cast<std::int64_t>(steps) * lanes;
+#pragma GCC unroll 8
+    for (int v = 0; v < groupVectors; ++v) {
+      const int from = at + v * kLanes;
+      const __m256i capped = _mm256_and_si256(_mm256_min_epi32(count[v], lastCount), inRow[v]);
+      countSum = _mm256_add_epi64(countSum, capped);
+      rowTally.stayed += __builtin_popcount(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(capped, lastCount))));
+      alignas(32) long long laneCount[kLanes];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(laneCount), capped);
+      if (from + kLanes <= width) {
+        if (colourOf) {
+          const std::uint32_t bytes = colourOf[laneCount[0]] | colourOf[laneCount[1]] << 8 |
+                                      colourOf[laneCount[2]] << 16 |
+                                      static_cast<std::uint32_t>(colourOf[laneCount[3]]) << 24;
+          __builtin_memcpy(pixels + from, &bytes, sizeof bytes);
+        } else {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + from),
+                           _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(capped, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0))));
+        }
+      } else {
+        for (int lane = 0; from + lane < width; ++lane) {
+          if (colourOf) {
+            pixels[from + lane] = colourOf[laneCount[lane]];
+          } else {
+            counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
+          }
+        }
+      }
+    }
+  }
+  alignas(32) long long sums[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), countSum);
+  for (const long long sum : sums) rowTally.counts += sum;
+  rowTally.pixels = width;
+  rowTally.laneSteps = laneSteps;
+  return rowTally;
+}
+
 template <bool quick>
 RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   switch (plan.period) {
@@ -393,6 +487,7 @@ RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& o
 }  // namespace
 
 RowTally RenderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  if (plan.groups) return RenderRowGroups<kGroupVectors>(job, out);
   return plan.quick ? RenderRowQuick<true>(job, plan, out) : RenderRowQuick<false>(job, plan, out);
 }
 

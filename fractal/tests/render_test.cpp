@@ -39,10 +39,12 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
     std::vector<std::uint8_t> colourOf(static_cast<std::size_t>(lastCount) + 1);
     for (std::size_t c = 0; c < colourOf.size(); ++c) colourOf[c] = static_cast<std::uint8_t>(c * 37 + 11);
     // Every plan a row can get from the row before it.
-    std::vector<RowTrail> trails = {RowTrail{}, RowTrail{true, 0, false}};
+    std::vector<RowTrail> trails = {RowTrail{}, RowTrail{true, 0, false, false}, RowTrail{false, 0, false, true}};
     for (const int period : kLookPeriods) {
       for (const bool stayed : {true, false}) {
-        for (const bool quick : {true, false}) trails.push_back(RowTrail{stayed, period, quick});
+        for (const bool quick : {true, false}) {
+          for (const bool groups : {true, false}) trails.push_back(RowTrail{stayed, period, quick, groups});
+        }
       }
     }
     for (std::int32_t r = 0; r < view.vy; ++r) {
@@ -58,7 +60,7 @@ TEST_P(RenderPaths, EveryPixelMatchesTheDefinition) {
       for (const RowTrail& previous : trails) {
         SCOPED_TRACE("row " + std::to_string(r) + " after a row of period " + std::to_string(previous.period) +
                      (previous.stayed ? " with" : " without") + " pixels that stayed" +
-                     (previous.quick ? ", quick tests" : ""));
+                     (previous.quick ? ", quick tests" : "") + (previous.groups ? ", groups" : ""));
         RowJob job;
         job.cx = cx.data();
         job.width = view.vx;
