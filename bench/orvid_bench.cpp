@@ -1,7 +1,8 @@
 // Speed of Orvid on five views of 2000 x 2000 pixels: each row renderer side
 // by side with the scalar definition, the whole program as a user runs it
-// (one thread, and 1, 4 and all threads on one view), and the ceiling of
-// each vector instruction set this CPU has. Rates are contract z-updates per
+// (one thread, and 1, 4 and all threads on two views, beside as many
+// separate one-thread runs at once), and the ceiling of each vector
+// instruction set this CPU has. Rates are contract z-updates per
 // second: the updates the scalar definition makes, whatever a renderer
 // skips. The summary after the runs uses the median of the repetitions (run
 // with --benchmark_repetitions=N on a busy machine).
@@ -43,8 +44,8 @@ constexpr View kViews[] = {
     {"zoom n=5000", -0.74365, 0.13175, 1e-4, 1e-4, 5000},
     {"antenna n=1000", -2.0, -0.1, 0.3, 0.2, 1000},
 };
-// The view the thread counts are timed on.
-constexpr int kThreadView = 1;
+// The views the thread counts are timed on.
+constexpr int kThreadViews[] = {1, 2};
 
 struct Picture {
   std::vector<double> cx;
@@ -104,17 +105,18 @@ void BenchCeiling(benchmark::State& state, RenderPath path, int vectors) {
   if (sum != kCeilingSteps * lanes * vectors) state.SkipWithError("a ceiling lane escaped");
 }
 
-// The program timed: the one built beside the benchmark, or the one named by
-// ORVID_BENCH_PROGRAM (to time an older build in the same run).
-const char* ProgramPath() {
+// The programs timed: the one built beside the benchmark and, when
+// ORVID_BENCH_PROGRAM names one, that one too (an older build, say), in the
+// same run and in turn with it, so that both meet the same machine.
+const char* OtherProgram() {
   const char* other = std::getenv("ORVID_BENCH_PROGRAM");
-  return other && *other ? other : ORVID_PROGRAM;
+  return other && *other ? other : nullptr;
 }
 
 // Runs Orvid in folder with its standard output to /dev/null, as a user
 // would, without a shell in between, with ORVID_THREADS set to threads
 // (unset when empty). True when it exited with status 0.
-bool RunProgram(const char* folder, char* const* argv, const std::string& threads) {
+pid_t StartProgram(const char* program, const char* folder, char* const* argv, const std::string& threads) {
   std::vector<std::string> settings;
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("ORVID_THREADS=", 0) != 0) settings.push_back(*e);
@@ -124,40 +126,67 @@ bool RunProgram(const char* folder, char* const* argv, const std::string& thread
   for (std::string& s : settings) envp.push_back(s.data());
   envp.push_back(nullptr);
   const pid_t child = fork();
-  if (child < 0) return false;
   if (child == 0) {
     const int nowhere = open("/dev/null", O_WRONLY);
     if (chdir(folder) != 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(127);
-    execve(ProgramPath(), argv, envp.data());
+    execve(program, argv, envp.data());
     _exit(127);
   }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return child;
 }
 
-void BenchProgram(benchmark::State& state, int view, std::string threads) {
-  char folder[] = "/tmp/orvid_bench_XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+// True when the child exited with status 0.
+bool Succeeded(pid_t child) {
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The argument vector of Orvid for view.
+std::vector<std::string> ProgramArguments(int view) {
   auto real = [](double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value);
     return std::string(text);
   };
   const View& v = kViews[view];
-  std::vector<std::string> args = {"Orvid", real(v.x1), real(v.y1), real(v.wx), real(v.wy), real(kThreshold),
-                                   std::to_string(v.n), std::to_string(kSide), std::to_string(kSide), "16"};
+  return {"Orvid", real(v.x1), real(v.y1), real(v.wx), real(v.wy), real(kThreshold),
+          std::to_string(v.n), std::to_string(kSide), std::to_string(kSide), "16"};
+}
+
+// copies runs of program at once, each in a scratch folder of its own with
+// ORVID_THREADS set to threads (unset when empty); an iteration lasts until
+// the last of them has ended. One copy is the program as a user runs it;
+// N copies of one thread each show what N cores give at most, shared as
+// they are with whatever else runs on the machine.
+void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies) {
+  std::vector<std::string> folders;
+  for (int c = 0; c < copies; ++c) {
+    char folder[] = "/tmp/orvid_bench_XXXXXX";
+    if (!mkdtemp(folder)) {
+      state.SkipWithError("no temporary folder");
+      break;
+    }
+    folders.emplace_back(folder);
+  }
+  std::vector<std::string> args = ProgramArguments(view);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  for (auto _ : state) {
-    if (!RunProgram(folder, argv.data(), threads)) state.SkipWithError("Orvid failed");
+  std::vector<pid_t> children(folders.size());
+  if (static_cast<int>(folders.size()) == copies) {
+    for (auto _ : state) {
+      for (std::size_t c = 0; c < folders.size(); ++c) {
+        children[c] = StartProgram(program, folders[c].c_str(), argv.data(), threads);
+      }
+      bool ok = true;
+      for (const pid_t child : children) ok = Succeeded(child) && ok;
+      if (!ok) state.SkipWithError("Orvid failed");
+    }
   }
-  const std::string picture = std::string(folder) + "/a.bmp";
-  if (std::remove(picture.c_str()) != 0 || rmdir(folder) != 0) {
-    std::fputs("could not remove the temporary folder\n", stderr);
+  for (const std::string& folder : folders) {
+    const std::string picture = folder + "/a.bmp";
+    std::remove(picture.c_str());
+    if (rmdir(folder.c_str()) != 0) std::fputs("could not remove a temporary folder\n", stderr);
   }
 }
 
@@ -168,11 +197,36 @@ int UsableCores() {
   return CPU_COUNT(&set);
 }
 
+// The thread counts timed: 1, 4 and every usable core, each once; says on
+// standard error which it leaves out for want of cores.
+std::vector<int> ThreadCounts() {
+  const int cores = UsableCores();
+  std::vector<int> counts = {1};
+  if (cores >= 4) {
+    counts.push_back(4);
+  } else {
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "orvid_bench: 4 threads not timed: only %d usable cores\n", cores);
+    said = true;
+  }
+  if (cores != 1 && cores != 4) counts.push_back(cores);
+  return counts;
+}
+
 std::string RenderName(int view, RenderPath path) {
   return std::string("render/") + kViews[view].name + "/" + fractal::RenderPathName(path);
 }
-std::string ProgramName(int view) { return std::string("program/") + kViews[view].name; }
-std::string ThreadsName(int threads) { return "threads/" + std::to_string(threads); }
+// Names of the whole-program runs; other: of the program ORVID_BENCH_PROGRAM
+// names.
+std::string ProgramName(int view, bool other = false) {
+  return std::string(other ? "other/" : "program/") + kViews[view].name;
+}
+std::string ThreadsName(int view, int threads, bool other = false) {
+  return std::string(other ? "other-threads/" : "threads/") + kViews[view].name + "/" + std::to_string(threads);
+}
+std::string SeparateName(int view, int copies) {
+  return std::string("separate/") + kViews[view].name + "/" + std::to_string(copies);
+}
 std::string CeilingName(RenderPath path, int vectors) {
   return std::string("ceiling/") + fractal::RenderPathName(path) + "/vectors=" + std::to_string(vectors);
 }
@@ -245,16 +299,29 @@ void PrintSummary(const Reporter& reporter) {
     };
     for (RenderPath path : fractal::kAllRenderPaths) row(fractal::RenderPathName(path), reporter.Seconds(RenderName(view, path)), path);
     row("program", reporter.Seconds(ProgramName(view)), fractal::BestRenderPath());
+    row("other", reporter.Seconds(ProgramName(view, true)), fractal::BestRenderPath());
   }
-  const double one = reporter.Seconds(ThreadsName(1));
-  if (one != 0) {
-    std::printf("\nwhole program, %s, by ORVID_THREADS:\n", kViews[kThreadView].name);
-    std::printf("%-8s %12s %10s %12s\n", "threads", "G z-upd/s", "x 1", "x 1 / N");
-    for (const int threads : {1, 4, UsableCores()}) {
-      const double time = reporter.Seconds(ThreadsName(threads));
-      if (time == 0) continue;
-      std::printf("%-8d %12.3f %10.2f %12.2f\n", threads, static_cast<double>(pictures[kThreadView].updates) / time / 1e9,
-                  one / time, one / time / threads);
+  for (const int view : kThreadViews) {
+    const double updates = static_cast<double>(pictures[view].updates);
+    for (const bool other : {false, true}) {
+      const double one = reporter.Seconds(ThreadsName(view, 1, other));
+      if (one == 0) continue;
+      std::printf("\n%s, %s, by ORVID_THREADS (N separate runs: N copies of one thread at once):\n",
+                  other ? "other program" : "whole program", kViews[view].name);
+      std::printf("%-8s %12s %10s %14s %14s\n", "threads", "G z-upd/s", "x 1", "x 1 separate", "% separate");
+      for (const int threads : ThreadCounts()) {
+        const double time = reporter.Seconds(ThreadsName(view, threads, other));
+        if (time == 0) continue;
+        std::printf("%-8d %12.3f %10.2f", threads, updates / time / 1e9, one / time);
+        // N separate runs render N pictures in separate seconds: the share
+        // of that rate the threaded program reaches.
+        const double separate = reporter.Seconds(SeparateName(view, threads));
+        if (separate != 0) {
+          std::printf(" %14.2f %14.1f\n", threads * one / separate, 100 * separate / (threads * time));
+        } else {
+          std::printf(" %14s %14s\n", "-", "-");
+        }
+      }
     }
   }
 }
@@ -282,14 +349,31 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
-    benchmark::RegisterBenchmark(ProgramName(view).c_str(), BenchProgram, view, std::string())
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const bool other : {false, true}) {
+      const char* program = other ? OtherProgram() : ORVID_PROGRAM;
+      if (program == nullptr) continue;
+      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, std::string(), 1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
   }
-  for (const int threads : {1, 4, UsableCores()}) {
-    benchmark::RegisterBenchmark(ThreadsName(threads).c_str(), BenchProgram, kThreadView, std::to_string(threads))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  for (const int view : kThreadViews) {
+    for (const int threads : ThreadCounts()) {
+      for (const bool other : {false, true}) {
+        const char* program = other ? OtherProgram() : ORVID_PROGRAM;
+        if (program == nullptr) continue;
+        benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program, view,
+                                     std::to_string(threads), 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+      if (threads > 1) {
+        benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM, view,
+                                     std::string("1"), threads)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
   }
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
