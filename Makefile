@@ -20,7 +20,7 @@ DESTDIR ?=
 DEPS = programs
 TESTING =
 
-.PHONY: all configure test demo test-sanitize test-develop fuzz package install uninstall clean
+.PHONY: all configure test demo test-sanitize test-develop test-threads fuzz package install uninstall clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tarvex_programs
@@ -41,6 +41,15 @@ test-sanitize:
 # Everyday work: warnings as errors, AddressSanitizer and UBSan, every test.
 test-develop:
 	$(MAKE) test PRESET=develop BUILD=build-develop
+
+# The tests of Orvid's threads under ThreadSanitizer: its unit tests and its
+# cases (every thread count the tests try).
+test-threads: DEPS = programs tests
+test-threads:
+	@bash scripts/deps.sh $(DEPS)
+	cmake --preset threads -B build-threads $(CMAKE_FLAGS) > /dev/null
+	cmake --build build-threads -j $(JOBS) --target fractal_unit Orvid
+	ctest --test-dir build-threads --output-on-failure -j $(JOBS) -R '^(unit|cli)/fractal/'
 
 # Every libFuzzer harness for FUZZ_SECONDS each (skipped without clang++).
 fuzz:
