@@ -537,6 +537,22 @@ bool OutFile::Write(const void* data, std::size_t size) {
   return !failed_;
 }
 
+bool OutFile::WriteThrough(const void* data, std::size_t size) {
+  if (!Flush()) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t done = ::write(fileno(file_), bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      Fail(done < 0 ? errno : EIO);
+      return false;
+    }
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
 bool OutFile::Put(const char* text) { return Write(text, std::strlen(text)); }
 
 bool OutFile::Print(const char* format, ...) {

@@ -45,6 +45,10 @@ class OutFile {
   bool IsOpen() const { return file_ != nullptr; }
 
   bool Write(const void* data, std::size_t size);
+  // As Write, but hands the bytes to the operating system at once, after
+  // what the stream holds, with no copy into the stream's buffer: for large
+  // blocks.
+  bool WriteThrough(const void* data, std::size_t size);
   bool Put(const char* text);
   bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

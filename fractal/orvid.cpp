@@ -109,7 +109,12 @@ void PrepareRun() {
   orvid.stepY = orvid.wy / orvid.vy;
   orvid.columnX.resize(static_cast<std::size_t>(orvid.vx));
   for (int i = 0; i < orvid.vx; ++i) orvid.columnX[i] = i * orvid.stepX + orvid.x1;
-  orvid.rowPixels.assign(static_cast<std::size_t>(orvid.vx), 0);
+  // Rows of the file as they are written, each with its padding: as many
+  // as kBatchBytes hold, one on a terminal, where each row is shown at once.
+  const std::size_t stride = BmpRowStride(orvid.vx);
+  orvid.batchRows = ::isatty(STDOUT_FILENO) == 1 || stride >= kBatchBytes ? 1 : static_cast<int>(kBatchBytes / stride);
+  if (orvid.batchRows > orvid.vy) orvid.batchRows = orvid.vy;
+  orvid.batch.assign(stride * static_cast<std::size_t>(orvid.batchRows), 0);
   orvid.scratch.resize(1);
   orvid.scratch[0].Reserve(orvid.vx);
   const std::int32_t n = orvid.n;
@@ -185,16 +190,54 @@ int BandEnd(const RowHandoff& handoff, int band, int height) {
   return end < height ? end : height;
 }
 
-// Writes row r, the next one of the picture, and notes its progress line,
-// shown at once on a terminal, elsewhere with the rows of kProgressInterval.
-// False when the picture has failed.
-bool WriteRow(int r, const std::uint8_t* pixels) {
-  if (!WritePixelRow(orvid.picture, pixels, orvid.vx)) return false;
-  char line[kProgressLineSize];
-  std::snprintf(line, sizeof line, "y=%d\n", r);
-  orvid.progress += line;
+// Notes the progress lines of rows first to first + rows - 1, which are in
+// the file: shown at once on a terminal, elsewhere with the rows of
+// kProgressInterval. False when the picture has failed.
+bool NoteRows(int first, int rows) {
+  for (int r = first; r < first + rows; ++r) {
+    char line[kProgressLineSize];
+    std::snprintf(line, sizeof line, "y=%d\n", r);
+    orvid.progress += line;
+  }
   if (orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval) {
     return ShowProgress();
+  }
+  return true;
+}
+
+// Writes rows first to first + rows - 1, the next ones of the picture, from
+// pixels, width bytes a row, and notes their progress lines. Rows whose
+// padding is nothing go out in one write. False when the picture has
+// failed.
+bool WriteRows(int first, int rows, const std::uint8_t* pixels) {
+  const std::size_t width = static_cast<std::size_t>(orvid.vx);
+  if (BmpRowStride(orvid.vx) == width) {
+    if (!orvid.picture.WriteThrough(pixels, width * static_cast<std::size_t>(rows))) return false;
+  } else {
+    for (int r = 0; r < rows; ++r) {
+      if (!WritePixelRow(orvid.picture, pixels + width * static_cast<std::size_t>(r), orvid.vx)) return false;
+    }
+  }
+  return NoteRows(first, rows);
+}
+
+// The rows rendered on the run's own thread, each into the batch with its
+// padding, written a batch at a time, and sooner when their progress lines
+// are due. False when the picture has failed.
+bool RenderAndWriteRows(const PictureView& view) {
+  const std::size_t stride = BmpRowStride(orvid.vx);
+  RowTrail trail;
+  int first = 0;  // first row in the batch
+  for (int r = 0; r < view.height; ++r) {
+    const int inBatch = r - first;
+    RenderPixels(view, r, orvid.batch.data() + stride * static_cast<std::size_t>(inBatch), trail, orvid.scratch[0]);
+    const bool due = orvid.progressEachRow ||
+                     std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval;
+    if (inBatch + 1 == orvid.batchRows || r + 1 == view.height || due) {
+      if (!orvid.picture.WriteThrough(orvid.batch.data(), stride * static_cast<std::size_t>(inBatch + 1))) return false;
+      if (!NoteRows(first, inBatch + 1)) return false;
+      first = r + 1;
+    }
   }
   return true;
 }
@@ -390,7 +433,6 @@ void RenderBandHere(const PictureView& view, RowHandoff& handoff, int band, RowT
 // out of memory.
 Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
   const int slots = handoff.slots;
-  const std::size_t width = static_cast<std::size_t>(view.width);
   RowTrail trail;
   for (int band = 0; band < handoff.bands; ++band) {
     for (;;) {
@@ -407,18 +449,27 @@ Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
       handoff.bandReady.wait(hold, [&] { return handoff.outOfMemory || handoff.bandIn[band % slots] == band; });
       handoff.writerWaitsFor = -1;
     }
-    const std::uint8_t* pixels = handoff.Slot(band);
-    const int end = BandEnd(handoff, band, view.height);
-    for (int r = band * handoff.rowsPerBand; r < end; ++r, pixels += width) {
-      if (!WriteRow(r, pixels)) return Bands::kWriteFailed;
+    // This band and the ready ones after it that lie next to it in the
+    // slots go out together.
+    int last = band;
+    {
+      std::lock_guard<std::mutex> hold(handoff.lock);
+      while (last + 1 < handoff.bands && (last + 1) % slots != 0 && handoff.bandIn[(last + 1) % slots] == last + 1) {
+        ++last;
+      }
+    }
+    const int first = band * handoff.rowsPerBand;
+    if (!WriteRows(first, BandEnd(handoff, last, view.height) - first, handoff.Slot(band))) {
+      return Bands::kWriteFailed;
     }
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
-      handoff.written = band + 1;
+      handoff.written = last + 1;
       wake = handoff.renderersWaiting > 0;
     }
     if (wake) handoff.slotFree.notify_all();
+    band = last;
   }
   return Bands::kWritten;
 }
@@ -460,14 +511,9 @@ int RunOrvid(int argc, char** argv) {
   orvid.progressShown = std::chrono::steady_clock::now();
   const PictureView view = ViewOfRun();
   switch (RenderOnThreads(view)) {
-    case Bands::kNotStarted: {
-      RowTrail trail;
-      for (int r = 0; r < view.height; ++r) {
-        RenderPixels(view, r, orvid.rowPixels.data(), trail, orvid.scratch[0]);
-        if (!WriteRow(r, orvid.rowPixels.data())) common::FailDocumented(1, "%s", kWriteFailed);
-      }
+    case Bands::kNotStarted:
+      if (!RenderAndWriteRows(view)) common::FailDocumented(1, "%s", kWriteFailed);
       break;
-    }
     case Bands::kWritten: break;
     case Bands::kWriteFailed: common::FailDocumented(1, "%s", kWriteFailed);
     case Bands::kOutOfMemory: common::EndRunOutOfMemory();

@@ -34,6 +34,10 @@ inline constexpr std::size_t kBytesAhead = std::size_t{32} << 20;
 // Pixels of a band at least: a band is this many pixels' worth of whole
 // rows, at least one, so that narrow pictures do not hand over every row.
 inline constexpr int kBandPixels = 8192;
+// Bytes of rows the run's own thread renders before it writes them, when it
+// renders every row: large writes, which the stream hands to the kernel
+// without copying them.
+inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 // Rows rendered on several threads in bands of rowsPerBand rows, handed to
 // the one thread that writes them in order. Slot s holds the pixel bytes of
@@ -118,7 +122,10 @@ struct OrvidState {
   common::OutFile picture;
   std::vector<double> columnX;          // real part of c for each column
   std::vector<std::uint8_t> colourOf;   // pixel byte for each count 0 to n + 1
-  std::vector<std::uint8_t> rowPixels;  // pixel bytes of the current row
+  // Rows rendered on the run's own thread and not yet written, batchRows of
+  // them at most, each with its padding.
+  std::vector<std::uint8_t> batch;
+  int batchRows = 1;
   // Threads rendering the rows, from ORVID_THREADS: 1 renders them on the
   // run's own thread; more start one renderer fewer, and the run's thread
   // writes the rows and renders bands while the next one to write is not
