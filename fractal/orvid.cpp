@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
-#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -266,7 +266,7 @@ void RenderTakenBands(const RendererJob& job) {
     std::uint8_t* pixels = handoff.Slot(band);
     const int end = BandEnd(handoff, band, job.view.height);
     for (int r = band * handoff.rowsPerBand; r < end; ++r, pixels += width) {
-      RenderPixels(job.view, r, pixels, trail, job.rooms[job.index]);
+      RenderPixels(job.view, r, pixels, trail, *job.scratch);
     }
     bool wake = false;
     {
@@ -278,58 +278,15 @@ void RenderTakenBands(const RendererJob& job) {
   }
 }
 
-void* RenderBands(void* job);
-
-// Starts renderer t of the run's renderers, unless it is past the last.
-// Each starts on a processor of its own, the t-th after the one the run's
-// thread was on, among those the run may use: left to itself, the kernel
-// may first queue a new thread behind a busy one, where it waits for the
-// load balancer for milliseconds, which on a short picture is most of the
-// time. The renderer lets go of that processor as soon as it runs. False
-// when it could not start (no memory for its stack or its state), which
-// leaves its part of the tree out: fewer threads render the same rows.
-bool StartRenderer(const RendererJob& job, int t) {
-  if (t >= job.count) return false;
-  RendererThread& renderer = job.renderers[t];
-  renderer.job = RendererJob{job.view, job.handoff, job.renderers, job.rooms, t, job.count, job.cores};
-  const RunCores& cores = *job.cores;
-  pthread_attr_t placed;
-  bool isPlaced = false;
-  if (!cores.list.empty() && pthread_attr_init(&placed) == 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cores.list[(cores.first + 1 + static_cast<std::size_t>(t)) % cores.list.size()], &one);
-    isPlaced = pthread_attr_setaffinity_np(&placed, sizeof one, &one) == 0;
-    if (!isPlaced) pthread_attr_destroy(&placed);
-  }
-  int error = pthread_create(&renderer.thread, isPlaced ? &placed : nullptr, RenderBands, &renderer.job);
-  if (isPlaced) {
-    pthread_attr_destroy(&placed);
-    // A processor taken away meanwhile: start it anywhere.
-    if (error == EINVAL) error = pthread_create(&renderer.thread, nullptr, RenderBands, &renderer.job);
-  }
-  renderer.started = error == 0;
-  return renderer.started;
-}
-
-// One renderer thread, which never ends the run. It first starts renderers
-// 2t + 1 and 2t + 2 of the tree, so that starting them all takes a few
-// thread starts one after another rather than one per thread, and makes its
-// room for the picture's rows; it waits for the renderers it started before
-// it ends. Memory running out here is handed to the writer, which stops the
-// renderers and ends the run. Every renderer starts from the default
-// floating-point environment, whatever the thread that started it had, so
-// its pixels are those of the definition.
-void* RenderBands(void* started) {
-  const RendererJob& job = *static_cast<const RendererJob*>(started);
-  if (job.cores->isSet) ::sched_setaffinity(0, sizeof job.cores->set, &job.cores->set);
+// One renderer thread, which never ends the run: memory running out here
+// (nothing here allocates, but should something) is handed to the writer,
+// which stops the renderers and ends the run. Every renderer starts from the
+// default floating-point environment, whatever the thread that started it
+// had, so its pixels are those of the definition.
+void RenderBands(const RendererJob job) {
   common::OutOfMemoryThrows throws;
   std::fesetenv(FE_DFL_ENV);
-  const int first = 2 * job.index + 1;
-  StartRenderer(job, first);
-  StartRenderer(job, first + 1);
   try {
-    job.rooms[job.index].Reserve(job.view.width);
     RenderTakenBands(job);
   } catch (const std::bad_alloc&) {
     RowHandoff& handoff = *job.handoff;
@@ -341,28 +298,9 @@ void* RenderBands(void* started) {
     handoff.bandReady.notify_all();
     handoff.slotFree.notify_all();
   }
-  for (int c = first; c < first + 2 && c < job.count; ++c) {
-    if (job.renderers[c].started) pthread_join(job.renderers[c].thread, nullptr);
-  }
-  return nullptr;
 }
 
-// The processors the run may use, and where among them the run's thread is.
-void FindRunCores(RunCores& cores) {
-  cores = RunCores();
-  CPU_ZERO(&cores.set);
-  if (::sched_getaffinity(0, sizeof cores.set, &cores.set) != 0) return;
-  cores.isSet = true;
-  const int current = ::sched_getcpu();
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &cores.set)) continue;
-    if (cpu == current) cores.first = cores.list.size();
-    cores.list.push_back(cpu);
-  }
-}
-
-// Tells the renderers to stop and waits until they have: the first of them
-// waits for the others.
+// Tells the renderers to stop and waits until they have.
 void StopRenderers() {
   if (orvid.handoff) {
     {
@@ -371,15 +309,16 @@ void StopRenderers() {
     }
     orvid.handoff->slotFree.notify_all();
   }
-  if (!orvid.renderers.empty() && orvid.renderers[0].started) pthread_join(orvid.renderers[0].thread, nullptr);
+  for (std::thread& renderer : orvid.renderers) {
+    if (renderer.joinable()) renderer.join();
+  }
   orvid.renderers.clear();
 }
 
-// Starts the renderers of view, one fewer than the run's threads (the run's
-// thread renders too), at most one thread per band, as a tree from the
-// first. False when the first could not start: the run's own thread then
-// renders every row, with the same result. Memory running out for the band
-// slots throws std::bad_alloc (the caller holds common::OutOfMemoryThrows).
+// Starts the renderers of view, at most one per band, each with its job.
+// False when none could start: the run's own thread then renders every row,
+// with the same result. Memory running out for the band slots or the rooms
+// throws std::bad_alloc (the caller holds common::OutOfMemoryThrows).
 bool StartRenderers(const PictureView& view) {
   if (orvid.threads < 2) return false;
   const int rowsPerBand = view.width < kBandPixels ? kBandPixels / view.width : 1;
@@ -398,56 +337,37 @@ bool StartRenderers(const PictureView& view) {
   handoff.slots = slots;
   handoff.bandBytes = bandBytes;
   handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
-  // The run's thread renders too, with scratch[0].
-  const int renderers = threads - 1;
   orvid.scratch.resize(static_cast<std::size_t>(threads));
-  orvid.renderers.resize(static_cast<std::size_t>(renderers));
-  FindRunCores(orvid.cores);
-  const RendererJob root{view, &handoff, orvid.renderers.data(), orvid.scratch.data() + 1, 0, renderers,
-                         &orvid.cores};
-  if (StartRenderer(root, 0)) return true;
-  orvid.renderers.clear();
-  return false;
+  for (RowScratch& room : orvid.scratch) room.Reserve(view.width);
+  orvid.renderers.reserve(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) {
+    // A thread that cannot start, for want of memory for its stack or its
+    // state: fewer threads render the same rows.
+    try {
+      orvid.renderers.emplace_back(RenderBands, RendererJob{view, &handoff, &orvid.scratch[t]});
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  return !orvid.renderers.empty();
 }
 
 // How the rows given to renderer threads ended.
 enum class Bands { kNotStarted, kWritten, kWriteFailed, kOutOfMemory };
 
-// Renders band of view into its slot with the room and trail of the run's
-// thread and notes it as ready.
-void RenderBandHere(const PictureView& view, RowHandoff& handoff, int band, RowTrail& trail) {
-  std::uint8_t* pixels = handoff.Slot(band);
-  const std::size_t width = static_cast<std::size_t>(view.width);
-  const int end = BandEnd(handoff, band, view.height);
-  for (int r = band * handoff.rowsPerBand; r < end; ++r, pixels += width) {
-    RenderPixels(view, r, pixels, trail, orvid.scratch[0]);
-  }
-  std::lock_guard<std::mutex> hold(handoff.lock);
-  handoff.bandIn[band % handoff.slots] = band;
-}
-
 // Bands of view rendered by the renderers, written here row by row in order
-// as each band is ready; while the next band is not, this thread renders
-// one no renderer has taken, so that the run's threads are as many as
-// ORVID_THREADS asks for, each busy. Stops at a failed write or a renderer
-// out of memory.
+// as each band is ready; stops at a failed write or a renderer out of memory.
 Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
   const int slots = handoff.slots;
-  RowTrail trail;
   for (int band = 0; band < handoff.bands; ++band) {
-    for (;;) {
+    {
       std::unique_lock<std::mutex> hold(handoff.lock);
-      if (handoff.outOfMemory) return Bands::kOutOfMemory;
-      if (handoff.bandIn[band % slots] == band) break;
-      if (handoff.nextBand < handoff.bands && handoff.nextBand < handoff.written + slots) {
-        const int mine = handoff.nextBand++;
-        hold.unlock();
-        RenderBandHere(view, handoff, mine, trail);
-        continue;
-      }
       handoff.writerWaitsFor = band;
       handoff.bandReady.wait(hold, [&] { return handoff.outOfMemory || handoff.bandIn[band % slots] == band; });
       handoff.writerWaitsFor = -1;
+      if (handoff.outOfMemory) return Bands::kOutOfMemory;
     }
     // This band and the ready ones after it that lie next to it in the
     // slots go out together.

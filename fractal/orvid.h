@@ -9,10 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <pthread.h>
-#include <sched.h>
 
 #include "common/out_file.h"
 #include "formats/file_names.h"
@@ -78,38 +76,13 @@ struct PictureView {
   RenderPath path = RenderPath::kScalar;
 };
 
-// The processors the run may use (its affinity), in order, and the place in
-// that list of the one the run's thread was on when the renderers started.
-struct RunCores {
-  cpu_set_t set;
-  bool isSet = false;  // set holds the run's affinity
-  std::vector<int> list;
-  std::size_t first = 0;
-};
-
-struct RendererThread;
-
-// The job of renderer thread index of count: the view, the handoff its bands
-// of rows come through, the run's renderer threads and rooms (renderer t
-// renders with rooms[t] and starts renderers 2t + 1 and 2t + 2) and the
-// processors. All of it belongs to the run's thread and outlives the
-// renderers.
+// The job of one renderer thread, handed to it as it starts: the view, the
+// handoff its bands of rows come through and its own room. The handoff and
+// the room belong to the run's thread and outlive the renderer.
 struct RendererJob {
   PictureView view;
   RowHandoff* handoff = nullptr;
-  RendererThread* renderers = nullptr;
-  RowScratch* rooms = nullptr;
-  int index = 0;
-  int count = 0;
-  const RunCores* cores = nullptr;
-};
-
-// A renderer thread and its job, written by the thread that starts it and
-// read by the one that waits for it.
-struct RendererThread {
-  pthread_t thread{};
-  bool started = false;
-  RendererJob job;
+  RowScratch* scratch = nullptr;
 };
 
 // The renderer's whole state, one per run.
@@ -127,17 +100,15 @@ struct OrvidState {
   std::vector<std::uint8_t> batch;
   int batchRows = 1;
   // Threads rendering the rows, from ORVID_THREADS: 1 renders them on the
-  // run's own thread; more start one renderer fewer, and the run's thread
-  // writes the rows and renders bands while the next one to write is not
-  // ready.
+  // run's own thread; more start that many renderers, and the run's thread
+  // writes.
   int threads = 1;
   std::unique_ptr<RowHandoff> handoff;
-  std::vector<RendererThread> renderers;
-  RunCores cores;
-  // The renderers' room for the picture's width: renderer thread t makes
-  // scratch[t] before its first row and renders with it; the run's own
-  // thread makes scratch[0] before the rows and renders with it when it
-  // renders the rows itself. So rendering a row allocates nothing.
+  std::vector<std::thread> renderers;
+  // The renderers' room, made for the picture's width before a row is
+  // rendered: renderer thread t renders with scratch[t] (its job points at
+  // it), the run's own thread with scratch[0] when it renders the rows
+  // itself. So a renderer thread allocates nothing.
   std::vector<RowScratch> scratch;
   // Progress lines of rows that are complete but not yet handed to the
   // operating system, and when the last ones were shown. On a terminal
