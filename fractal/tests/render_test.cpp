@@ -179,6 +179,24 @@ TEST(LookPlan, PeriodFollowsTheOrbitsOfTheRowBefore) {
   }
 }
 
+TEST(LookPlan, GroupsFollowTheRowBefore) {
+  struct Case {
+    const char* what;
+    RowTally tally;  // counts, pixels, stayed, quick, laneSteps
+    bool groups;     // the row was rendered in groups
+    bool pay;
+  };
+  const Case cases[] = {
+      {"groups that wasted a fifth", {2000 * 10, 2000, 0, 0, 2000 * 12}, true, true},
+      {"groups that wasted half", {2000 * 10, 2000, 0, 0, 2000 * 15}, true, false},
+      {"groups of pixels that stayed", {2000 * 51, 2000, 2000, 0, 2000 * 52}, true, true},
+      {"lanes on orbits of 20 steps", {2000 * 21, 2000, 0, 0, 0}, false, true},
+      {"lanes on orbits of 100 steps", {2000 * 101, 2000, 0, 0, 0}, false, false},
+      {"lanes where no pixel escaped", {2000 * 51, 2000, 2000, 0, 0}, false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GroupsPay(c.tally, 50, c.groups), c.pay) << c.what;
+}
+
 TEST(RenderPath, BestPathIsSupported) {
   EXPECT_TRUE(RenderPathSupported(RenderPath::kScalar));
   EXPECT_TRUE(RenderPathSupported(BestRenderPath()));
