@@ -357,8 +357,9 @@ bool StartRenderers(const PictureView& view) {
 // How the rows given to renderer threads ended.
 enum class Bands { kNotStarted, kWritten, kWriteFailed, kOutOfMemory };
 
-// Bands of view rendered by the renderers, written here row by row in order
-// as each band is ready; stops at a failed write or a renderer out of memory.
+// Bands of view rendered by the renderers, written here in order as each
+// band is ready, together with the ready bands after it that lie next to it
+// in the slots; stops at a failed write or a renderer out of memory.
 Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
   const int slots = handoff.slots;
   for (int band = 0; band < handoff.bands; ++band) {

@@ -33,8 +33,8 @@ inline constexpr std::size_t kBytesAhead = std::size_t{32} << 20;
 // rows, at least one, so that narrow pictures do not hand over every row.
 inline constexpr int kBandPixels = 8192;
 // Bytes of rows the run's own thread renders before it writes them, when it
-// renders every row: large writes, which the stream hands to the kernel
-// without copying them.
+// renders every row: large writes, handed to the kernel straight from the
+// batch (common::OutFile::WriteThrough).
 inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 // Rows rendered on several threads in bands of rowsPerBand rows, handed to

@@ -87,8 +87,8 @@ bool GroupsPay(const RowTally& tally, std::int32_t n, bool groups) {
   // make to their looks and refills, more on short orbits; groups lose the
   // steps their pixels wait for the last of their neighbours. Groups go on
   // while they make at most kGroupWasteTenths / 10 times the steps the
-  // counts need;
-  // lanes hand back to groups on a row of short escaping orbits.
+  // counts need; lanes hand back to groups on a row of short escaping
+  // orbits.
   constexpr std::int64_t kGroupWasteTenths = 13;
   constexpr std::int64_t kShortOrbit = 32;
   if (groups) return tally.laneSteps * 10 <= tally.counts * kGroupWasteTenths;
