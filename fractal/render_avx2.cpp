@@ -4,7 +4,8 @@
 // the lanes need to be looked at only every few steps; finished lanes hand
 // their counts to a log and take the next pixels of the row through
 // permutations looked up by the mask of finished lanes, with no branch per
-// lane.
+// lane. Rows of short orbits, where neighbours escape together, go in groups
+// of sixteen neighbours instead, stepped together until all have escaped.
 // Built with -mavx2 -mpopcnt and reached only through RenderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
@@ -389,9 +390,9 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 // stepped until all its lanes have escaped or it has made n steps, looked at
 // every kGroupLook steps; a step past the n-th only finds counts above n,
 // which end as n + 1. The tally's laneSteps are the steps the groups made,
-// per pixel of the row. Where neighbours escape at about the same test, as on views of
-// short orbits, this wastes fewer steps than the lanes lose waiting for
-// their look and taking their refills.
+// per pixel of the row. Where neighbours escape at about the same test, as
+// on views of short orbits, this wastes fewer steps than the lanes lose
+// waiting for their look and taking their refills.
 template <int groupVectors>
 RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   const int width = job.width;
@@ -442,7 +443,8 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
       const int from = at + v * kLanes;
       const __m256i capped = _mm256_and_si256(_mm256_min_epi32(count[v], lastCount), inRow[v]);
       countSum = _mm256_add_epi64(countSum, capped);
-      rowTally.stayed += __builtin_popcount(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(capped, lastCount))));
+      const __m256i stayed = _mm256_cmpeq_epi64(capped, lastCount);
+      rowTally.stayed += __builtin_popcount(_mm256_movemask_pd(_mm256_castsi256_pd(stayed)));
       alignas(32) long long laneCount[kLanes];
       _mm256_store_si256(reinterpret_cast<__m256i*>(laneCount), capped);
       if (from + kLanes <= width) {
@@ -452,8 +454,9 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
                                       static_cast<std::uint32_t>(colourOf[laneCount[3]]) << 24;
           __builtin_memcpy(pixels + from, &bytes, sizeof bytes);
         } else {
+          const __m256i lowerHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + from),
-                           _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(capped, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0))));
+                           _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(capped, lowerHalves)));
         }
       } else {
         for (int lane = 0; from + lane < width; ++lane) {
