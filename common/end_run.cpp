@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "common/notes.h"
 #include "common/out_file.h"
@@ -26,6 +27,8 @@ namespace {
 EndRunHook endRunHook = ExitProcess;
 RunFinish runFinish = nullptr;
 const char* memoryText = nullptr;
+// The run ends because memory ran out: none of its outputs takes its name.
+bool memoryRanOut = false;
 
 void PrintMemoryText() {
   if (memoryText) {
@@ -53,6 +56,8 @@ thread_local bool outOfMemoryThrows = false;
     ~Ending() { ending = false; }  // a hook that throws leaves the handler ready for the next run
   } guard;
   PrintMemoryText();
+  // A file cut short for want of memory never replaces the one before it.
+  memoryRanOut = true;
   EndRun(1);
 }
 
@@ -69,11 +74,11 @@ thread_local bool outOfMemoryThrows = false;
     reason = e.what();
   } catch (...) {
   }
-  if (memory) {
-    PrintMemoryText();
-  } else {
-    std::printf("%s: cannot go on: %s\n", ProgramName(), reason);
-  }
+  // A run already ending for want of memory has said so.
+  const bool memorySaid = std::exchange(memoryRanOut, false);
+  if (!memorySaid && memory) PrintMemoryText();
+  if (!memorySaid && !memory) std::printf("%s: cannot go on: %s\n", ProgramName(), reason);
+  if (memorySaid || memory) AbandonOutputs();
   CommitOutputs();
   ForgetOutputs();
   ExitProcess(1);
@@ -125,6 +130,8 @@ void EndRun(int status) {
     runFinish = nullptr;
     status = finish(status);
   }
+  // After the run's own last step, which may write a file of its own.
+  if (std::exchange(memoryRanOut, false)) AbandonOutputs();
   if (!CommitOutputs() && status == 0) status = 1;
   ForgetOutputs();
   endRunHook(status);

@@ -36,8 +36,10 @@ void SetRunFinish(RunFinish finish);
 int CheckStandardOutput(int status, int trouble, const char* name = nullptr);
 
 // The message printed on standard output, as it stands, when memory runs
-// out; the run then ends with status 1 like after any error. Without one the
-// program's name and "out of memory" are printed.
+// out; the run then ends with status 1 like after any error, but none of its
+// outputs takes its name (common::AbandonOutputs), so every previous file
+// stays as it was. Without one the program's name and "out of memory" are
+// printed.
 void SetMemoryText(const char* text);
 
 // While one lives on a thread, memory running out on that thread throws

@@ -29,6 +29,7 @@
 //      │       a refusal (same file) ──────► temporary removed, old file kept
 //      ▼
 //   closed (waits for the run's end)
+//      │       memory runs out (also while writing) ► removed, old file kept
 //      │
 //      ▼
 //   CommitOutputs ── folders locked, signals held ──► renamed onto NAME
@@ -345,6 +346,18 @@ struct RunFiles {
     return true;
   }
 
+  // Abandons every output, open or closed, saying nothing.
+  void AbandonAll() {
+    for (int slot = 0; slot < kOutputSlots; ++slot) {
+      Output& o = outputs[slot];
+      if (o.file) {
+        o.file->Abandon();
+      } else if (o.closed) {
+        Drop(slot);
+      }
+    }
+  }
+
   // Removes the temporary of slot and forgets the output: its old file stays.
   void Drop(int slot) {
     Output& o = outputs[slot];
@@ -614,6 +627,8 @@ void OutFile::Abandon() {
   slot_ = -1;
   temporary_ = false;
 }
+
+void AbandonOutputs() { RunFiles::Get().AbandonAll(); }
 
 bool CheckOutput(const char* name) {
   RunFiles::Output place;

@@ -56,7 +56,8 @@ class OutFile {
   bool Flush();
 
   // Flushes and closes; false if this or any earlier operation failed. The
-  // bytes written so far take the file's name when the run ends all the same.
+  // bytes written so far take the file's name when the run ends all the same
+  // (unless it ends because memory ran out).
   bool Close();
 
  private:
@@ -105,5 +106,10 @@ bool CheckOutput(const char* name);
 // line on standard error) when one could not take its name. Called by EndRun before its hook; the inputs noted so far are
 // kept for the hook and forgotten when the next run notes its first input.
 bool CommitOutputs();
+
+// Abandons every output of the run, open or closed: their temporaries are
+// removed and the end of the run puts none in place, so every previous file
+// stays as it was. For a run that cannot finish its files (memory ran out).
+void AbandonOutputs();
 
 }  // namespace common
