@@ -43,13 +43,16 @@ test-develop:
 	$(MAKE) test PRESET=develop BUILD=build-develop
 
 # The tests of Orvid's threads under ThreadSanitizer: its unit tests and its
-# cases (every thread count the tests try).
+# cases (every thread count the tests try); skipped, saying why, where
+# programs built with it cannot run.
 test-threads: DEPS = programs tests
-test-threads:
-	@bash scripts/deps.sh $(DEPS)
-	cmake --preset threads -B build-threads $(CMAKE_FLAGS) > /dev/null
-	cmake --build build-threads -j $(JOBS) --target fractal_unit Orvid
-	ctest --test-dir build-threads --output-on-failure -j $(JOBS) -R '^(unit|cli)/fractal/'
+test-threads: PRESET = threads
+test-threads: BUILD = build-threads
+test-threads: configure
+	@if bash scripts/check_tsan.sh "$$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' $(BUILD)/CMakeCache.txt)"; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target fractal_unit Orvid && \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|cli)/fractal/'; \
+	fi
 
 # Every libFuzzer harness for FUZZ_SECONDS each (skipped without clang++).
 fuzz:
