@@ -92,6 +92,46 @@ inline __m256d Permute(__m256d v, __m256i indices) {
   return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), indices));
 }
 
+// Vectors v of a run of neighbours from column at: lane j of vector v takes
+// column at + 4 v + j, or none past the end of the row (inRow clear, point
+// 0, not on); every lane starts at z = 0 with count 1.
+template <int vectors>
+__attribute__((always_inline)) inline void StartNeighbours(const double* columnX, int width, int at, __m256d* c,
+                                                           __m256d* x, __m256d* y, __m256d* on, __m256i* count,
+                                                           __m256i* inRow) {
+  const __m256i laneNumber = _mm256_set_epi64x(3, 2, 1, 0);
+#pragma GCC unroll 8
+  for (int v = 0; v < vectors; ++v) {
+    const int left = width - at - v * kLanes;
+    inRow[v] = _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), laneNumber);
+    c[v] = _mm256_maskload_pd(columnX + (left > 0 ? at + v * kLanes : 0), inRow[v]);
+    x[v] = y[v] = _mm256_setzero_pd();
+    count[v] = _mm256_set1_epi64x(1);
+    on[v] = _mm256_castsi256_pd(inRow[v]);
+  }
+}
+
+// True when no lane of the vectors is still on.
+template <int vectors>
+__attribute__((always_inline)) inline bool AllEscaped(const __m256d* on) {
+  __m256d left = on[0];
+#pragma GCC unroll 8
+  for (int v = 1; v < vectors; ++v) left = _mm256_or_pd(left, on[v]);
+  return _mm256_testz_pd(left, left);
+}
+
+// Stores the counts of the lanes from column from up to the row's end into
+// out, as counts or as pixel bytes.
+inline void StoreLanes(const long long* laneCount, int from, int width, const RowOut& out) {
+  for (int lane = 0; lane < kLanes && from + lane < width; ++lane) {
+    if (out.colourOf) {
+      out.pixels[from + lane] = out.colourOf[laneCount[lane]];
+    } else {
+      out.counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
+    }
+  }
+}
+
 // The quick tests of every pixel of the row: stores the count or pixel byte
 // of those that escape within kQuickTests tests (and, in their place, of
 // the others too, which the lanes overwrite), adds them to countSum and
@@ -111,9 +151,6 @@ int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m
   __m256i sum = _mm256_setzero_si256();
   int quickPixels = 0;
   const __m256d two = _mm256_set1_pd(2.0);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256i one = _mm256_set1_epi64x(1);
-  const __m256i laneNumber = _mm256_set_epi64x(3, 2, 1, 0);
   // The lower halves of the four lanes, to the lower 128 bits.
   const __m256i lowerHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
   // Bytes 0, 4, 8 and 12 to the front.
@@ -132,24 +169,14 @@ int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m
     __m256i count[kQuickVectors];
     __m256i inRow[kQuickVectors];
     int lanes[kQuickVectors];
+    StartNeighbours<kQuickVectors>(columnX, width, at, c, x, y, on, count, inRow);
 #pragma GCC unroll 8
-    for (int v = 0; v < kQuickVectors; ++v) {
-      const int left = width - at - v * kLanes;
-      inRow[v] = _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), laneNumber);
-      c[v] = _mm256_maskload_pd(columnX + (left > 0 ? at + v * kLanes : 0), inRow[v]);
-      x[v] = y[v] = zero;
-      count[v] = one;
-      on[v] = _mm256_castsi256_pd(inRow[v]);
-      lanes[v] = _mm256_movemask_pd(on[v]);
-    }
+    for (int v = 0; v < kQuickVectors; ++v) lanes[v] = _mm256_movemask_pd(on[v]);
 #pragma GCC unroll 8
     for (int s = 0; s < kQuickTests; ++s) {
 #pragma GCC unroll 8
       for (int v = 0; v < kQuickVectors; ++v) StepAvx2(x[v], y[v], on[v], count[v], c[v], cy, th, two);
-      __m256d left = on[0];
-#pragma GCC unroll 8
-      for (int v = 1; v < kQuickVectors; ++v) left = _mm256_or_pd(left, on[v]);
-      if (_mm256_testz_pd(left, left)) break;
+      if (AllEscaped<kQuickVectors>(on)) break;
     }
 #pragma GCC unroll 8
     for (int v = 0; v < kQuickVectors; ++v) {
@@ -168,13 +195,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m
       } else if (lanes[v] != 0) {
         alignas(32) long long laneCount[kLanes];
         _mm256_store_si256(reinterpret_cast<__m256i*>(laneCount), count[v]);
-        for (int lane = 0; from + lane < width; ++lane) {
-          if (colourOf) {
-            pixels[from + lane] = colourOf[laneCount[lane]];
-          } else {
-            counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
-          }
-        }
+        StoreLanes(laneCount, from, width, out);
       }
       sum = _mm256_add_epi64(sum, _mm256_and_si256(count[v], escaped));
       const __m256i gather = LoadIndices(kPermutations.gather[stillOn]);
@@ -404,25 +425,14 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   const __m256d th = _mm256_set1_pd(job.th);
   const __m256d cy = _mm256_set1_pd(job.cy);
   const __m256d two = _mm256_set1_pd(2.0);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256i one = _mm256_set1_epi64x(1);
   const __m256i lastCount = _mm256_set1_epi64x(n + 1);
-  const __m256i laneNumber = _mm256_set_epi64x(3, 2, 1, 0);
   RowTally rowTally;
   __m256i countSum = _mm256_setzero_si256();
   std::int64_t laneSteps = 0;
   for (int at = 0; at < width; at += groupVectors * kLanes) {
     __m256d c[groupVectors], x[groupVectors], y[groupVectors], on[groupVectors];
     __m256i count[groupVectors], inRow[groupVectors];
-#pragma GCC unroll 8
-    for (int v = 0; v < groupVectors; ++v) {
-      const int left = width - at - v * kLanes;
-      inRow[v] = _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), laneNumber);
-      c[v] = _mm256_maskload_pd(columnX + (left > 0 ? at + v * kLanes : 0), inRow[v]);
-      x[v] = y[v] = zero;
-      count[v] = one;
-      on[v] = _mm256_castsi256_pd(inRow[v]);
-    }
+    StartNeighbours<groupVectors>(columnX, width, at, c, x, y, on, count, inRow);
     int steps = 0;
     do {
 #pragma GCC unroll 8
@@ -431,11 +441,7 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
         for (int v = 0; v < groupVectors; ++v) StepAvx2(x[v], y[v], on[v], count[v], c[v], cy, th, two);
       }
       steps += kGroupLook;
-      __m256d left = on[0];
-#pragma GCC unroll 8
-      for (int v = 1; v < groupVectors; ++v) left = _mm256_or_pd(left, on[v]);
-      if (_mm256_testz_pd(left, left)) break;
-    } while (steps < n);
+    } while (!AllEscaped<groupVectors>(on) && steps < n);
     const int lanes = width - at < groupVectors * kLanes ? width - at : groupVectors * kLanes;
     laneSteps += static_cast<std::int64_t>(steps) * lanes;
 #pragma GCC unroll 8
@@ -459,13 +465,7 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
                            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(capped, lowerHalves)));
         }
       } else {
-        for (int lane = 0; from + lane < width; ++lane) {
-          if (colourOf) {
-            pixels[from + lane] = colourOf[laneCount[lane]];
-          } else {
-            counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
-          }
-        }
+        StoreLanes(laneCount, from, width, out);
       }
     }
   }
