@@ -190,19 +190,22 @@ int BandEnd(const RowHandoff& handoff, int band, int height) {
   return end < height ? end : height;
 }
 
+// Whether the progress lines are due: on a terminal at once, elsewhere
+// kProgressInterval after they were last shown.
+bool ProgressDue() {
+  return orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval;
+}
+
 // Notes the progress lines of rows first to first + rows - 1, which are in
-// the file: shown at once on a terminal, elsewhere with the rows of
-// kProgressInterval. False when the picture has failed.
+// the file, and shows them when they are due. False when the picture has
+// failed.
 bool NoteRows(int first, int rows) {
   for (int r = first; r < first + rows; ++r) {
     char line[kProgressLineSize];
     std::snprintf(line, sizeof line, "y=%d\n", r);
     orvid.progress += line;
   }
-  if (orvid.progressEachRow || std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval) {
-    return ShowProgress();
-  }
-  return true;
+  return ProgressDue() ? ShowProgress() : true;
 }
 
 // Writes rows first to first + rows - 1, the next ones of the picture, from
@@ -231,9 +234,7 @@ bool RenderAndWriteRows(const PictureView& view) {
   for (int r = 0; r < view.height; ++r) {
     const int inBatch = r - first;
     RenderPixels(view, r, orvid.batch.data() + stride * static_cast<std::size_t>(inBatch), trail, orvid.scratch[0]);
-    const bool due = orvid.progressEachRow ||
-                     std::chrono::steady_clock::now() - orvid.progressShown >= kProgressInterval;
-    if (inBatch + 1 == orvid.batchRows || r + 1 == view.height || due) {
+    if (inBatch + 1 == orvid.batchRows || r + 1 == view.height || ProgressDue()) {
       if (!orvid.picture.WriteThrough(orvid.batch.data(), stride * static_cast<std::size_t>(inBatch + 1))) return false;
       if (!NoteRows(first, inBatch + 1)) return false;
       first = r + 1;
