@@ -217,6 +217,21 @@ struct RunInput {
   std::string name;
 };
 
+// Writes all size bytes of data to fd, at offset at (where fd stands when at
+// is below 0), going on after a signal and a short write. Answers 0, or the
+// errno of the failure (EIO for a write that took nothing).
+int WriteAll(int fd, const char* data, std::size_t size, off_t at = -1) {
+  while (size > 0) {
+    const ssize_t done = at < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, at);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return done < 0 ? errno : EIO;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    if (at >= 0) at += done;
+  }
+  return 0;
+}
+
 
 }  // namespace
 
@@ -427,13 +442,9 @@ struct RunFiles {
         if (!ok && got == 0) errno = EIO;
         continue;
       }
-      for (ssize_t done = 0; ok && done < got;) {
-        const ssize_t put = pwrite(fd, buffer + done, static_cast<std::size_t>(got - done), at + done);
-        if (put > 0) {
-          done += put;
-        } else if (put < 0 && errno != EINTR) {
-          ok = false;
-        }
+      if (const int error = WriteAll(fd, buffer, static_cast<std::size_t>(got), at); error != 0) {
+        errno = error;
+        ok = false;
       }
       at += got;
     }
@@ -552,18 +563,8 @@ bool OutFile::Write(const void* data, std::size_t size) {
 
 bool OutFile::WriteThrough(const void* data, std::size_t size) {
   if (!Flush()) return false;
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t done = ::write(fileno(file_), bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      Fail(done < 0 ? errno : EIO);
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
+  if (const int error = WriteAll(fileno(file_), static_cast<const char*>(data), size); error != 0) Fail(error);
+  return !failed_;
 }
 
 bool OutFile::Put(const char* text) { return Write(text, std::strlen(text)); }
