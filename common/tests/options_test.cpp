@@ -1,0 +1,108 @@
+#include "common/options.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/inprocess/in_process.h"
+
+namespace {
+
+// What the rules were asked to word, the last refusal's.
+std::string refused;
+
+std::string Unknown(std::string_view argument) {
+  refused = "unknown " + std::string(argument);
+  return "";
+}
+
+std::string Missing(char letter) {
+  refused = std::string("missing ") + letter;
+  return "";
+}
+
+constexpr common::ProgramHelp kHelp = {"options_test", "", true};
+constexpr common::OptionRules kRules = {"e:f:", kHelp, 3, Unknown, Missing};
+
+struct Reading {
+  int status;         // inprocess::kReturned when the reading returned
+  std::string taken;  // "e=5 name=a ...", in the order handed on
+};
+
+Reading Read(std::vector<std::string> args) {
+  args.insert(args.begin(), "options_test");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Reading reading;
+  refused.clear();
+  reading.status = inprocess::EndStatus([&] {
+    common::ReadOptions(static_cast<int>(args.size()), argv.data(), kRules, [&](char letter, const char* value) {
+      reading.taken += (letter == '\0' ? std::string("name") : std::string(1, letter)) + "=" + value + " ";
+    });
+  });
+  return reading;
+}
+
+TEST(ReadOptions, HandsOnOptionsAndNamesInTheirOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {{"-e5", "a", "-f", "-x", "b"}, "e=5 name=a f=-x name=b "},
+      {{"a", "-e", "1", "-e", "2"}, "name=a e=1 e=2 "},
+      {{"-", "", "--", "-e", "--help", "--"}, "name=- name= name=-e name=--help name=-- "},
+      {{"a", "--", "b"}, "name=a name=b "},
+  };
+  for (const Case& c : cases) {
+    const Reading got = Read(c.args);
+    EXPECT_EQ(got.status, inprocess::kReturned) << c.taken;
+    EXPECT_EQ(got.taken, c.taken);
+  }
+}
+
+TEST(ReadOptions, KeepsTheOrderWherePosixlyCorrectIsSet) {
+  setenv("POSIXLY_CORRECT", "1", 1);
+  const Reading got = Read({"a", "-e", "1", "b"});
+  unsetenv("POSIXLY_CORRECT");
+  EXPECT_EQ(got.taken, "name=a e=1 name=b ");
+}
+
+TEST(ReadOptions, RefusesEveryOtherFormBeforeWhatFollowsIt) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refused;
+    const char* takenBefore;
+  };
+  const Case cases[] = {
+      {{"a", "-x5", "-e1"}, "unknown -x5", "name=a "},
+      {{"-hx"}, "unknown -hx", ""},
+      {{"--he"}, "unknown --he", ""},
+      {{"--hel", "-h"}, "unknown --hel", ""},
+      {{"--help=1"}, "unknown --help=1", ""},
+      {{"--e", "5"}, "unknown --e", ""},
+      {{"---help"}, "unknown ---help", ""},
+      {{"-:"}, "unknown -:", ""},
+      {{"a", "b", "-f"}, "missing f", "name=a name=b "},
+  };
+  for (const Case& c : cases) {
+    const Reading got = Read(c.args);
+    EXPECT_EQ(got.status, 3) << c.refused;
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(got.taken, c.takenBefore) << c.refused;
+  }
+}
+
+TEST(ReadOptions, ASecondReadingStartsAfresh) {
+  // The first ends inside "-x5", where getopt would read on at "5".
+  EXPECT_EQ(Read({"-x5", "a"}).status, 3);
+  const Reading got = Read({"-e7", "a"});
+  EXPECT_EQ(got.status, inprocess::kReturned);
+  EXPECT_EQ(got.taken, "e=7 name=a ");
+}
+
+}  // namespace
