@@ -1,5 +1,5 @@
-// The one reader of a number, and of an option's value, given on the
-// command line of the Linux additions.
+// The one reader of a number given on the command line of the Linux
+// additions (the options themselves: common/options.h).
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,6 @@ namespace common {
 // Reads a command-line number: decimal ("32768"), 0x or 0X and hexadecimal
 // digits ("0x8000"), or hexadecimal digits and h or H ("8000h"). False when
 // text is none of these or its value is above max.
-// The value of the option argv[i]: the rest of it ("-e8000h"), else the
-// next argument ("-e 8000h", i moves past it); null when there is none.
-inline const char* OptionText(int argc, char** argv, int& i) {
-  if (argv[i][2] != '\0') return argv[i] + 2;
-  return i + 1 < argc ? argv[++i] : nullptr;
-}
-
 inline bool ParseNumber(const char* text, std::uint32_t max, std::uint32_t& value) {
   std::string_view s(text);
   unsigned base = 10;

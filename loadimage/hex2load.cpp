@@ -2,13 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/end_run.h"
 #include "common/fail.h"
 #include "common/help.h"
+#include "common/named_fail.h"
 #include "common/notes.h"
+#include "common/options.h"
 #include "common/out_file.h"
 #include "common/reset_state.h"
 #include "formats/intel_hex.h"
@@ -31,13 +33,10 @@ constexpr const char* kUsage =
 // The usage text is the help; -h asks for it wherever the options are.
 constexpr common::ProgramHelp kHelp = {"hex2load", kUsage, true};
 
-// Reads the option value of argv[i] ("-e8000h" or "-e 8000h"), or ends with
+// The value of -e or -f as a number up to max, or the end of the run with
 // the reason and the usage text.
-std::uint32_t OptionValue(int argc, char** argv, int& i, std::uint32_t max) {
-  const char option = argv[i][1];
-  const char* text = common::OptionText(argc, argv, i);
+std::uint32_t OptionValue(char option, const char* text, std::uint32_t max) {
   std::uint32_t value = 0;
-  if (text == nullptr) common::Fail(1, "hex2load: -%c needs a value\n%s", option, kUsage);
   if (!ParseNumber(text, max, value)) {
     common::Fail(1, "hex2load: -%c %s: not a number from 0 to 0x%X\n%s", option, text, static_cast<unsigned>(max),
                  kUsage);
@@ -45,30 +44,32 @@ std::uint32_t OptionValue(int argc, char** argv, int& i, std::uint32_t max) {
   return value;
 }
 
+std::string UnknownOption(std::string_view argument) {
+  return "hex2load: unknown option " + std::string(argument) + "\n" + kUsage;
+}
+
+std::string MissingValue(char letter) { return std::string("hex2load: -") + letter + " needs a value\n" + kUsage; }
+
+constexpr common::OptionRules kOptions = {"e:f:", kHelp, 1, UnknownOption, MissingValue};
+
 void ParseCommandLine(int argc, char** argv) {
   const char* names[2] = {};
   int nameCount = 0;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-      if (std::strcmp(arg, "--") == 0) {
-        optionsEnded = true;
-      } else if (common::AsksForHelp(arg, kHelp)) {
-        common::AnswerHelp(kHelp);
-      } else if (arg[1] == 'e') {
-        hex2load.exec = static_cast<std::uint16_t>(OptionValue(argc, argv, i, formats::kHexAddressSpace - 1));
+  common::ReadOptions(argc, argv, kOptions, [&](char option, const char* value) {
+    switch (option) {
+      case 'e':
+        hex2load.exec = static_cast<std::uint16_t>(OptionValue(option, value, formats::kHexAddressSpace - 1));
         hex2load.execGiven = true;
-      } else if (arg[1] == 'f') {
-        hex2load.fill = static_cast<std::uint8_t>(OptionValue(argc, argv, i, 0xFF));
-      } else {
-        common::Fail(1, "hex2load: unknown option %s\n%s", arg, kUsage);
-      }
-      continue;
+        break;
+      case 'f':
+        hex2load.fill = static_cast<std::uint8_t>(OptionValue(option, value, 0xFF));
+        break;
+      default:
+        if (nameCount == 2) common::Fail(1, "%s", kUsage);
+        names[nameCount++] = value;
+        break;
     }
-    if (nameCount == 2) common::Fail(1, "%s", kUsage);
-    names[nameCount++] = arg;
-  }
+  });
   if (nameCount != 2) common::Fail(1, "%s", kUsage);
   hex2load.inputName = names[0];
   hex2load.outputName = names[1];
@@ -88,7 +89,7 @@ void ReadInput() {
       // The line on standard output and its twin on standard error.
       const char* what = problem.fault == formats::HexFault::kOpenFailed ? "open" : "read";
       common::NoteFailure(what, name, problem.error);
-      common::Fail(1, "hex2load: cannot %s %s: %s\n", what, name, std::strerror(problem.error));
+      common::FailCannot(1, what, name, problem.error);
     }
     case formats::HexFault::kInputRefused:
       common::EndRun(1);  // common::NoteInput has said why
@@ -113,7 +114,7 @@ void WriteOutput() {
   if (!out.Create(hex2load.outputName)) {
     // An output refused as the input has said so in its own line.
     if (errno == EEXIST) common::EndRun(1);
-    common::Fail(1, "hex2load: cannot create %s: %s\n", hex2load.outputName, std::strerror(errno));
+    common::FailCannot(1, "create", hex2load.outputName, errno);
   }
   out.Write(head, sizeof head);
   out.Write(image.byte.get() + image.low, header.size);

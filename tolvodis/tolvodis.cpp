@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asmcore/core.h"
 #include "common/end_run.h"
 #include "common/fail.h"
 #include "common/help.h"
+#include "common/named_fail.h"
 #include "common/notes.h"
+#include "common/options.h"
 #include "common/out_file.h"
 #include "common/parse_number.h"
 #include "common/reset_state.h"
@@ -39,41 +41,37 @@ constexpr const char* kUsage =
 
 constexpr common::ProgramHelp kHelp = {"tolvodis", kUsage, true};
 
-// The value of an option: the rest of argv[i], else the next argument.
-const char* OptionValue(int argc, char** argv, int& i) {
-  const char option = argv[i][1];
-  if (const char* text = common::OptionText(argc, argv, i)) return text;
-  common::Fail(1, "tolvodis: -%c needs a value\n%s", option, kUsage);
+std::string UnknownOption(std::string_view argument) {
+  return "tolvodis: unknown option " + std::string(argument) + "\n" + kUsage;
 }
+
+std::string MissingValue(char letter) { return std::string("tolvodis: -") + letter + " needs a value\n" + kUsage; }
+
+constexpr common::OptionRules kOptions = {"I:A:s:", kHelp, 1, UnknownOption, MissingValue};
 
 void ParseCommandLine(int argc, char** argv) {
   std::vector<const char*> names;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-      if (std::strcmp(arg, "--") == 0) {
-        optionsEnded = true;
-      } else if (common::AsksForHelp(arg, kHelp)) {
-        common::AnswerHelp(kHelp);
-      } else if (arg[1] == 'I') {
-        state.includeFolders.emplace_back(OptionValue(argc, argv, i));
-      } else if (arg[1] == 'A') {
-        const char* text = OptionValue(argc, argv, i);
-        std::uint32_t value = 0;
-        if (!common::ParseNumber(text, formats::kHexAddressSpace - 1, value))
-          common::Fail(1, "tolvodis: -A %s: not a number from 0 to 0xFFFF\n%s", text, kUsage);
+  common::ReadOptions(argc, argv, kOptions, [&](char option, const char* value) {
+    switch (option) {
+      case 'I':
+        state.includeFolders.emplace_back(value);
+        break;
+      case 'A': {
+        std::uint32_t address = 0;
+        if (!common::ParseNumber(value, formats::kHexAddressSpace - 1, address))
+          common::Fail(1, "tolvodis: -A %s: not a number from 0 to 0xFFFF\n%s", value, kUsage);
         state.raw = true;
-        state.rawAddress = static_cast<std::uint16_t>(value);
-      } else if (arg[1] == 's') {
-        state.symbolFile = OptionValue(argc, argv, i);
-      } else {
-        common::Fail(1, "tolvodis: unknown option %s\n%s", arg, kUsage);
+        state.rawAddress = static_cast<std::uint16_t>(address);
+        break;
       }
-      continue;
+      case 's':
+        state.symbolFile = value;
+        break;
+      default:
+        names.push_back(value);
+        break;
     }
-    names.push_back(arg);
-  }
+  });
   if (names.size() != 2) common::Fail(1, "%s", kUsage);
   state.definitionsName = names[0];
   state.inputName = names[1];
@@ -81,18 +79,14 @@ void ParseCommandLine(int argc, char** argv) {
 
 // ---- The input --------------------------------------------------------------
 
-[[noreturn]] void FailOn(const char* what, const char* name, int error) {
-  common::Fail(1, "tolvodis: cannot %s %s: %s\n", what, name, std::strerror(error));
-}
-
 void ReadHex() {
   const char* name = state.inputName.c_str();
   formats::HexProblem problem;
   formats::HexImageRules rules;
   rules.laterByteWins = true;
   if (!formats::ReadHexFile(name, state.hex, problem, rules)) {
-    if (problem.fault == formats::HexFault::kOpenFailed) FailOn("open", name, problem.error);
-    if (problem.fault == formats::HexFault::kReadFailed) FailOn("read", name, problem.error);
+    if (problem.fault == formats::HexFault::kOpenFailed) common::FailCannot(1, "open", name, problem.error);
+    if (problem.fault == formats::HexFault::kReadFailed) common::FailCannot(1, "read", name, problem.error);
     const std::string why = formats::DescribeHexProblem(problem);
     common::Fail(1, "tolvodis: %s:%lu: %s\n", name, static_cast<unsigned long>(problem.line), why.c_str());
   }
@@ -121,13 +115,13 @@ void ReadBytes(formats::LoadImageReader& reader, std::string& bytes) {
     bytes += static_cast<char>(c);
     if (bytes.size() > formats::kHexAddressSpace + formats::kLoadImageHeaderSize) break;
   }
-  if (reader.ReadError() != 0) FailOn("read", state.inputName.c_str(), reader.ReadError());
+  if (reader.ReadError() != 0) common::FailCannot(1, "read", state.inputName.c_str(), reader.ReadError());
 }
 
 void ReadInput() {
   const char* name = state.inputName.c_str();
   formats::LoadImageReader reader;
-  if (!reader.Open(name)) FailOn("open", name, reader.OpenError());
+  if (!reader.Open(name)) common::FailCannot(1, "open", name, reader.OpenError());
   if (!state.raw && reader.IsIntelHex()) {
     reader.Close();
     ReadHex();
@@ -178,7 +172,7 @@ void ReadInput() {
 void ReadSymbols() {
   const char* name = state.symbolFile.c_str();
   std::FILE* file = common::OpenInput(name, "rb");
-  if (file == nullptr) FailOn("open", name, errno);
+  if (file == nullptr) common::FailCannot(1, "open", name, errno);
   if (!common::NoteInput(name, fileno(file))) {
     std::fclose(file);
     common::EndRun(1);
@@ -189,7 +183,7 @@ void ReadSymbols() {
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
-  if (failed) FailOn("read", name, error);
+  if (failed) common::FailCannot(1, "read", name, error);
   unsigned long lineNumber = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
