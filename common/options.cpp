@@ -48,7 +48,8 @@ void ReadOptions(int argc, char** argv, const OptionRules& rules,
     // Every option read so far was a whole argument, so the next one starts
     // at optind (1 before the first call).
     const int at = optind == 0 ? 1 : optind;
-    if (at < argc && OutsideOurForms(argv[at], ownLetters)) Fail(rules.status, "%s", rules.unknownOption(argv[at]).c_str());
+    if (at < argc && OutsideOurForms(argv[at], ownLetters))
+      Fail(rules.status, "%s", rules.unknownOption(argv[at]).c_str());
     const int answer = getopt_long(argc, argv, letters.c_str(), kLongOptions, nullptr);
     if (answer == -1) break;
     switch (answer) {
