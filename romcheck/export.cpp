@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/end_run.h"
-#include "common/fail.h"
+#include "common/named_fail.h"
 #include "common/out_file.h"
 #include "romcheck/romcheck.h"
 
@@ -83,21 +83,21 @@ bool IsDirectory(const char* name) {
 
 // Reads the 8-bit image of -w 8; a bad file ends the run with status 2.
 std::vector<uint32_t> LoadByteImage(const char* name) {
-  if (IsDirectory(name)) common::Fail(kTrouble, "romcheck: %s: is a directory\n", name);
+  if (IsDirectory(name)) Trouble("%s: is a directory\n", name);
   std::FILE* f = common::OpenInput(name, "rb");
-  if (!f) common::Fail(kTrouble, "romcheck: cannot open %s: %s\n", name, std::strerror(errno));
+  if (!f) common::FailCannot(kTrouble, "open", name, errno);
   std::vector<uint8_t> bytes(kMaxByteImage);
   std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   bool more = std::fgetc(f) != EOF;
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) common::Fail(kTrouble, "romcheck: %s: read error\n", name);
+  if (failed) Trouble("%s: read error\n", name);
   if (more || got < kMinByteImage || !std::has_single_bit(got)) {
     const std::string size = more ? "more than " + std::to_string(kMaxByteImage) : std::to_string(got);
-    common::Fail(kTrouble,
-                 "romcheck: %s: an 8-bit image has a power of two from %zu to %zu bytes (8192 for the function "
-                 "ROM), this file has %s bytes\n",
-                 name, kMinByteImage, kMaxByteImage, size.c_str());
+    Trouble(
+        "%s: an 8-bit image has a power of two from %zu to %zu bytes (8192 for the function "
+        "ROM), this file has %s bytes\n",
+        name, kMinByteImage, kMaxByteImage, size.c_str());
   }
   return std::vector<uint32_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got));
 }
@@ -139,26 +139,27 @@ int ExportCommand(char** args, int count) {
     const std::string_view option(args[i]);
     const char** value = option == "-f" ? &formatName : option == "-w" ? &widthText : option == "-o" ? &outName
                                                                                                       : nullptr;
-    if (!value) common::Fail(kTrouble, "romcheck: export: unknown option %s\n%s", args[i], kUsage);
+    if (!value) Trouble("export: unknown option %s\n%s", args[i], kUsage);
     if (i + 1 == count) {
-      common::Fail(kTrouble, "romcheck: export: %s needs %s after it\n%s", args[i],
-                   option == "-f" ? "a format (readmemh, logisim or bin24)" : option == "-w" ? "8 or 24" : "a file name",
-                   kUsage);
+      Trouble("export: %s needs %s after it\n%s", args[i],
+              option == "-f"   ? "a format (readmemh, logisim or bin24)"
+              : option == "-w" ? "8 or 24"
+                               : "a file name",
+              kUsage);
     }
     *value = args[++i];
   }
-  if (!formatName) common::Fail(kTrouble, "romcheck: export needs -f FORMAT (%s)\n%s", kFormatList, kUsage);
+  if (!formatName) Trouble("export needs -f FORMAT (%s)\n%s", kFormatList, kUsage);
   const FormatName* format = nullptr;
   for (const FormatName& f : kFormats)
     if (std::strcmp(f.name, formatName) == 0) format = &f;
-  if (!format) common::Fail(kTrouble, "romcheck: export: unknown format '%s' (%s)\n", formatName, kFormatList);
+  if (!format) Trouble("export: unknown format '%s' (%s)\n", formatName, kFormatList);
   int width = 24;
   if (widthText) {
     if (std::strcmp(widthText, "8") == 0) {
       width = 8;
     } else if (std::strcmp(widthText, "24") != 0) {
-      common::Fail(kTrouble, "romcheck: export: -w %s: the width is 8 (an 8-bit image) or 24 (the control store)\n",
-                   widthText);
+      Trouble("export: -w %s: the width is 8 (an 8-bit image) or 24 (the control store)\n", widthText);
     }
   }
   char** files = args + i;
@@ -166,9 +167,9 @@ int ExportCommand(char** args, int count) {
   std::vector<uint32_t> values;
   if (width == 8) {
     if (format->format == ExportFormat::kBin24)
-      common::Fail(kTrouble, "romcheck: export: bin24 holds 24-bit words; -w 8 exports readmemh or logisim\n");
+      Trouble("export: bin24 holds 24-bit words; -w 8 exports readmemh or logisim\n");
     if (fileCount != 1) {
-      common::Fail(kTrouble, "romcheck: export -w 8 takes one 8-bit image, not %d files\n%s", fileCount, kUsage);
+      Trouble("export -w 8 takes one 8-bit image, not %d files\n%s", fileCount, kUsage);
     }
     values = LoadByteImage(files[0]);
   } else {

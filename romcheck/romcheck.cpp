@@ -3,16 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "common/end_run.h"
-#include "common/fail.h"
 #include "common/help.h"
 #include "common/hex_digit.h"
+#include "common/named_fail.h"
 #include "common/out_file.h"
 #include "formats/zep_record.h"
 #include "romcheck/dot.h"
@@ -29,42 +32,6 @@ using formats::kWordFields;
 
 }  // namespace
 
-// The command forms, after "usage: " in the usage text and "Usage: " in the help.
-#define ROMCHECK_FORMS                                                                    \
-  "romcheck show [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                         \
-  "       romcheck map (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                             \
-  "       romcheck diff SIDE SIDE   (each side an object file or three images)\n"          \
-  "       romcheck lint [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"          \
-  "       romcheck source (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"                                  \
-  "       romcheck export -f readmemh|logisim|bin24 [-o FILE] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n" \
-  "       romcheck export -f readmemh|logisim -w 8 [-o FILE] FILE.BIN\n"                          \
-  "       romcheck dot [-i inst]... (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
-
-const char* const kUsage = "usage: " ROMCHECK_FORMS;
-
-constexpr common::ProgramHelp kHelp = {
-    "romcheck",
-    "Usage: " ROMCHECK_FORMS
-    "Shows and checks the control store, from a microcode object file or from\n"
-    "the three ROM images, in the field names of Brevik.\n"
-    "  show  every programmed location with its fields (-i: one opcode, 0-255,\n"
-    "        decimal, #hex or 0xhex)\n"
-    "  map   each opcode's steps per flag, steps of one flag only and nadr\n"
-    "        values that lead nowhere\n"
-    "  diff  every location where the two sides differ; in diff the object file\n"
-    "        may come before or after the three images\n"
-    "  lint  dead steps, reachable unprogrammed or one-flag locations, and the\n"
-    "        rules -x (controls never driven together) and -t (a control not\n"
-    "        driven in two steps in a row); -v lists opcodes without step 0\n"
-    "  source  a Brevik source that assembles to the same store (from the images\n"
-    "          a word FFFFFF is unprogrammed, from A.ZEP every record counts)\n"
-    "  export the 32768 words for a logic simulator or HDL tool: readmemh\n"
-    "        (Verilog), logisim (v2.0 raw), bin24 (3 bytes a word, low first);\n"
-    "        -w 8: one 8-bit image (the function ROM); -o FILE, else stdout\n"
-    "  dot   a Graphviz graph of the opcodes (-i: those, else all with step 0)\n"
-    "Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n",
-    true};
-
 void PrintLocation(int address) {
   std::printf("%02X   %4d %3d ", OpcodeOf(address), StepOf(address), FlagOf(address));
 }
@@ -74,7 +41,7 @@ namespace {
 void RefuseDirectory(const char* name) {
   struct stat st;
   if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
-    common::Fail(kTrouble, "romcheck: %s: is a directory\n", name);
+    Trouble("%s: is a directory\n", name);
   }
 }
 
@@ -93,19 +60,18 @@ void LoadObject(const char* name, Store& store) {
   RefuseDirectory(name);
   formats::ZepReader reader;
   if (!reader.OpenFile(name)) {
-    common::Fail(kTrouble, "romcheck: cannot open %s: %s\n", name, std::strerror(errno));
+    common::FailCannot(kTrouble, "open", name, errno);
   }
   std::vector<uint16_t> count(kStoreWords, 0);
   formats::ZepRecord record;
   int records = 0;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
     if (answer == formats::ZepAnswer::kBadInput)
-      common::Fail(kTrouble, "romcheck: %s: not a microcode object file (unreadable input after %d records)\n",
-                   name, records);
+      Trouble("%s: not a microcode object file (unreadable input after %d records)\n", name, records);
     if (formats::ZepAddressOutside(answer, record)) {
       std::string_view text = reader.AddressText();
-      common::Fail(kTrouble, "romcheck: %s: address %.*s is outside the control store (0000-7FFF)\n", name,
-                   static_cast<int>(text.size()), text.data());
+      Trouble("%s: address %.*s is outside the control store (0000-7FFF)\n", name, static_cast<int>(text.size()),
+              text.data());
     }
     ++records;
     store.word[record.address] = record.word & formats::kWordMask;
@@ -126,19 +92,17 @@ void LoadImages(const char* const names[formats::kImageCount], Store& store) {
     store.label += name;
     RefuseDirectory(name);
     std::FILE* f = common::OpenInput(name, "rb");
-    if (!f) common::Fail(kTrouble, "romcheck: cannot open %s: %s\n", name, std::strerror(errno));
+    if (!f) common::FailCannot(kTrouble, "open", name, errno);
     std::size_t got = std::fread(lane.data(), 1, lane.size(), f);
     bool more = std::fgetc(f) != EOF;
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) common::Fail(kTrouble, "romcheck: %s: read error\n", name);
+    if (failed) Trouble("%s: read error\n", name);
     if (more) {
-      common::Fail(kTrouble, "romcheck: %s: a ROM image has exactly %zu bytes, this file has more\n", name,
-                   formats::kImageBytes);
+      Trouble("%s: a ROM image has exactly %zu bytes, this file has more\n", name, formats::kImageBytes);
     }
     if (got != lane.size()) {
-      common::Fail(kTrouble, "romcheck: %s: a ROM image has exactly %zu bytes, this file has %zu bytes\n", name,
-                   formats::kImageBytes, got);
+      Trouble("%s: a ROM image has exactly %zu bytes, this file has %zu bytes\n", name, formats::kImageBytes, got);
     }
     for (int a = 0; a < kStoreWords; ++a) store.word[a] = formats::WithLaneByte(store.word[a], i, lane[a]);
   }
@@ -283,7 +247,7 @@ int ParseOpcode(const char* text) {
     v = v * base + d;
   }
   if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
-    common::Fail(kTrouble, "romcheck: -i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n%s", text, kUsage);
+    Trouble("-i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n%s", text, kUsage);
   }
   return v;
 }
@@ -295,12 +259,10 @@ void LoadSide(const char* command, char** names, int count, Store& store) {
     const char* images[formats::kImageCount] = {names[0], names[1], names[2]};
     LoadImages(images, store);
   } else if (count == 0) {
-    common::Fail(kTrouble,
-                 "romcheck: %s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, and no file was given\n%s",
-                 command, kUsage);
+    Trouble("%s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, and no file was given\n%s", command,
+            kUsage);
   } else {
-    common::Fail(kTrouble, "romcheck: %s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d files\n%s",
-                 command, count, kUsage);
+    Trouble("%s takes A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d files\n%s", command, count, kUsage);
   }
 }
 
@@ -334,64 +296,190 @@ bool ObjectComesLast(const char* first, const char* last) {
 
 }  // namespace
 
+namespace {
+
+// The commands that read one side and report on it.
+int ShowCommand(char** files, int count) {
+  int opcode = -1;
+  if (count >= 2 && std::strcmp(files[0], "-i") == 0) {
+    opcode = ParseOpcode(files[1]);
+    files += 2;
+    count -= 2;
+  }
+  Store store;
+  LoadSide("show", files, count, store);
+  return Show(store, opcode);
+}
+
+int MapCommand(char** files, int count) {
+  Store store;
+  LoadSide("map", files, count, store);
+  return Map(store);
+}
+
+int SourceCommand(char** files, int count) {
+  Store store;
+  LoadSide("source", files, count, store);
+  return Source(store);
+}
+
+int DiffCommand(char** files, int count) {
+  Store a, b;
+  if (count == 2) {
+    LoadSide("diff", files, 1, a);
+    LoadSide("diff", files + 1, 1, b);
+  } else if (count == 4 && ObjectComesLast(files[0], files[3])) {
+    LoadSide("diff", files, 3, a);
+    LoadSide("diff", files + 3, 1, b);
+  } else if (count == 4) {
+    LoadSide("diff", files, 1, a);
+    LoadSide("diff", files + 1, 3, b);
+  } else if (count == 6) {
+    LoadSide("diff", files, 3, a);
+    LoadSide("diff", files + 3, 3, b);
+  } else {
+    Trouble("diff takes two sides, each A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, not %d file%s\n%s", count,
+            count == 1 ? "" : "s", kUsage);
+  }
+  return Diff(a, b);
+}
+
+// One row per command: its name, its run on the arguments after the name
+// (the status it answers), its forms after "romcheck NAME" in the usage
+// text, a line each, and its lines of the help after "  NAME".
+struct Command {
+  const char* name;
+  int (*run)(char** files, int count);
+  const char* forms;
+  const char* help;
+};
+
+constexpr Command kCommands[] = {
+    {"show", ShowCommand, " [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
+     "  every programmed location with its fields (-i: one opcode, 0-255,\n"
+     "        decimal, #hex or 0xhex)\n"},
+    {"map", MapCommand, " (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
+     "   each opcode's steps per flag, steps of one flag only and nadr\n"
+     "        values that lead nowhere\n"},
+    {"diff", DiffCommand, " SIDE SIDE   (each side an object file or three images)\n",
+     "  every location where the two sides differ; in diff the object file\n"
+     "        may come before or after the three images\n"},
+    {"lint", LintCommand, " [-v] [-x ctl,ctl...] [-t ctl] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
+     "  dead steps, reachable unprogrammed or one-flag locations, and the\n"
+     "        rules -x (controls never driven together) and -t (a control not\n"
+     "        driven in two steps in a row); -v lists opcodes without step 0\n"},
+    {"source", SourceCommand, " (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
+     "  a Brevik source that assembles to the same store (from the images\n"
+     "          a word FFFFFF is unprogrammed, from A.ZEP every record counts)\n"},
+    {"export", ExportCommand,
+     " -f readmemh|logisim|bin24 [-o FILE] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n"
+     " -f readmemh|logisim -w 8 [-o FILE] FILE.BIN\n",
+     " the 32768 words for a logic simulator or HDL tool: readmemh\n"
+     "        (Verilog), logisim (v2.0 raw), bin24 (3 bytes a word, low first);\n"
+     "        -w 8: one 8-bit image (the function ROM); -o FILE, else stdout\n"},
+    {"dot", DotCommand, " [-i inst]... (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
+     "   a Graphviz graph of the opcodes (-i: those, else all with step 0)\n"},
+};
+
+// Where the texts made from the table are written, at compile time (no
+// memory is asked for before the run can say it ran out): out null only
+// counts the characters.
+struct TextSink {
+  char* out = nullptr;
+  std::size_t size = 0;
+  constexpr void Put(std::string_view text) {
+    for (char c : text) {
+      if (out != nullptr) out[size] = c;
+      ++size;
+    }
+  }
+};
+
+// The forms of every command, after "usage: " in the usage text and
+// "Usage: " in the help: "romcheck NAME" before each line, the lines after
+// the first indented under the first.
+constexpr void PutForms(TextSink& sink) {
+  bool first = true;
+  for (const Command& command : kCommands) {
+    for (std::string_view rest(command.forms); !rest.empty(); first = false) {
+      const std::size_t end = rest.find('\n') + 1;
+      sink.Put(first ? "romcheck " : "       romcheck ");
+      sink.Put(command.name);
+      sink.Put(rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+  }
+}
+
+constexpr void PutUsage(TextSink& sink) {
+  sink.Put("usage: ");
+  PutForms(sink);
+}
+
+constexpr void PutHelp(TextSink& sink) {
+  sink.Put("Usage: ");
+  PutForms(sink);
+  sink.Put(
+      "Shows and checks the control store, from a microcode object file or from\n"
+      "the three ROM images, in the field names of Brevik.\n");
+  for (const Command& command : kCommands) {
+    sink.Put("  ");
+    sink.Put(command.name);
+    sink.Put(command.help);
+  }
+  sink.Put("Exit status: 0 same or clean, 1 different or findings, 2 trouble.\n");
+}
+
+// "show, map, ... or dot", as the refusals of a command list them.
+constexpr void PutCommandList(TextSink& sink) {
+  const std::size_t count = std::size(kCommands);
+  for (std::size_t i = 0; i < count; ++i) {
+    sink.Put(i == 0 ? "" : i + 1 == count ? " or " : ", ");
+    sink.Put(kCommands[i].name);
+  }
+}
+
+// The text put, with a NUL after it.
+template <void (*put)(TextSink&)>
+constexpr auto MakeText() {
+  constexpr std::size_t kSize = [] {
+    TextSink count;
+    put(count);
+    return count.size;
+  }();
+  std::array<char, kSize + 1> text{};
+  TextSink sink{text.data()};
+  put(sink);
+  return text;
+}
+
+constexpr auto kUsageText = MakeText<PutUsage>();
+constexpr auto kHelpText = MakeText<PutHelp>();
+constexpr auto kCommandList = MakeText<PutCommandList>();
+constexpr common::ProgramHelp kHelp = {"romcheck", kHelpText.data(), true};
+
+}  // namespace
+
+const char* const kUsage = kUsageText.data();
+
+void Trouble(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  common::FailNamedV(kTrouble, format, args);
+}
+
 int RunRomcheck(int argc, char** argv) {
   // A report or an answer that could not be written is trouble, not an answer.
   if (common::PrintHelpOrVersion(argc, argv, kHelp)) {
     common::EndRun(common::CheckStandardOutput(kSame, kTrouble, "romcheck"));
   }
-  if (argc < 2) common::Fail(kTrouble, "romcheck: no command given (show, map, diff, lint, source, export or dot)\n%s", kUsage);
-  std::string_view command(argv[1]);
-  char** files = argv + 2;
-  int count = argc - 2;
-  int status = kTrouble;
-  if (command == "show") {
-    int opcode = -1;
-    if (count >= 2 && std::strcmp(files[0], "-i") == 0) {
-      opcode = ParseOpcode(files[1]);
-      files += 2;
-      count -= 2;
-    }
-    Store store;
-    LoadSide(argv[1], files, count, store);
-    status = Show(store, opcode);
-  } else if (command == "map") {
-    Store store;
-    LoadSide(argv[1], files, count, store);
-    status = Map(store);
-  } else if (command == "diff") {
-    Store a, b;
-    if (count == 2) {
-      LoadSide("diff", files, 1, a);
-      LoadSide("diff", files + 1, 1, b);
-    } else if (count == 4 && ObjectComesLast(files[0], files[3])) {
-      LoadSide("diff", files, 3, a);
-      LoadSide("diff", files + 3, 1, b);
-    } else if (count == 4) {
-      LoadSide("diff", files, 1, a);
-      LoadSide("diff", files + 1, 3, b);
-    } else if (count == 6) {
-      LoadSide("diff", files, 3, a);
-      LoadSide("diff", files + 3, 3, b);
-    } else {
-      common::Fail(kTrouble,
-                   "romcheck: diff takes two sides, each A.ZEP or the three images ROM1.BIN ROM2.BIN ROM3.BIN, "
-                   "not %d file%s\n%s",
-                   count, count == 1 ? "" : "s", kUsage);
-    }
-    status = Diff(a, b);
-  } else if (command == "lint") {
-    status = LintCommand(files, count);
-  } else if (command == "source") {
-    Store store;
-    LoadSide(argv[1], files, count, store);
-    status = Source(store);
-  } else if (command == "export") {
-    status = ExportCommand(files, count);
-  } else if (command == "dot") {
-    status = DotCommand(files, count);
-  } else {
-    common::Fail(kTrouble, "romcheck: unknown command '%s' (show, map, diff, lint, source, export or dot)\n%s", argv[1], kUsage);
+  if (argc < 2) Trouble("no command given (%s)\n%s", kCommandList.data(), kUsage);
+  const Command* command = nullptr;
+  for (const Command& row : kCommands) {
+    if (std::strcmp(row.name, argv[1]) == 0) command = &row;
   }
+  if (command == nullptr) Trouble("unknown command '%s' (%s)\n%s", argv[1], kCommandList.data(), kUsage);
+  const int status = command->run(argv + 2, argc - 2);
   common::EndRun(common::CheckStandardOutput(status, kTrouble, "romcheck"));
 }
 

@@ -47,12 +47,14 @@ std::string DescribeWord(uint32_t word);
 // The fields in which two words differ: "nadr=1/3 rm=0/1".
 std::string DescribeDifference(uint32_t a, uint32_t b);
 
-// What the commands share: the usage text, which follows a line saying what
-// is wrong ("romcheck: " and the text; romcheck's messages are on standard
-// error, and its trouble ends the run with kTrouble through common::Fail);
-// one side of command read from names, one object file or three images (any
-// other count is the usage text); the note lines of store.repeated.
+// What the commands share: the usage text (the forms of the command table),
+// which follows a line saying what is wrong; Trouble, which prints
+// "romcheck: " and format with its arguments on standard error and ends the
+// run with kTrouble (common::FailNamed); one side of command read from
+// names, one object file or three images (any other count is the usage
+// text); the note lines of store.repeated.
 extern const char* const kUsage;
+[[noreturn]] void Trouble(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LoadSide(const char* command, char** names, int count, Store& store);
 void PrintRepeated(const Store& store);
 // A location as show prints it: "2A      1   1 " (opcode, step, flag).
