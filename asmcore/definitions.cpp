@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asmcore/core_internal.h"
+#include "asmcore/tolvo_keywords.h"
 #include "common/notes.h"
 
 namespace asmcore {
@@ -80,6 +81,23 @@ InstructionTable CollectInstructions() {
 }
 
 namespace {
+
+// The statement each of Tolvo's keywords begins in a definitions source:
+// dm, equ and include are its statements, the operators none; any other
+// keyword is no statement there (error 7).
+constexpr decltype(Directive::assemble) DefinitionStatement(TolvoKeyword keyword) {
+  if (keyword == TolvoKeyword::kPlus || keyword == TolvoKeyword::kMinus) return nullptr;
+  if (keyword == TolvoKeyword::kEqu) return EquStatement;
+  if (keyword == TolvoKeyword::kDm) return DmStatement;
+  return keyword == TolvoKeyword::kInclude ? IncludeStatement : NotInDefinitions;
+}
+
+// The keywords of a definitions source: Tolvo's, in Tolvo's order.
+constexpr Directive kDefinitionDirectives[] = {
+#define TARVEX_TOLVO_KEYWORD(keyword, name) {name, DefinitionStatement(TolvoKeyword::keyword)},
+    TARVEX_TOLVO_KEYWORDS(TARVEX_TOLVO_KEYWORD)
+#undef TARVEX_TOLVO_KEYWORD
+};
 
 // A line of a definitions source: a label, and a keyword's statement. Its
 // labels are defined with 0, Tolvo's location counter where no statement

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "asmcore/core.h"
@@ -29,9 +28,9 @@ struct InstructionDefinition {
 };
 using InstructionTable = std::vector<InstructionDefinition>;
 
-// A keyword of Tolvo and the statement it begins; null for "+" and "-",
-// operators that begin none. labelSlot is the line's label, kNotFound when
-// the line has none.
+// A keyword of Tolvo (asmcore/tolvo_keywords.h) and the statement it begins;
+// null for "+" and "-", operators that begin none. labelSlot is the line's
+// label, kNotFound when the line has none.
 struct Directive {
   const char* name;
   void (*assemble)(int labelSlot);
@@ -47,25 +46,6 @@ void DmStatement(int labelSlot);
 void IncludeStatement(int labelSlot);
 // Any other keyword of Tolvo in a definitions source: error 7.
 [[noreturn]] void NotInDefinitions(int labelSlot);
-
-// The keywords of a definitions source: Tolvo's, in Tolvo's registration
-// order (Tolvo checks its table against this one), of which dm, equ and
-// include are its statements.
-inline constexpr Directive kDefinitionDirectives[] = {
-    {"org", NotInDefinitions}, {"ofs", NotInDefinitions}, {"equ", EquStatement},
-    {"db", NotInDefinitions},  {"dw", NotInDefinitions},  {"ds", NotInDefinitions},
-    {"dm", DmStatement},       {"include", IncludeStatement}, {"+", nullptr},
-    {"-", nullptr},
-};
-
-// True when two directive tables name the same keywords in the same order.
-template <std::size_t N, std::size_t M>
-constexpr bool SameKeywords(const Directive (&a)[N], const Directive (&b)[M]) {
-  if (N != M) return false;
-  for (std::size_t i = 0; i < N; ++i)
-    if (std::string_view(a[i].name) != b[i].name) return false;
-  return true;
-}
 
 // ---- A Tolvo line -------------------------------------------------------------
 

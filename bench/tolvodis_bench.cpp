@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "asmcore/tolvo_keywords.h"
 #include "child_run.h"
 #include "formats/load_image.h"
 #include "tolvodis/tolvodis.h"
@@ -38,7 +39,7 @@ bool Generate() {
     std::fprintf(defs, "%s dm %u,%d,%d\n", name.c_str(), op, size, relative ? 1 : 0);
   }
   std::fclose(defs);
-  for (const char* keyword : {"org", "ofs", "equ", "db", "dw", "ds", "dm", "include", "+", "-"}) names.push_back(keyword);
+  for (const char* keyword : asmcore::kTolvoKeywordNames) names.push_back(keyword);
   tolvodis::ResetImage(image);
   image.kind = tolvodis::InputKind::kLoadImage;
   image.hasExec = true;

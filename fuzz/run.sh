@@ -84,8 +84,11 @@ for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load f
       [ -f "$f" ] && [ "$(stat -c %s "$f")" -le 65536 ] && cp "$f" "$corpus/seed-$(sha1sum < "$f" | cut -c1-16)"
     done
   fi
+  # The harness's dictionary: the one the build makes, else the one of fuzz/.
   dict=()
-  [ -f "$root/fuzz/${harness#fuzz_}.dict" ] && dict=(-dict="$root/fuzz/${harness#fuzz_}.dict")
+  for file in "$build/fuzz/${harness#fuzz_}.dict" "$root/fuzz/${harness#fuzz_}.dict"; do
+    [ -f "$file" ] && { dict=(-dict="$file"); break; }
+  done
   log=$build/$harness.log
   TMPDIR=$scratch "$exe" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1 -artifact_prefix="$artifacts/" \

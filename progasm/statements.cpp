@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "asmcore/tolvo_keywords.h"
 #include "common/reset_state.h"
 #include "formats/file_names.h"
 #include "progasm/program.h"
@@ -81,18 +82,30 @@ void DsStatement(int) {
   prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + EvaluateExpression());
 }
 
-// Tolvo's keywords, one row each, in registration order. The order is the
-// language's: it decides, with the names' hashes, which slot each keyword
-// and each later name takes, and a definitions source is read with the same
-// keywords in the same order (checked below). A keyword's value stays 0,
-// which an expression naming it reads.
+// The statement each of Tolvo's keywords begins (none for the operators).
+constexpr decltype(Directive::assemble) ProgramStatement(TolvoKeyword keyword) {
+  switch (keyword) {
+    case TolvoKeyword::kOrg: return OrgStatement;
+    case TolvoKeyword::kOfs: return OfsStatement;
+    case TolvoKeyword::kEqu: return EquStatement;
+    case TolvoKeyword::kDb: return DbStatement;
+    case TolvoKeyword::kDw: return DwStatement;
+    case TolvoKeyword::kDs: return DsStatement;
+    case TolvoKeyword::kDm: return DmStatement;
+    case TolvoKeyword::kInclude: return IncludeStatement;
+    case TolvoKeyword::kPlus:
+    case TolvoKeyword::kMinus: return nullptr;
+  }
+  return nullptr;
+}
+
+// Tolvo's keywords, one row each, in the order of their table, which a
+// definitions source is read with too.
 constexpr Directive kDirectives[] = {
-    {"org", OrgStatement}, {"ofs", OfsStatement}, {"equ", EquStatement},
-    {"db", DbStatement},   {"dw", DwStatement},   {"ds", DsStatement},
-    {"dm", DmStatement},   {"include", IncludeStatement}, {"+", nullptr},  // "+" and "-" are operators
-    {"-", nullptr},
+#define TARVEX_TOLVO_KEYWORD(keyword, name) {name, ProgramStatement(TolvoKeyword::keyword)},
+    TARVEX_TOLVO_KEYWORDS(TARVEX_TOLVO_KEYWORD)
+#undef TARVEX_TOLVO_KEYWORD
 };
-static_assert(SameKeywords(kDirectives, kDefinitionDirectives), "a definitions source has Tolvo's keywords");
 
 }  // namespace
 

@@ -11,7 +11,8 @@ with the labels of Tolvo's symbol file), and the load image hex2load makes
 of it, through tolvodis, Tolvo and hex2load -e, the same image again.
 
 Usage: round_trip.py COUNT [SEED]; run in an empty folder with the programs
-on PATH. Prints one line per kind of check; status 1 at the first mismatch.
+and tolvo_keywords on PATH. Prints one line per kind of check; status 1 at
+the first mismatch.
 """
 import concurrent.futures
 import os
@@ -21,7 +22,10 @@ import re
 import subprocess
 import sys
 
-KEYWORDS = {"org", "ofs", "equ", "db", "dw", "ds", "dm", "include"}
+# No generated name may be one of Tolvo's keywords, which the build's
+# tolvo_keywords (on PATH beside the programs) prints from their table.
+KEYWORDS = set(subprocess.run(["tolvo_keywords"], capture_output=True, text=True,
+                              check=True).stdout.split())
 
 
 def run(*args):
