@@ -2,7 +2,9 @@
 # Lints one microprogram from its object file and from its three images:
 # assembles the source with Brevik and splits A.ZEP with Splitro, prints the
 # report of A.ZEP with its exit status (standard error included), then
-# whether the images gave the same report, and removes what it made.
+# whether the images gave the same report. It leaves A.ZEP, the images and
+# the two reports (zep.out, rom.out), which its cases' may_appear name,
+# and ends with status 0 once the images are built.
 # Usage: lint_both.sh source.mic [lint options...]
 src=$1
 shift
@@ -21,4 +23,4 @@ else
   echo "images: another report"
   diff zep.out rom.out
 fi
-rm -f A.ZEP ROM1.BIN ROM2.BIN ROM3.BIN zep.out rom.out
+exit 0
