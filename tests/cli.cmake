@@ -2,8 +2,10 @@
 # A case folder holds `cmd` (a shell line run in a fresh temporary folder with
 # the built programs first on PATH), optional `in/` (files copied in first),
 # `setup` (shell run before `cmd`; its exit status 77 skips the case), `stdout`, `stderr`, `status` (missing means
-# empty, empty and 0), `out/` (files that must exist afterwards, byte for byte)
-# and `requires` (commands that must be on PATH, else the case is skipped).
+# empty, empty and 0), `out/` (files that must exist afterwards, byte for byte),
+# `may_appear` (shell patterns, one a line, of the other new files the run may
+# leave; any other new or changed file fails) and `requires` (commands that
+# must be on PATH, else the case is skipped).
 # Both functions add nothing when BUILD_TESTING is off.
 set(TARVEX_CLI_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_case.sh)
 

@@ -2,11 +2,16 @@
 # Runs one CLI case folder (see cli.cmake) and compares every result byte for
 # byte: standard output, standard error, exit status, the expected output files,
 # and that no other file appeared or changed.
+# A case's out/ holds the files that must be there afterwards, byte for byte;
+# its optional may_appear lists other new files the run may leave, as shell
+# patterns matched against the path in the scratch folder, one a line (`*`
+# matches `/` too; blank lines and lines starting with # are skipped). A file
+# that was there before the run and changed always fails, whatever its name.
 # Usage: run_case.sh [--update] <case folder> <folder of the built programs>
 # With --update the case's expected files are rewritten from the run instead
 # (stdout, stderr, status, and the files under out/, a new file of the run
-# added there), for review with `git diff`; the status is then 0 unless the
-# case could not run.
+# added there unless may_appear names it), for review with `git diff`; the
+# status is then 0 unless the case could not run.
 set -u
 update=0
 if [ "${1:-}" = --update ]; then
@@ -43,6 +48,24 @@ if [ -f "$case_dir/setup" ]; then
 fi
 snapshot() { find . -type f -print0 | sort -z | xargs -0 -r sha256sum; }
 snapshot > "$scratch/before"
+declare -A existed=()
+while IFS= read -r line; do existed["${line#*  }"]=1; done < "$scratch/before"
+patterns=()
+if [ -f "$case_dir/may_appear" ]; then
+  while IFS= read -r pattern; do
+    [[ -z $pattern || $pattern == '#'* ]] || patterns+=("$pattern")
+  done < "$case_dir/may_appear"
+fi
+# may_appear FILE: FILE (./path) is new and may_appear names it.
+may_appear() {
+  local pattern
+  [ -z "${existed[$1]:-}" ] || return 1
+  for pattern in "${patterns[@]}"; do
+    # shellcheck disable=SC2053  # unquoted: matched as a pattern
+    [[ ${1#./} == $pattern ]] && return 0
+  done
+  return 1
+}
 
 timeout 240 bash -c "$(cat "$case_dir/cmd")" > "$scratch/stdout" 2> "$scratch/stderr"
 status=$?
@@ -70,6 +93,7 @@ if [ "$update" = 1 ]; then
   while IFS= read -r line; do
     f=${line#*  }
     [ -f "$case_dir/out/$f" ] || ! grep -qxF "$line" "$scratch/before" || continue
+    [ -f "$case_dir/out/$f" ] || ! may_appear "$f" || continue
     mkdir -p "$(dirname "$case_dir/out/$f")"
     cmp -s "$work/$f" "$case_dir/out/$f" || cp "$work/$f" "$case_dir/out/$f"
   done < <(snapshot)
@@ -104,11 +128,12 @@ if [ -d "$case_dir/out" ]; then
   done < <(cd "$case_dir/out" && find . -type f -print0)
 fi
 
-# Every other file must be an input left exactly as it was.
+# Every other file must be an input left exactly as it was, or a new file
+# may_appear names.
 while IFS= read -r line; do
   f=${line#*  }
   [ -n "${expected[$f]:-}" ] && continue
-  grep -qxF "$line" "$scratch/before" || report "unexpected or changed file $f"
+  grep -qxF "$line" "$scratch/before" || may_appear "$f" || report "unexpected or changed file $f"
 done < <(snapshot)
 
 exit $fail

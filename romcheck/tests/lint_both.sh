@@ -2,11 +2,15 @@
 # Lints one microprogram from its object file and from its three images:
 # assembles the source with Brevik and splits A.ZEP with Splitro, prints the
 # report of A.ZEP with its exit status (standard error included), then
-# whether the images gave the same report, and removes what it made.
+# whether the images gave the same report. All it makes (A.ZEP, the images,
+# the two reports) is made in lint/ below the current folder, which its
+# cases' may_appear name; it ends with status 0 once the images are built.
 # Usage: lint_both.sh source.mic [lint options...]
 src=$1
+path=$(cd "$(dirname "$src")" && pwd)/$(basename "$src")
 shift
-if ! Brevik "$src" > /dev/null || ! Splitro > /dev/null; then
+mkdir -p lint && cd lint || exit 2
+if ! Brevik "$path" > /dev/null || ! Splitro > /dev/null; then
   echo "could not build the images of $src"
   exit 2
 fi
@@ -21,4 +25,4 @@ else
   echo "images: another report"
   diff zep.out rom.out
 fi
-rm -f A.ZEP ROM1.BIN ROM2.BIN ROM3.BIN zep.out rom.out
+exit 0
