@@ -34,9 +34,9 @@ case $case in
 disasm/main.cpp:3: includes \"progasm/program.h\", outside what disasm/ may use
 disasm/main.cpp:4: includes \"loadimage/hex2load.h\", outside what disasm/ may use" ;;
   unlisted_folder)
-    grep -q '^tarvex_program_folder(romcheck ' "$tree/cmake/programs.cmake" ||
+    grep -q '^tarvex_program(romcheck ' "$tree/cmake/programs.cmake" ||
       { echo "FAIL: cmake/programs.cmake has no line for romcheck"; exit 1; }
-    sed -i '/^tarvex_program_folder(romcheck /d' "$tree/cmake/programs.cmake"
+    sed -i '/^tarvex_program(romcheck /,/)$/d' "$tree/cmake/programs.cmake"
     expected="romcheck/: sources in a folder that is $list" ;;
   hidden_includes)
     printf '%s\n' '#include "../progasm/program.h"' '  #  include <fractal/bmp.h>' \
