@@ -12,6 +12,7 @@ set -uo pipefail
 source=$(cd "${1:?usage: check_includes_fails.sh <top of the tree> <case>}" && pwd)
 case=${2:?usage: check_includes_fails.sh <top of the tree> <case>}
 check=$(cd "$(dirname "$0")" && pwd)/check_includes.sh
+. "$(dirname "$0")/expect_check_fails.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tree=$scratch/tree
@@ -49,14 +50,4 @@ romcheck/reach.cpp:3: includes ROMCHECK_TABLE, a name the check cannot follow" ;
     exit 2 ;;
 esac
 
-output=$(bash "$check" "$tree")
-status=$?
-fail=0
-[ "$status" -eq 1 ] || { echo "FAIL: the check ended with status $status, not 1"; fail=1; }
-if [ "$output" != "$expected" ]; then
-  echo "FAIL: the check printed other lines than expected:"
-  diff <(echo "$expected") <(echo "$output")
-  fail=1
-fi
-[ "$fail" -eq 0 ] && echo "$case: the check fails with the expected lines"
-exit $fail
+expect_check_fails "$case" "$expected" bash "$check" "$tree"
