@@ -28,7 +28,8 @@
 #   port); the program named stands in for it.
 # Each call adds the folder to TARVEX_PROGRAM_FOLDERS (once), the program to
 # TARVEX_PROGRAMS and TARVEX_PROGRAMS_OF_<folder>, and sets
-# TARVEX_PROGRAM_<program>_<keyword> for each keyword given (LIBRARY always).
+# TARVEX_PROGRAM_<program>_<keyword> for each keyword given (LIBRARY with RUN,
+# its default filled in).
 set(TARVEX_PROGRAM_FOLDERS)
 set(TARVEX_PROGRAMS)
 macro(tarvex_program folder program)
