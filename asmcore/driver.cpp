@@ -29,7 +29,12 @@ void ResetCore() {
   core.assembler = program;
   core.classes = program ? ClassesOf(program->dialect) : nullptr;
   if (program) {
-    if (program->name) common::SetProgramName(program->name);
+    // The assembler names the program (the definitions reader, without a
+    // name, leaves the running program's).
+    if (program->name) {
+      common::SetProgramName(program->dialect == Dialect::kTolvo ? common::ProgramId("Tolvo")
+                                                                 : common::ProgramId("Brevik"));
+    }
     program->resetState();
   }
 }

@@ -75,7 +75,7 @@ namespace {
 // program prints its own messages, so they never mix with what it writes.
 bool ReportsOnStandardOutput() {
   if (core.assembler == nullptr || core.assembler->name != nullptr) return true;
-  return common::OwnMessageStream(common::ProgramName()) == common::MessageStream::kStandardOutput;
+  return common::OwnMessageStream() == common::MessageStream::kStandardOutput;
 }
 
 // The documented text of a report, then each note on standard error, then

@@ -4,21 +4,18 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/program_list.h"
+
 namespace common {
 
-// Where a program's own messages go: the ones the tool set words itself
-// (reasons, refusals, the lines of the Linux additions), not the board's
-// documented messages, which are always on standard output.
-enum class MessageStream { kStandardOutput, kStandardError };
-
-// The stream of the own messages of program (a name as ProgramName gives
-// it). The one record of it, a row per program; a name it does not know
-// answers standard output, where the board's programs print everything.
-MessageStream OwnMessageStream(const char* program);
+// The stream of the own messages of the running program (the one
+// SetProgramName named), as its row of kListedPrograms records it;
+// standard output while no program is named yet (a test of a single step).
+MessageStream OwnMessageStream();
 
 // Prints format and its arguments, as printf does and nothing added (the
 // text carries its own line feeds and its program's name where it has one),
-// on the run's own message stream (OwnMessageStream of ProgramName), then
+// on the run's own message stream (OwnMessageStream), then
 // ends the run with status through EndRun. On standard error the messages
 // printed on standard output so far go out first, so the lines keep their
 // order where both streams meet.

@@ -27,7 +27,7 @@ bool PrintHelpOrVersion(int argc, char** argv, const ProgramHelp& help) {
   if (argc < 2) return false;
   const char* arg = argv[1];
   if (std::strcmp(arg, "--version") == 0) {
-    std::printf("%s (Tarvex tool set) %s\n", help.name, kToolSetVersion);
+    std::printf("%s (Tarvex tool set) %s\n", help.name.Name(), kToolSetVersion);
     return true;
   }
   if (AsksForHelp(arg, help)) {

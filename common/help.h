@@ -1,10 +1,12 @@
 // --help and --version, answered the same way by every program.
 #pragma once
 
+#include "common/program_list.h"
+
 namespace common {
 
 struct ProgramHelp {
-  const char* name;  // the program, as --version prints it
+  ProgramId name;    // the program, as --version prints it (a name of the list)
   const char* text;  // what --help prints: usage, options and files
   bool shortOption = false;    // "-h" asks for help too (where it means nothing else)
   void (*more)() = nullptr;    // prints what --help adds from this machine, after text

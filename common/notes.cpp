@@ -11,7 +11,7 @@
 namespace common {
 namespace {
 
-const char* programName = nullptr;
+const ListedProgram* namedProgram = nullptr;
 bool standardErrorTaken = false;
 int savedOutput = -1;  // standard output as the run began, while its messages go elsewhere
 
@@ -22,8 +22,9 @@ bool SameFile(const struct stat& a, int fd) {
 
 }  // namespace
 
-void SetProgramName(const char* name) { programName = name; }
-const char* ProgramName() { return programName ? programName : program_invocation_short_name; }
+void SetProgramName(ProgramId program) { namedProgram = &program.Row(); }
+const char* ProgramName() { return namedProgram ? namedProgram->name : program_invocation_short_name; }
+const ListedProgram* NamedProgram() { return namedProgram; }
 
 void Note(const char* format, ...) {
   if (standardErrorTaken) return;

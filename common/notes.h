@@ -4,12 +4,17 @@
 
 #include <sys/stat.h>
 
+#include "common/program_list.h"
+
 namespace common {
 
 // The name lines begin with: the program's own (common::PrintHelpOrVersion
 // sets it at the start of each run), else the name the process runs by.
-void SetProgramName(const char* name);
+void SetProgramName(ProgramId program);
 const char* ProgramName();
+
+// The program SetProgramName named last; null before the first.
+const ListedProgram* NamedProgram();
 
 // Prints "PROGRAM: TEXT" and a line feed on standard error, unless standard
 // error is an output of the run (then these lines would corrupt it).

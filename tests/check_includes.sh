@@ -7,8 +7,8 @@
 # (<folder>/tests/) may also use tests/; the tools include what they test,
 # from any folder of the tree.
 # The folders that hold sources are found here, not listed: each must be a
-# layer, a tool or a program folder of cmake/programs.cmake (its
-# tarvex_program_folder lines); any other fails the check, and its includes
+# layer, a tool or a program folder of cmake/programs.cmake (the first
+# word of its tarvex_program lines); any other fails the check, and its includes
 # are held to the rule of a program folder. A folder that holds
 # CMakeCache.txt is a build folder, not part of the tree.
 # An include names a file beside the includer or, failing that, one below
@@ -23,7 +23,7 @@ cd "$root" || exit 2
 list=cmake/programs.cmake
 [ -f "$list" ] || { echo "no $list in $root"; exit 2; }
 
-programs=$(sed -nE 's/^[[:space:]]*tarvex_program_folder\([[:space:]]*([^[:space:])]+).*/\1/p' "$list")
+programs=$(sed -nE 's/^[[:space:]]*tarvex_program\([[:space:]]*([^[:space:])]+).*/\1/p' "$list" | sort -u)
 # layer <folder>: 0 common, 1 formats, 2 asmcore, 3 a program folder, 4 a
 # tool, -1 a folder the rule does not know.
 layer() {

@@ -12,6 +12,7 @@ set -uo pipefail
 source=$(cd "${1:?usage: check_includes_fails.sh <top of the tree> <case>}" && pwd)
 case=${2:?usage: check_includes_fails.sh <top of the tree> <case>}
 check=$(cd "$(dirname "$0")" && pwd)/check_includes.sh
+. "$(dirname "$0")/expect_check_fails.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tree=$scratch/tree
@@ -34,9 +35,9 @@ case $case in
 disasm/main.cpp:3: includes \"progasm/program.h\", outside what disasm/ may use
 disasm/main.cpp:4: includes \"loadimage/hex2load.h\", outside what disasm/ may use" ;;
   unlisted_folder)
-    grep -q '^tarvex_program_folder(romcheck ' "$tree/cmake/programs.cmake" ||
+    grep -q '^tarvex_program(romcheck ' "$tree/cmake/programs.cmake" ||
       { echo "FAIL: cmake/programs.cmake has no line for romcheck"; exit 1; }
-    sed -i '/^tarvex_program_folder(romcheck /d' "$tree/cmake/programs.cmake"
+    sed -i '/^tarvex_program(romcheck /,/)$/d' "$tree/cmake/programs.cmake"
     expected="romcheck/: sources in a folder that is $list" ;;
   hidden_includes)
     printf '%s\n' '#include "../progasm/program.h"' '  #  include <fractal/bmp.h>' \
@@ -49,14 +50,4 @@ romcheck/reach.cpp:3: includes ROMCHECK_TABLE, a name the check cannot follow" ;
     exit 2 ;;
 esac
 
-output=$(bash "$check" "$tree")
-status=$?
-fail=0
-[ "$status" -eq 1 ] || { echo "FAIL: the check ended with status $status, not 1"; fail=1; }
-if [ "$output" != "$expected" ]; then
-  echo "FAIL: the check printed other lines than expected:"
-  diff <(echo "$expected") <(echo "$output")
-  fail=1
-fi
-[ "$fail" -eq 0 ] && echo "$case: the check fails with the expected lines"
-exit $fail
+expect_check_fails "$case" "$expected" bash "$check" "$tree"

@@ -1,28 +1,22 @@
-// Every program run twice in one process, as a test or a fuzzer runs it,
-// each through its run procedure int RunX(int argc, char** argv) and its reset
-// procedure: after the reset no file may stay open, and the second run must
-// print and write exactly what the first did, on the way to success and on
-// the way to each kind of failure. (Fetlar, which needs a printer port, is
-// run through FetlarSim.)
+// Every program of cmake/programs.cmake run twice in one process, as a test
+// or a fuzzer runs it, each through the run procedure int RunX(int argc,
+// char** argv) and the reset procedure its line names: after the reset no
+// file may stay open, and the second run must print and write exactly what
+// the first did, on the way to success and on the way to each kind of
+// failure. (Fetlar, which needs a printer port, is run through FetlarSim.)
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "downloader/sim_board.h"
-#include "fractal/orvid.h"
-#include "funcrom/tabgen.h"
-#include "loadimage/hex2load.h"
-#include "microasm/microcode.h"
-#include "progasm/program.h"
-#include "romcheck/romcheck.h"
-#include "romimage/splitro.h"
 #include "tests/inprocess/in_process.h"
-#include "tolvodis/tolvodis.h"
+#include "tests/inprocess/listed_programs.h"
 
 namespace {
 
@@ -49,11 +43,59 @@ struct Result {
 struct Case {
   const char* name;
   int status;                        // the exit status the run must end with
-  std::vector<std::string> args;     // argv[0] first
+  std::vector<std::string> args;     // argv[0] first: the program run
   std::vector<std::string> outputs;  // files whose bytes are compared
-  int (*run)(int argc, char** argv);
-  void (*reset)();  // null for a program that keeps no state between runs
 };
+
+// The runs of each program: argv[0] names the program of the list.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}},
+      {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}},
+      {"Brevik, pass 2 error", 1, {"Brevik", "-L", "bad2.mic"}, {"A.ZEP", "A.LST"}},
+      {"Brevik, object on a full disk", 1, {"Brevik", "-O/dev/full", "w.mic"}, {}},
+      {"Tolvo, complete", 0, {"Tolvo", "-L", "w.asm"}, {"A.HEX", "A.LST"}},
+      {"Tolvo, include nesting too deep", 1, {"Tolvo", "deep.asm"}, {}},
+      {"Tolvo, pass 2 error", 1, {"Tolvo", "-L", "bad2.asm"}, {"A.HEX", "A.LST"}},
+      {"Splitro, complete", 0, {"Splitro", "w.zep"}, {"ROM1.BIN", "ROM3.BIN"}},
+      {"Splitro, bad record", 1, {"Splitro", "bad.zep"}, {}},
+      {"Splitro, address out of range", 1, {"Splitro", "far.zep"}, {}},
+      {"Tabgen, complete", 0, {"Tabgen", "F.ROM"}, {"F.ROM"}},
+      {"Tabgen, full disk", 1, {"Tabgen", "/dev/full"}, {}},
+      {"Orvid, complete", 0, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "10", "3", "16"}, {"a.bmp"}},
+      {"Orvid, bad argument", 1, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "0", "3", "16"}, {}},
+      {"hex2load, complete", 0, {"hex2load", "w.hex", "w.bin"}, {"w.bin"}},
+      {"hex2load, refused", 1, {"hex2load", "bad.hex", "b.bin"}, {}},
+      {"FetlarSim, complete", 0, {"FetlarSim", "prog.bin"}, {"BOARD.BIN"}},
+      {"FetlarSim, missing file", 1, {"FetlarSim", "missing.bin"}, {"BOARD.BIN"}},
+      {"tolvodis, complete", 0, {"tolvodis", "-ssub.sym", "defs.inc", "prog.bin"}, {}},
+      {"tolvodis, definitions refused", 1, {"tolvodis", "w.asm", "w.hex"}, {}},
+      {"tolvodis, damaged HEX", 1, {"tolvodis", "defs.inc", "bad.hex"}, {}},
+      {"romcheck, show", 0, {"romcheck", "show", "w.zep"}, {}},
+      {"romcheck, bad record", 2, {"romcheck", "map", "bad.zep"}, {}},
+  };
+  return cases;
+}
+
+// The program of the list the tests run by name; null for a name it lacks.
+const inprocess::RunnableProgram* Runnable(const std::string& name) {
+  for (const inprocess::RunnableProgram& program : inprocess::kRunnablePrograms) {
+    if (name == program.name) return &program;
+  }
+  return nullptr;
+}
+
+// The programs of listed without a case of cases (for the program run in
+// their place), in the order of the list.
+std::vector<std::string> ProgramsWithoutACase(std::span<const inprocess::ListedRun> listed,
+                                              const std::vector<Case>& cases) {
+  std::vector<std::string> missing;
+  for (const inprocess::ListedRun& program : listed) {
+    const auto runs = [&](const Case& c) { return c.args[0] == program.runAs; };
+    if (std::none_of(cases.begin(), cases.end(), runs)) missing.emplace_back(program.program);
+  }
+  return missing;
+}
 
 class RerunTest : public ::testing::Test {
  protected:
@@ -76,16 +118,17 @@ class RerunTest : public ::testing::Test {
     WriteFile("prog.bin", std::string_view("\x02\x00\x00\x80\x00\x80\x3E\x01", 8));
   }
 
-  // Runs c once with standard output sent to a file; answers what it left.
-  Result RunOnce(const Case& c) {
+  // Runs c once, as program, with standard output sent to a file; answers
+  // what it left.
+  Result RunOnce(const Case& c, const inprocess::RunnableProgram& program) {
     for (const std::string& f : c.outputs) std::remove(f.c_str());
     Result r;
     std::fflush(stdout);
     const int saved = dup(1);
     std::FILE* capture = std::freopen("stdout.txt", "w", stdout);
     EXPECT_NE(capture, nullptr);
-    r.status = inprocess::RunProgram(c.run, c.args);
-    if (c.reset) c.reset();
+    r.status = inprocess::RunProgram(program.run, c.args);
+    if (program.reset) program.reset();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -98,50 +141,28 @@ class RerunTest : public ::testing::Test {
 };
 
 TEST_F(RerunTest, EachProgramRunsTwiceAlikeAndLeavesNoFileOpen) {
-  using microasm::RunBrevik, progasm::RunTolvo, asmcore::ResetCore;
-  using romimage::RunSplitro, romimage::ResetSplitro, funcrom::RunTabgen, funcrom::ResetTabgen;
-  using fractal::RunOrvid, fractal::ResetOrvid, loadimage::RunHex2Load, loadimage::ResetHex2Load;
-  using fetlar::RunFetlarSim, fetlar::ResetFetlarSim, romcheck::RunRomcheck;
-  using tolvodis::RunTolvodis, tolvodis::ResetTolvodis;
-  const std::vector<Case> cases = {
-      {"Brevik, complete", 0, {"Brevik", "-L", "w.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
-      {"Brevik, pass 1 error", 1, {"Brevik", "-L", "bad1.mic"}, {}, RunBrevik, ResetCore},
-      {"Brevik, pass 2 error", 1, {"Brevik", "-L", "bad2.mic"}, {"A.ZEP", "A.LST"}, RunBrevik, ResetCore},
-      {"Brevik, object on a full disk", 1, {"Brevik", "-O/dev/full", "w.mic"}, {}, RunBrevik, ResetCore},
-      {"Tolvo, complete", 0, {"Tolvo", "-L", "w.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetCore},
-      {"Tolvo, include nesting too deep", 1, {"Tolvo", "deep.asm"}, {}, RunTolvo, ResetCore},
-      {"Tolvo, pass 2 error", 1, {"Tolvo", "-L", "bad2.asm"}, {"A.HEX", "A.LST"}, RunTolvo, ResetCore},
-      {"Splitro, complete", 0, {"Splitro", "w.zep"}, {"ROM1.BIN", "ROM3.BIN"}, RunSplitro, ResetSplitro},
-      {"Splitro, bad record", 1, {"Splitro", "bad.zep"}, {}, RunSplitro, ResetSplitro},
-      {"Splitro, address out of range", 1, {"Splitro", "far.zep"}, {}, RunSplitro, ResetSplitro},
-      {"Tabgen, complete", 0, {"Tabgen", "F.ROM"}, {"F.ROM"}, RunTabgen, ResetTabgen},
-      {"Tabgen, full disk", 1, {"Tabgen", "/dev/full"}, {}, RunTabgen, ResetTabgen},
-      {"Orvid, complete", 0, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "10", "3", "16"}, {"a.bmp"}, RunOrvid,
-       ResetOrvid},
-      {"Orvid, bad argument", 1, {"Orvid", "-2", "-1.5", "3", "3", "4", "20", "0", "3", "16"}, {}, RunOrvid,
-       ResetOrvid},
-      {"hex2load, complete", 0, {"hex2load", "w.hex", "w.bin"}, {"w.bin"}, RunHex2Load, ResetHex2Load},
-      {"hex2load, refused", 1, {"hex2load", "bad.hex", "b.bin"}, {}, RunHex2Load, ResetHex2Load},
-      {"FetlarSim, complete", 0, {"FetlarSim", "prog.bin"}, {"BOARD.BIN"}, RunFetlarSim, ResetFetlarSim},
-      {"FetlarSim, missing file", 1, {"FetlarSim", "missing.bin"}, {"BOARD.BIN"}, RunFetlarSim, ResetFetlarSim},
-      {"tolvodis, complete", 0, {"tolvodis", "-ssub.sym", "defs.inc", "prog.bin"}, {}, RunTolvodis, ResetTolvodis},
-      {"tolvodis, definitions refused", 1, {"tolvodis", "w.asm", "w.hex"}, {}, RunTolvodis, ResetTolvodis},
-      {"tolvodis, damaged HEX", 1, {"tolvodis", "defs.inc", "bad.hex"}, {}, RunTolvodis, ResetTolvodis},
-      {"romcheck, show", 0, {"romcheck", "show", "w.zep"}, {}, RunRomcheck, nullptr},
-      {"romcheck, bad record", 2, {"romcheck", "map", "bad.zep"}, {}, RunRomcheck, nullptr},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
+    const inprocess::RunnableProgram* program = Runnable(c.args[0]);
+    ASSERT_NE(program, nullptr) << c.args[0] << " is no program of cmake/programs.cmake";
     const int before = OpenFileCount();
-    const Result first = RunOnce(c);
+    const Result first = RunOnce(c, *program);
     EXPECT_EQ(OpenFileCount(), before) << "a file stayed open after the reset";
-    const Result second = RunOnce(c);
+    const Result second = RunOnce(c, *program);
     EXPECT_EQ(OpenFileCount(), before) << "a file stayed open after the reset";
     EXPECT_EQ(first.status, second.status);
     EXPECT_EQ(first.out, second.out);
     EXPECT_EQ(first.files, second.files);
     EXPECT_EQ(first.status, c.status) << first.out;
   }
+}
+
+// A program of the list without a case here would go untested: each has
+// one, and the check finds a program planted in the list without one.
+TEST(RerunCasesTest, EveryProgramOfTheListHasACase) {
+  EXPECT_EQ(ProgramsWithoutACase(inprocess::kListedRuns, Cases()), std::vector<std::string>{});
+  const inprocess::ListedRun planted[] = {{"Tolvo", "Tolvo"}, {"Disasm", "Disasm"}, {"Fetlar", "FetlarSim"}};
+  EXPECT_EQ(ProgramsWithoutACase(planted, Cases()), std::vector<std::string>{"Disasm"});
 }
 
 }  // namespace
