@@ -24,7 +24,7 @@ std::string Missing(char letter) {
   return "";
 }
 
-constexpr common::ProgramHelp kHelp = {"options_test", "", true};
+constexpr common::ProgramHelp kHelp = {"hex2load", "", true};  // a name of the list
 constexpr common::OptionRules kRules = {"e:f:", kHelp, 3, Unknown, Missing};
 
 struct Reading {
