@@ -20,7 +20,7 @@ using formats::kWordFields;
 constexpr uint32_t ControlBits() {
   uint32_t bits = 0;
   for (const auto& f : kWordFields)
-    if (f.control) bits |= f.mask << f.shift;
+    if (f.control) bits |= formats::FieldBits(f);
   return bits;
 }
 constexpr uint32_t kControlBits = ControlBits();
@@ -53,7 +53,7 @@ std::string RefuseName(std::string_view name) {
 std::string AddControl(LintRule& rule, std::string_view name) {
   int i = ControlNamed(name);
   if (i < 0) return RefuseName(name);
-  uint32_t bit = kWordFields[i].mask << kWordFields[i].shift;
+  uint32_t bit = formats::FieldBits(kWordFields[i]);
   if (rule.bits & bit) return "names " + std::string(name) + " twice";
   rule.controls.push_back(i);
   rule.bits |= bit;
@@ -80,7 +80,7 @@ std::string DrivenNames(const LintRule& rule, uint32_t bits) {
   std::string out;
   for (int i : rule.controls) {
     const auto& f = kWordFields[i];
-    if (!(bits & (f.mask << f.shift))) continue;
+    if (!(bits & formats::FieldBits(f))) continue;
     if (!out.empty()) out += ' ';
     out += f.name;
   }
