@@ -91,6 +91,9 @@ void CloseSource() {
 
 namespace {
 
+// Tolvo too prints Brevik's usage text, "Useage" and "Brevik.exe" included,
+// only its version and default object differing: the board's own text, do
+// not mend it.
 [[noreturn]] void PrintUsage() {
   const AssemblerSteps& p = *core.assembler;
   std::printf("Brevik.exe  MicroCode Assembler for Tarvex %s Wendry\n", p.version);

@@ -9,6 +9,8 @@ namespace asmcore {
 
 // One row per error, in the order of the numbers the reports print: the
 // code, named after its message, and the message. Adding an error is one row.
+// The messages are the board's own text, "Too much Labels" and all: do not
+// mend them.
 #define TARVEX_ASSEMBLER_ERRORS(X)                                 \
   X(kNotError, "Not Error")                                        \
   X(kNotDefinedLabel, "Not defined label")                         \

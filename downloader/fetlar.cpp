@@ -17,6 +17,7 @@ FetlarState fetlar;
 
 namespace {
 
+// The board's own text, misspelling and all: do not mend it.
 constexpr const char* kUsage[] = {
     "Useage:\n",
     " 1) Fetlar [-1|-2|-3|-N] filename.bin        DownLoad filename.bin\n",

@@ -49,8 +49,14 @@ consteval const WordField& WordFieldNamed(std::string_view name) {
 inline constexpr const WordField& kNadr = WordFieldNamed("nadr");
 static_assert(kNadr.mask + 1 == kStepsPerOpcode, "nadr names a step of its opcode");
 
+// The bits of one word field where it sits in a word: its mask in place.
+constexpr uint32_t FieldBits(const WordField& f) { return f.mask << f.shift; }
+
 // Value of one word field in a composed word.
-constexpr unsigned FieldOf(uint32_t word, const WordField& f) { return (word >> f.shift) & f.mask; }
+constexpr unsigned FieldOf(uint32_t word, const WordField& f) { return (word & FieldBits(f)) >> f.shift; }
+
+// A value in the place of one word field; a value wider than the field is cut.
+constexpr uint32_t PlaceField(uint32_t value, const WordField& f) { return (value << f.shift) & FieldBits(f); }
 
 // The address of an opcode's step under a flag; values wider than their
 // field are cut, so bit 15 is never set.
@@ -71,7 +77,7 @@ constexpr int FlagOf(int address) { return (address >> kFlgShift) & 1; }
 constexpr uint32_t ComposeWord(const int (&values)[kWordFieldCount]) {
   uint32_t word = 0;
   for (int i = 0; i < kWordFieldCount; ++i)
-    word |= (static_cast<uint32_t>(values[i]) & kWordFields[i].mask) << kWordFields[i].shift;
+    word |= PlaceField(static_cast<uint32_t>(values[i]), kWordFields[i]);
   return word;
 }
 

@@ -24,6 +24,7 @@ std::optional<RenderPath> chosenRenderPath;
 
 namespace {
 
+// The board's own text, misspelling and all: do not mend it.
 constexpr const char* kUsage = "Useage: Orvid x1 y1 wx wy th n vx vy col\n";
 constexpr common::ProgramHelp kHelp = {
     "Orvid",

@@ -63,6 +63,7 @@ void FillPage(unsigned number, unsigned char* page) {
 int RunTabgen(int argc, char** argv) {
   ResetTabgen();
   common::AnswerHelpOrVersion(argc, argv, kHelp);
+  // The board's own text, misspelling and all: do not mend it.
   if (argc < 2) common::FailDocumented(1, "useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) common::FailDocumented(1, "File open error\n");
   unsigned char page[kPageSize];

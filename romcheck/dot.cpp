@@ -14,7 +14,7 @@ using formats::FieldOf;
 using formats::kStepsPerOpcode;
 
 // The bit of wi, which a word drives at 0: the next opcode starts.
-constexpr uint32_t kWiBit = formats::WordFieldNamed("wi").mask << formats::WordFieldNamed("wi").shift;
+constexpr uint32_t kWiBit = formats::FieldBits(formats::WordFieldNamed("wi"));
 
 // How lint sees one opcode: which locations it reports unprogrammed or
 // one-flag.

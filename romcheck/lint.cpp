@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "common/fail.h"
 
@@ -20,14 +19,10 @@ using formats::kWordFields;
 constexpr uint32_t ControlBits() {
   uint32_t bits = 0;
   for (const auto& f : kWordFields)
-    if (f.control) bits |= f.mask << f.shift;
+    if (f.control) bits |= formats::FieldBits(f);
   return bits;
 }
 constexpr uint32_t kControlBits = ControlBits();
-
-// The name of each kind in the summary line, in the order of the kinds.
-const char* const kKindNames[] = {"dead", "unprogrammed", "one-flag", "-x", "-t"};
-static_assert(std::size(kKindNames) == kFindingKinds, "one name for each kind of finding");
 
 // The control of that name as an index into kWordFields, or -1.
 int ControlNamed(std::string_view name) {
@@ -53,7 +48,7 @@ std::string RefuseName(std::string_view name) {
 std::string AddControl(LintRule& rule, std::string_view name) {
   int i = ControlNamed(name);
   if (i < 0) return RefuseName(name);
-  uint32_t bit = kWordFields[i].mask << kWordFields[i].shift;
+  uint32_t bit = formats::FieldBits(kWordFields[i]);
   if (rule.bits & bit) return "names " + std::string(name) + " twice";
   rule.controls.push_back(i);
   rule.bits |= bit;
@@ -80,7 +75,7 @@ std::string DrivenNames(const LintRule& rule, uint32_t bits) {
   std::string out;
   for (int i : rule.controls) {
     const auto& f = kWordFields[i];
-    if (!(bits & (f.mask << f.shift))) continue;
+    if (!(bits & formats::FieldBits(f))) continue;
     if (!out.empty()) out += ' ';
     out += f.name;
   }
@@ -127,7 +122,10 @@ class OpcodeLint {
     }
   }
 
-  void Add(int step, int flag, FindingKind kind, std::string text) {
+  // A finding of kind, its text the kind's name and then rest.
+  void Add(int step, int flag, FindingKind kind, std::string_view rest) {
+    std::string text = kFindingNames[static_cast<int>(kind)];
+    text += rest;
     report_.findings.push_back({AddressOf(opcode_, step, flag), kind, std::move(text)});
   }
 
@@ -145,15 +143,15 @@ class OpcodeLint {
   void Check(int step, int flag) {
     const bool here = programmed_[step][flag];
     if (here && !reached_[step])
-      Add(step, flag, FindingKind::kDead, "dead: " + DescribeWord(Word(step, flag)));
+      Add(step, flag, FindingKind::kDead, ": " + DescribeWord(Word(step, flag)));
     if (!here && reached_[step]) {
       if (programmed_[step][1 - flag]) {
         char head[64];
-        std::snprintf(head, sizeof head, "one-flag: step %d is programmed for flg %d only; ", step,
+        std::snprintf(head, sizeof head, ": step %d is programmed for flg %d only; ", step,
                       1 - flag);
         Add(step, flag, FindingKind::kOneFlag, head + Entry(step));
       } else {
-        Add(step, flag, FindingKind::kUnprogrammed, "unprogrammed: " + Entry(step));
+        Add(step, flag, FindingKind::kUnprogrammed, ": " + Entry(step));
       }
     }
     if (!here) return;
@@ -161,7 +159,7 @@ class OpcodeLint {
     for (const LintRule& rule : rules_.exclusive) {
       if (std::popcount(driven & rule.bits) < 2) continue;
       Add(step, flag, FindingKind::kExclusive,
-          "-x " + rule.text + ": " + DrivenNames(rule, driven) + " driven together");
+          " " + rule.text + ": " + DrivenNames(rule, driven) + " driven together");
     }
     const int next = next_[step][flag];
     for (const LintRule& rule : rules_.notTwice) {
@@ -172,7 +170,7 @@ class OpcodeLint {
           AppendLocation(also, next, f);
       if (also.empty()) continue;
       Add(step, flag, FindingKind::kNotTwice,
-          "-t " + rule.text + ": driven here and next at " + also + " (nadr=" + std::to_string(next) + ")");
+          " " + rule.text + ": driven here and next at " + also + " (nadr=" + std::to_string(next) + ")");
     }
   }
 
@@ -240,7 +238,7 @@ int Lint(const Store& store, const LintRules& rules) {
     std::printf(report.noStepZero.empty() ? "\n" : " (-v lists them)\n");
   }
   std::printf("findings: %zu (", report.findings.size());
-  for (int k = 0; k < kFindingKinds; ++k) std::printf("%s%s %d", k ? ", " : "", kKindNames[k], count[k]);
+  for (int k = 0; k < kFindingKinds; ++k) std::printf("%s%s %d", k ? ", " : "", kFindingNames[k], count[k]);
   std::printf(")\n");
   return report.findings.empty() ? kSame : kDiffer;
 }

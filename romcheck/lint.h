@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,30 @@ std::string AddNotTwice(LintRules& rules, std::string_view name);
 // word holds it at 0, the value a word statement gives a control it names.
 uint32_t DrivenControls(uint32_t word);
 
-enum class FindingKind { kDead, kUnprogrammed, kOneFlag, kExclusive, kNotTwice };
-constexpr int kFindingKinds = static_cast<int>(FindingKind::kNotTwice) + 1;  // the last kind counts them
+// One row per kind of finding, in the order the findings of one location
+// and the counts of the summary line follow: the kind and its name, which
+// opens each finding's text and names its count ("dead 2"). Adding a kind
+// is one row.
+#define TARVEX_LINT_FINDINGS(X)     \
+  X(kDead, "dead")                 \
+  X(kUnprogrammed, "unprogrammed") \
+  X(kOneFlag, "one-flag")          \
+  X(kExclusive, "-x")              \
+  X(kNotTwice, "-t")
+
+enum class FindingKind {
+#define TARVEX_FINDING_KIND(kind, name) kind,
+  TARVEX_LINT_FINDINGS(TARVEX_FINDING_KIND)
+#undef TARVEX_FINDING_KIND
+};
+
+// The names, indexed by kind.
+inline constexpr const char* kFindingNames[] = {
+#define TARVEX_FINDING_NAME(kind, name) name,
+    TARVEX_LINT_FINDINGS(TARVEX_FINDING_NAME)
+#undef TARVEX_FINDING_NAME
+};
+constexpr int kFindingKinds = static_cast<int>(std::size(kFindingNames));
 
 struct Finding {
   int address;

@@ -29,7 +29,7 @@ constexpr const char* kFatalText[] = {
     "Memory Over\n",
     "File Read Error\n",
     "File Write Error\n",
-    "Fiel Write Error\n",
+    "Fiel Write Error\n",  // the board's own text, misspelling and all: do not mend it
 };
 static_assert(sizeof kFatalText / sizeof kFatalText[0] == kFatalCount);
 
@@ -42,6 +42,8 @@ constexpr common::ProgramHelp kHelp = {
     "An address given twice is reported and the last word wins (status 0).\n"
     "Without arguments Splitro prints its usage text and reads A.ZEP.\n"};
 
+// The board's own text, "Useage" and the lower-case file names included: do
+// not mend it.
 constexpr const char* kUsage =
     "Splitro.exe\n"
     "Microcode Object file to ROM image binary file Converter 990131 Wendry\n"
@@ -117,12 +119,15 @@ int RunSplitro(int argc, char** argv) {
   common::SetMemoryText("Memory Over\n\n");
   common::AnswerHelpOrVersion(argc, argv, kHelp);
   int arguments = argc > 0 ? argc - 1 : 0;
+  // Without arguments the board's Splitro prints its usage text and goes on
+  // with A.ZEP: its own way, not a slip.
   if (arguments == 0) std::fputs(kUsage, stdout);
   if (arguments > kMaxArguments) common::FailDocumented(1, "%s", kUsage);
   splitro.zepFilename = arguments == 1 ? argv[1] : formats::kObjectFileName;
   ObtainBlocks();
   std::printf("Reading %s\n", splitro.zepFilename);
   ReadZepFile();
+  // The board's own text, though the files are ROM1.BIN ...: do not mend it.
   std::fputs("Writing Rom1.bin, Rom2.bin, Rom3.bin\n", stdout);
   for (const char* name : formats::kImageNames) {
     if (!common::CheckOutput(name)) common::FailDocumented(1, "%s\n", kFatalText[kFileWriteError]);

@@ -1,5 +1,5 @@
-// The source of a program's bytes: runs, items (instructions and db bytes),
-// labels, lines.
+// The source of a program's bytes: the runs and items come from the
+// decoding (asmcore/decode.h); here the labels they get and the lines.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +12,9 @@
 
 namespace tolvodis {
 
+using asmcore::DecodedItem;
+using asmcore::Decoding;
 using asmcore::InstructionDefinition;
-using asmcore::InstructionTable;
 
 namespace {
 
@@ -21,14 +22,6 @@ constexpr std::uint32_t kSpace = formats::kHexAddressSpace;
 constexpr int kLabelColumn = 8;     // where the statement begins
 constexpr int kMnemonicWidth = 6;   // the mnemonic's field
 constexpr int kCommentColumn = 40;  // where the comment of address and bytes begins
-
-// One line of the source: an instruction, or db bytes that begin none (or
-// whose instruction the run cuts).
-struct Item {
-  std::uint16_t address;
-  int length;
-  int instruction;  // index into the table, -1 for db
-};
 
 std::string Hex2(unsigned v) {
   char text[8];
@@ -54,24 +47,187 @@ bool IsLabelName(const std::string& name) {
   return true;
 }
 
-const char* ModeWords(const InstructionDefinition& d) { return d.relative ? ", relative" : ""; }
+// The addresses that want a label: the execution address, each operand's
+// target, and with a symbol file each item a symbol names, with the first
+// such name that Tolvo can read and the definitions leave free.
+struct LabelWishes {
+  std::vector<bool> wanted;
+  std::vector<std::string> ownName;  // by address; empty without a symbol file
+  bool execLabel = false;
+};
 
-// The address an operand points at, when it is an address: a word operand,
-// or a relative byte; -1 for an absolute byte or no operand.
-long OperandTarget(const InstructionDefinition& d, const Image& image, std::uint16_t at) {
-  const std::uint8_t* b = image.byte.get();
-  auto next = [&](int i) { return b[static_cast<std::uint16_t>(at + i)]; };
-  const std::uint16_t after = static_cast<std::uint16_t>(at + 1 + d.operandSize);
-  if (d.operandSize == 2) {
-    const std::uint16_t word = static_cast<std::uint16_t>(next(1) | (next(2) << 8));
-    return d.relative ? static_cast<std::uint16_t>(after + word) : word;
+LabelWishes WishedLabels(const Program& program, const Decoding& decoding,
+                         const std::unordered_set<std::string>& taken) {
+  const Image& image = *program.image;
+  const std::vector<bool>& itemStart = decoding.itemStart;
+  LabelWishes wishes;
+  wishes.wanted.assign(kSpace, false);
+  for (const DecodedItem& item : decoding.items) {
+    if (item.instruction < 0) continue;
+    const InstructionDefinition& d = (*program.instructions)[static_cast<std::size_t>(item.instruction)];
+    const long target = asmcore::OperandTarget(d, image.byte.get(), item.address);
+    if (target >= 0 && itemStart[static_cast<std::size_t>(target)]) wishes.wanted[static_cast<std::size_t>(target)] = true;
   }
-  if (d.operandSize == 1 && d.relative) {
-    const int distance = static_cast<std::int8_t>(next(1));
-    return static_cast<std::uint16_t>(after + distance);
+  if (program.symbols) {
+    wishes.ownName.resize(kSpace);
+    for (const Symbol& s : *program.symbols) {
+      if (!itemStart[s.value] || !wishes.ownName[s.value].empty()) continue;
+      if (!IsLabelName(s.name) || taken.count(s.name) != 0) continue;
+      wishes.ownName[s.value] = s.name;
+      wishes.wanted[s.value] = true;
+    }
   }
-  return -1;
+  wishes.execLabel = image.hasExec && itemStart[image.exec];
+  if (wishes.execLabel) wishes.wanted[image.exec] = true;
+  return wishes;
 }
+
+// The label of each address ("" for none): the symbol's name, "start" at
+// the execution address or Lxxxx, while Tolvo's symbol table has room
+// beside the definitions' names; the execution address first, then by
+// address.
+std::vector<std::string> ChooseLabels(const Program& program, const Decoding& decoding) {
+  const Image& image = *program.image;
+  std::unordered_set<std::string> taken(program.reservedNames->begin(), program.reservedNames->end());
+  const LabelWishes wishes = WishedLabels(program, decoding, taken);
+  long room = asmcore::kSymbolSlots - static_cast<long>(program.reservedNames->size());
+  std::vector<std::string> label(kSpace);
+  auto give = [&](std::uint32_t a) {
+    if (room <= 0 || !label[a].empty()) return;
+    std::string name;
+    if (program.symbols && !wishes.ownName[a].empty() && taken.count(wishes.ownName[a]) == 0) {
+      name = wishes.ownName[a];
+    } else if (wishes.execLabel && a == image.exec && taken.count("start") == 0) {
+      name = "start";
+    } else {
+      char text[8];
+      std::snprintf(text, sizeof text, "L%04X", static_cast<unsigned>(a));
+      name = text;
+      if (taken.count(name) != 0) return;
+    }
+    taken.insert(name);
+    label[a] = std::move(name);
+    --room;
+  };
+  if (wishes.execLabel) give(image.exec);
+  for (std::uint32_t a = 0; a < kSpace; ++a) {
+    if (wishes.wanted[a]) give(a);
+  }
+  return label;
+}
+
+// The lines of the source, appended to source: the header, the include
+// line, and each run of items under its org.
+class SourceWriter {
+ public:
+  SourceWriter(const Program& program, const std::vector<std::string>& label, std::string& source)
+      : instructions_(*program.instructions), byte_(program.image->byte.get()), label_(label), source_(source) {}
+
+  // The header's lines, each a comment that Tolvo reads as one line
+  // (control characters shown as '?', a longer line cut).
+  void Header(const std::string& header) {
+    for (std::size_t at = 0; at < header.size();) {
+      std::size_t end = header.find('\n', at);
+      if (end == std::string::npos) end = header.size();
+      std::string comment = "; " + header.substr(at, end - at);
+      if (end > at && header[at] == ';') comment.erase(0, 2);
+      comment.resize(std::min<std::size_t>(comment.size(), kSourceLineMax));
+      for (char& c : comment) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      }
+      Line(comment);
+      at = end + 1;
+    }
+  }
+
+  void Line(const std::string& text) {
+    source_ += text;
+    source_ += '\n';
+  }
+
+  // The org of a run and its items, items[first] to items[last - 1].
+  void Run(const std::vector<DecodedItem>& items, std::size_t first, std::size_t last) {
+    Line(std::string(kLabelColumn, ' ') + "org " + Hex4(items[first].address));
+    for (std::size_t i = first; i < last;) {
+      if (items[i].instruction >= 0) {
+        Instruction(items[i]);
+        ++i;
+      } else {
+        i = Bytes(items, i, last);
+      }
+    }
+  }
+
+ private:
+  // Starts the line of address with its label.
+  void Begin(std::uint16_t address) {
+    line_ = label_[address];
+    if (line_.size() < kLabelColumn) {
+      line_.resize(kLabelColumn, ' ');
+    } else {
+      line_ += ' ';
+    }
+  }
+
+  // Ends the line with the comment of its address and count bytes.
+  void Finish(std::uint16_t address, int count) {
+    if (static_cast<int>(line_.size()) < kCommentColumn) line_.resize(kCommentColumn, ' ');
+    char text[16];
+    std::snprintf(text, sizeof text, " ; %04X ", static_cast<unsigned>(address));
+    line_ += text;
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(text, sizeof text, " %02X", byte_[static_cast<std::uint16_t>(address + i)]);
+      line_ += text;
+    }
+    Line(line_);
+  }
+
+  // The mnemonic, padded to its field, and the operand: an absolute byte
+  // as a number, an address as its label where it has one.
+  void Instruction(const DecodedItem& item) {
+    const InstructionDefinition& d = instructions_[static_cast<std::size_t>(item.instruction)];
+    Begin(item.address);
+    line_ += d.name;
+    if (d.operandSize > 0) {
+      if (d.name.size() < kMnemonicWidth) line_.resize(line_.size() + kMnemonicWidth - d.name.size(), ' ');
+      line_ += ' ';
+      if (d.operandSize == 1 && !d.relative) {
+        line_ += Hex2(byte_[static_cast<std::uint16_t>(item.address + 1)]);
+      } else {
+        const long target = asmcore::OperandTarget(d, byte_, item.address);
+        const std::string& name = label_[static_cast<std::size_t>(target)];
+        line_ += name.empty() ? Hex4(static_cast<unsigned>(target)) : name;
+      }
+    }
+    Finish(item.address, item.length);
+  }
+
+  // A db line from items[i]: the bytes up to the next instruction, the next
+  // label or a full line; answers the index after them.
+  std::size_t Bytes(const std::vector<DecodedItem>& items, std::size_t i, std::size_t last) {
+    const std::uint16_t address = items[i].address;
+    Begin(address);
+    line_ += "db";
+    line_.resize(line_.size() + kMnemonicWidth - 2, ' ');
+    line_ += ' ';
+    int count = 0;
+    while (i < last && items[i].instruction < 0 && count < kDbBytesPerLine &&
+           (count == 0 || label_[items[i].address].empty())) {
+      if (count > 0) line_ += ", ";
+      line_ += Hex2(byte_[items[i].address]);
+      ++count;
+      ++i;
+    }
+    Finish(address, count);
+    return i;
+  }
+
+  const asmcore::InstructionTable& instructions_;
+  const std::uint8_t* byte_;
+  const std::vector<std::string>& label_;
+  std::string& source_;
+  std::string line_;
+};
 
 }  // namespace
 
@@ -85,203 +241,23 @@ void ResetImage(Image& image) {
   image.size = 0;
 }
 
-OpcodeTable BuildOpcodeTable(const InstructionTable& instructions, std::vector<std::string>* conflicts) {
-  OpcodeTable table;
-  std::fill(std::begin(table.instruction), std::end(table.instruction), -1);
-  for (std::size_t i = 0; i < instructions.size(); ++i) {
-    const InstructionDefinition& d = instructions[i];
-    int& slot = table.instruction[d.opcode & 0xFFu];
-    if (slot < 0) {
-      slot = static_cast<int>(i);
-      continue;
-    }
-    const InstructionDefinition& first = instructions[static_cast<std::size_t>(slot)];
-    if (conflicts && (first.operandSize != d.operandSize || first.relative != d.relative)) {
-      char line[160];
-      std::snprintf(line, sizeof line, "opcode %02X: %s (size %d%s) and %s (size %d%s) differ; %s is taken",
-                    d.opcode & 0xFFu, first.name.c_str(), first.operandSize, ModeWords(first), d.name.c_str(),
-                    d.operandSize, ModeWords(d), first.name.c_str());
-      conflicts->push_back(line);
-    }
-  }
-  return table;
-}
-
 bool Disassemble(const Program& program, std::string& source, std::string& why) {
-  const Image& image = *program.image;
-  const InstructionTable& instructions = *program.instructions;
-  const OpcodeTable opcodes = BuildOpcodeTable(instructions, nullptr);
-  const bool* present = image.present.get();
-  const std::uint8_t* byte = image.byte.get();
-
   const std::string include = std::string(kLabelColumn, ' ') + "include \"" + program.definitionsName + "\"";
   if (program.definitionsName.find_first_of("\"\n") != std::string::npos || include.size() > kSourceLineMax) {
     why = "the definitions' name cannot stand in Tolvo's include line (a quote, a line feed, or longer than " +
           std::to_string(kSourceLineMax) + " characters with the line)";
     return false;
   }
-
-  // The items, run by run; a run is a stretch of given addresses.
-  std::vector<Item> items;
-  std::vector<std::uint32_t> runStarts;  // index into items where each run begins
-  std::vector<bool> itemStart(kSpace, false);
-  for (std::uint32_t a = 0; a < kSpace;) {
-    if (!present[a]) {
-      ++a;
-      continue;
-    }
-    std::uint32_t end = a;
-    while (end < kSpace && present[end]) ++end;
-    runStarts.push_back(static_cast<std::uint32_t>(items.size()));
-    while (a < end) {
-      const int index = opcodes.instruction[byte[a]];
-      int length = 1;
-      if (index >= 0) {
-        length = 1 + instructions[static_cast<std::size_t>(index)].operandSize;
-        if (a + static_cast<std::uint32_t>(length) > end) length = -1;  // cut by the run's end
-      }
-      if (index >= 0 && length > 0) {
-        items.push_back({static_cast<std::uint16_t>(a), length, index});
-      } else {
-        items.push_back({static_cast<std::uint16_t>(a), 1, -1});
-        length = 1;
-      }
-      itemStart[a] = true;
-      a += static_cast<std::uint32_t>(length);
-    }
-  }
-
-  // The addresses that get a label: the execution address, each operand's
-  // target, and with a symbol file each item a symbol names.
-  std::vector<bool> wanted(kSpace, false);
-  for (const Item& item : items) {
-    if (item.instruction < 0) continue;
-    const long target = OperandTarget(instructions[static_cast<std::size_t>(item.instruction)], image, item.address);
-    if (target >= 0 && itemStart[static_cast<std::size_t>(target)]) wanted[static_cast<std::size_t>(target)] = true;
-  }
-  std::vector<std::string> ownName(program.symbols ? kSpace : 0);
-  std::unordered_set<std::string> taken(program.reservedNames->begin(), program.reservedNames->end());
-  if (program.symbols) {
-    for (const Symbol& s : *program.symbols) {
-      if (!itemStart[s.value] || !ownName[s.value].empty()) continue;
-      if (!IsLabelName(s.name) || taken.count(s.name) != 0) continue;
-      ownName[s.value] = s.name;
-      wanted[s.value] = true;
-    }
-  }
-  const bool execLabel = image.hasExec && itemStart[image.exec];
-  if (execLabel) wanted[image.exec] = true;
-
-  // Names, while Tolvo's symbol table has room beside the definitions'.
-  long room = asmcore::kSymbolSlots - static_cast<long>(program.reservedNames->size());
-  std::vector<std::string> label(kSpace);
-  auto give = [&](std::uint32_t a) {
-    if (room <= 0 || !label[a].empty()) return;
-    std::string name;
-    if (program.symbols && !ownName[a].empty() && taken.count(ownName[a]) == 0) {
-      name = ownName[a];
-    } else if (execLabel && a == image.exec && taken.count("start") == 0) {
-      name = "start";
-    } else {
-      char text[8];
-      std::snprintf(text, sizeof text, "L%04X", static_cast<unsigned>(a));
-      name = text;
-      if (taken.count(name) != 0) return;
-    }
-    taken.insert(name);
-    label[a] = std::move(name);
-    --room;
-  };
-  if (execLabel) give(image.exec);
-  for (std::uint32_t a = 0; a < kSpace; ++a) {
-    if (wanted[a]) give(a);
-  }
-
-  // The lines: the header's, each a comment that Tolvo reads as one line
-  // (control characters shown as '?', a longer line cut).
+  const Decoding decoding =
+      asmcore::Decode(*program.instructions, {program.image->byte.get(), program.image->present.get()});
+  const std::vector<std::string> label = ChooseLabels(program, decoding);
   source.clear();
-  for (std::size_t at = 0; at < program.header.size();) {
-    std::size_t end = program.header.find('\n', at);
-    if (end == std::string::npos) end = program.header.size();
-    std::string comment = "; " + program.header.substr(at, end - at);
-    if (end > at && program.header[at] == ';') comment.erase(0, 2);
-    comment.resize(std::min<std::size_t>(comment.size(), kSourceLineMax));
-    for (char& c : comment) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    source += comment;
-    source += '\n';
-    at = end + 1;
-  }
-  source += include;
-  source += '\n';
-  std::string line;
-  auto finish = [&](std::uint16_t address, int count) {
-    if (static_cast<int>(line.size()) < kCommentColumn) line.resize(kCommentColumn, ' ');
-    char text[16];
-    std::snprintf(text, sizeof text, " ; %04X ", static_cast<unsigned>(address));
-    line += text;
-    for (int i = 0; i < count; ++i) {
-      std::snprintf(text, sizeof text, " %02X", byte[static_cast<std::uint16_t>(address + i)]);
-      line += text;
-    }
-    source += line;
-    source += '\n';
-  };
-  auto begin = [&](std::uint16_t address) {
-    line = label[address];
-    if (line.size() < kLabelColumn) {
-      line.resize(kLabelColumn, ' ');
-    } else {
-      line += ' ';
-    }
-  };
-  auto operandText = [&](long target, std::string number) {
-    if (target >= 0 && !label[static_cast<std::size_t>(target)].empty()) return label[static_cast<std::size_t>(target)];
-    return number;
-  };
+  SourceWriter writer(program, label, source);
+  writer.Header(program.header);
+  writer.Line(include);
+  const std::vector<std::size_t>& runStarts = decoding.runStarts;
   for (std::size_t r = 0; r < runStarts.size(); ++r) {
-    const std::size_t first = runStarts[r];
-    const std::size_t last = r + 1 < runStarts.size() ? runStarts[r + 1] : items.size();
-    line = std::string(kLabelColumn, ' ') + "org " + Hex4(items[first].address);
-    source += line;
-    source += '\n';
-    for (std::size_t i = first; i < last;) {
-      const Item& item = items[i];
-      begin(item.address);
-      if (item.instruction >= 0) {
-        const InstructionDefinition& d = instructions[static_cast<std::size_t>(item.instruction)];
-        line += d.name;
-        if (d.operandSize > 0) {
-          if (d.name.size() < kMnemonicWidth) line.resize(line.size() + kMnemonicWidth - d.name.size(), ' ');
-          line += ' ';
-          const std::uint8_t* b = byte;
-          auto next = [&](int k) { return b[static_cast<std::uint16_t>(item.address + k)]; };
-          const long target = OperandTarget(d, image, item.address);
-          if (d.operandSize == 1 && !d.relative) {
-            line += Hex2(next(1));
-          } else {
-            line += operandText(target, Hex4(static_cast<unsigned long>(target)));
-          }
-        }
-        finish(item.address, item.length);
-        ++i;
-        continue;
-      }
-      // db: the bytes up to the next instruction, the next label or a full line.
-      line += "db";
-      line.resize(line.size() + kMnemonicWidth - 2, ' ');
-      line += ' ';
-      int count = 0;
-      while (i < last && items[i].instruction < 0 && count < kDbBytesPerLine &&
-             (count == 0 || label[items[i].address].empty())) {
-        if (count > 0) line += ", ";
-        line += Hex2(byte[items[i].address]);
-        ++count;
-        ++i;
-      }
-      finish(item.address, count);
-    }
+    writer.Run(decoding.items, runStarts[r], r + 1 < runStarts.size() ? runStarts[r + 1] : decoding.items.size());
   }
   return true;
 }

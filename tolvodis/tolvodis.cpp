@@ -265,7 +265,7 @@ int RunTolvodis(int argc, char** argv) {
   ReadInput();
   if (!state.symbolFile.empty()) ReadSymbols();
   std::vector<std::string> conflicts;
-  BuildOpcodeTable(state.definitions.instructions, &conflicts);
+  asmcore::BuildOpcodeTable(state.definitions.instructions, &conflicts);
   for (const std::string& line : conflicts) common::Note("%s", line.c_str());
   Program program;
   program.instructions = &state.definitions.instructions;

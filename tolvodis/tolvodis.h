@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "asmcore/definitions.h"
+#include "asmcore/decode.h"
 #include "formats/intel_hex.h"
 
 namespace tolvodis {
@@ -52,19 +52,11 @@ struct Program {
   std::string header;                                        // comment lines that open the source ("; " added where missing)
 };
 
-// For each byte value, the instruction of instructions that begins with it
-// (the first of its dm lines), or -1. Each later dm of the same first byte
-// whose size or mode differ gets a line in conflicts.
-struct OpcodeTable {
-  int instruction[256];
-};
-OpcodeTable BuildOpcodeTable(const asmcore::InstructionTable& instructions, std::vector<std::string>* conflicts);
-
 // The Tolvo source of program: the header, the include line, an org for
-// each run of contiguous addresses, the instructions and db lines with
-// their labels, each line with its address and bytes as a comment. Pure;
-// false (with why) when the definitions name cannot stand in an include
-// line.
+// each run of contiguous addresses (asmcore::Decode), the instructions and
+// db lines with their labels, each line with its address and bytes as a
+// comment. Pure; false (with why) when the definitions name cannot stand in
+// an include line.
 bool Disassemble(const Program& program, std::string& source, std::string& why);
 
 // Program-wide state of one run.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace formats {
 namespace {
 
@@ -29,6 +31,27 @@ TEST(ComposeWord, FieldsAndMasks) {
   EXPECT_EQ(ComposeWord({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0u);
   static_assert(FieldOf(0xC1DE25u, WordFieldNamed("fun")) == 0x11);
   static_assert(FieldOf(0xC1DE25u, WordFieldNamed("wr")) == 0);
+}
+
+// The word fields, in the order of the table, cover the 24 bits of a word
+// one after the other: no bit left out, none in two fields, each field's
+// mask one run of low bits.
+TEST(WordFields, TileTheWordInBitOrder) {
+  uint32_t covered = 0;
+  int next = 0;
+  for (const WordField& f : kWordFields) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.shift, next);
+    EXPECT_EQ(f.mask & (f.mask + 1), 0u) << "mask not one run of low bits";
+    EXPECT_EQ(covered & FieldBits(f), 0u) << "bits in two fields";
+    EXPECT_EQ(f.control, f.mask == 1);
+    EXPECT_EQ(FieldOf(FieldBits(f), f), f.mask);
+    EXPECT_EQ(PlaceField(~0u, f), FieldBits(f));
+    covered |= FieldBits(f);
+    next = f.shift + std::popcount(f.mask);
+  }
+  EXPECT_EQ(covered, kWordMask);
+  EXPECT_EQ(next, 24);
 }
 
 }  // namespace

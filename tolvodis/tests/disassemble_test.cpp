@@ -13,17 +13,6 @@ const asmcore::InstructionTable kTable = {
     {"jr", 0x18, 1, true},   {"call", 0xCD, 2, true}, {"jump", 0xC3, 2, false}, {"jx", 0x118, 1, false},
 };
 
-TEST(OpcodeTable, FirstDefinitionTakenAndDifferencesNamed) {
-  std::vector<std::string> conflicts;
-  const OpcodeTable t = BuildOpcodeTable(kTable, &conflicts);
-  EXPECT_EQ(t.instruction[0xC3], 2);
-  EXPECT_EQ(t.instruction[0x18], 3);  // jx's low byte is 18 too
-  EXPECT_EQ(t.instruction[0x01], -1);
-  // jump matches jp; jx differs from jr in mode.
-  ASSERT_EQ(conflicts.size(), 1u);
-  EXPECT_EQ(conflicts[0], "opcode 18: jr (size 1, relative) and jx (size 1) differ; jr is taken");
-}
-
 struct Disassembly {
   Image image;
   std::vector<std::string> reserved = {"org", "L8000"};
