@@ -201,8 +201,8 @@ struct Core {
 
 extern Core core;
 
-// Closes every file and puts the core and the program's own state back to
-// default-built ones, keeping the program (and its character classes).
+// Closes every file and forgets the run, the core's and the program's own
+// state, keeping which program it is (and its character classes).
 void ResetCore();
 
 // Runs an assembler over its command line after ResetCore; ends the run

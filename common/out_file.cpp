@@ -486,8 +486,8 @@ bool OutFile::Create(const char* name) {
 
   // A regular file is replaced through a temporary where its path reaches
   // a regular file (a name under /proc may stand for a deleted file no path
-  // reaches); a file this user may not write is refused as before, by the
-  // open below. The file at the path is looked at again, as another run may
+  // reaches); a file this user may not write is refused by the open
+  // below. The file at the path is looked at again, as another run may
   // have put its own in place since.
   bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
   if (replace && exists) {

@@ -72,8 +72,8 @@ struct FetlarState {
 
 extern FetlarState fetlar;
 
-// Puts fetlar back to a default-built state, closing an image and a port
-// left open.
+// Closes an image and a port a failed run left open, so that a second run
+// in one process starts clean.
 void ResetFetlar();
 
 // The run of Fetlar and of FetlarSim: program.resetState, --help and

@@ -74,7 +74,7 @@ struct SimState {
 
 extern SimState simState;
 
-// Puts fetlar and simState back to default-built ones: an answering board.
+// ResetFetlar, and the simulated board answers again.
 void ResetFetlarSim();
 
 // FetlarSim's run: RunDownload over the board, which reads the board mode

@@ -123,8 +123,8 @@ extern OrvidState orvid;
 // may choose another supported one.
 extern std::optional<RenderPath> chosenRenderPath;
 
-// Puts the state back to a default-built one (closing a picture left open)
-// with the chosen code path.
+// Stops the renderer threads and closes a picture a failed run left open;
+// the next run renders on the chosen code path.
 void ResetOrvid();
 
 // The whole run on the argument vector (argv[0] is the program), after

@@ -19,7 +19,8 @@ struct TabgenState {
 
 extern TabgenState tabgen;
 
-// Puts the state back to a default-built one, closing a file left open.
+// Closes a function ROM a failed run left open, so that a second run in one
+// process starts clean.
 void ResetTabgen();
 
 // Fills page (kPageSize bytes) with function number's entries: the entry at

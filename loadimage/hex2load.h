@@ -13,7 +13,7 @@ namespace loadimage {
 // Byte for the addresses between records that no record gives.
 inline constexpr std::uint8_t kDefaultFill = 0xFF;
 
-// The numbers of the options, read as every program reads them.
+// The numbers of the options (-e, -f).
 using common::ParseNumber;
 
 // Program-wide state of one run.
@@ -28,7 +28,8 @@ struct Hex2LoadState {
 
 extern Hex2LoadState hex2load;
 
-// Puts hex2load back to a default-built state.
+// Forgets the options and the records of a run, so that a second run in
+// one process starts clean.
 void ResetHex2Load();
 
 // The whole run on the argument vector, after ResetHex2Load; ends through

@@ -19,7 +19,7 @@ struct SplitroState {
 
 extern SplitroState splitro;
 
-// Puts the state back to a default-built one: no blocks, no file name.
+// Frees the images, so that a second run in one process starts clean.
 void ResetSplitro();
 
 // Stores word w at address a (below formats::kImageBytes) in the three images and

@@ -76,7 +76,8 @@ struct TolvodisState {
 
 extern TolvodisState state;
 
-// Puts state back to a default-built one.
+// Closes the files of a definitions source a fault left open and forgets
+// the run, so that a second run in one process starts clean.
 void ResetTolvodis();
 
 // The whole run on the argument vector, after ResetTolvodis; ends through

@@ -377,7 +377,7 @@ TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
 }
 
 // Fetlar itself over raw port I/O: the lines it adds on standard error,
-// beside its own on standard output, and the download as before.
+// beside its own on standard output, and the download unchanged.
 TEST_F(HostPortTest, FetlarNamesAnIntelHexFileAndAFileItCannotOpen) {
   inprocess::ScratchFolder folder;
   ASSERT_TRUE(folder.Enter("fetlar-notes"));
