@@ -25,20 +25,17 @@ case $case in
     echo "try \"Disasm\" '' 'Disasm ../a.hex > /dev/full'" >> "$tree/$table"
     row=$(wc -l < "$tree/$table")
     help=tests/options/help_and_version/cmd
-    loop=$(grep -n '^for p in hex2load romcheck FetlarSim tolvodis; do' "$tree/$help" | cut -d: -f1)
-    [ -n "$loop" ] || { echo "FAIL: $help has no loop over the programs that take -h"; exit 1; }
-    sed -i "${loop}s/ tolvodis;/ Disasm tolvodis;/" "$tree/$help"
+    loop=$(grep -n '^for p in ' "$tree/$help" | head -n 1 | cut -d: -f1)
+    [ -n "$loop" ] || { echo "FAIL: $help has no loop over programs"; exit 1; }
+    sed -i "${loop}s/^for p in /for p in Disasm /" "$tree/$help"
     expected="FAIL: $table:$row: Disasm is no program of cmake/programs.cmake
 FAIL: $help:$loop: Disasm is no program of cmake/programs.cmake" ;;
   unlisted_program)
     programs+=(Disasm)
-    expected="FAIL: examples/demo.sh:66: the table of all programs has no row for Disasm
-FAIL: tests/faults/inputs_random/cmd:7: the table of all programs has no row for Disasm
-FAIL: tests/faults/inputs_unreadable/cmd:6: the table of all programs has no row for Disasm
-FAIL: tests/faults/memory_exhausted/cmd:9: the table of all programs has no row for Disasm
-FAIL: tests/faults/standard_output_on_full_disk/cmd:5: the table of all programs has no row for Disasm
-FAIL: tests/options/help_and_version/cmd:8: the table of all programs has no row for Disasm
-FAIL: tests/options/help_and_version/cmd:21: the table of all programs has no row for Disasm" ;;
+    # every table of all programs, in the order the check reads the files
+    expected=$(cd "$tree" && grep -rnE '^[[:space:]]*# programs: all( |$)' examples/demo.sh tests | LC_ALL=C sort -t: -k1,1 -k2,2n |
+      sed -E 's/^([^:]*):([0-9]*):.*/FAIL: \1:\2: the table of all programs has no row for Disasm/')
+    [ -n "$expected" ] || { echo "FAIL: no table of all programs"; exit 1; } ;;
   *)
     echo "unknown case $case"
     exit 2 ;;
