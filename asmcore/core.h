@@ -117,6 +117,10 @@ struct SourceIdentity {
   std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
+  // The change time, which no user can set back as a modification time can
+  // be (touch -r); it also moves when only the file's mode or links change.
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
 };
 
 // An open source file with its own read buffer, so lines are cut from

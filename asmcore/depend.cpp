@@ -86,6 +86,30 @@ constexpr const char* kSpecialTargets[] = {
     ".IGNORE", ".LOW_RESOLUTION_TIME", ".SILENT", ".EXPORT_ALL_VARIABLES",
     ".NOTPARALLEL", ".ONESHELL", ".POSIX", ".NOTINTERMEDIATE"};
 
+// GNU make's default suffix list (its .SUFFIXES as built in): a target that
+// is one of them, or two joined, is read as a suffix rule, not as a file.
+constexpr std::string_view kMakeSuffixes[] = {
+    ".out", ".a", ".ln", ".o", ".c", ".cc", ".C", ".cpp", ".p", ".f", ".F", ".m", ".r", ".y",
+    ".l", ".ym", ".yl", ".s", ".S", ".mod", ".sym", ".def", ".h", ".info", ".dvi", ".tex",
+    ".texinfo", ".texi", ".txinfo", ".w", ".ch", ".web", ".sh", ".elc", ".el"};
+
+bool IsMakeSuffix(std::string_view name) {
+  for (std::string_view suffix : kMakeSuffixes) {
+    if (name == suffix) return true;
+  }
+  return false;
+}
+
+// True when make reads the target name as a suffix rule: a suffix of the
+// list, or one followed by another (".c.o", ".s.s").
+bool IsSuffixRule(std::string_view name) {
+  if (IsMakeSuffix(name)) return true;
+  for (std::string_view suffix : kMakeSuffixes) {
+    if (name.substr(0, suffix.size()) == suffix && IsMakeSuffix(name.substr(suffix.size()))) return true;
+  }
+  return false;
+}
+
 // The name make takes for a target: leading "./" (and the slashes after
 // each) dropped while more than two characters are left.
 std::string_view WithoutLeadingDotSlash(std::string_view name) {
@@ -136,6 +160,9 @@ std::string WhyUnreadable(const std::string& name, bool target) {
       if (taken == special) {
         return std::string("make cannot read the target ") + special + ", one of its special targets";
       }
+    }
+    if (IsSuffixRule(taken)) {
+      return std::string("make cannot read the target ") + std::string(taken) + ", which it reads as a suffix rule";
     }
   }
   return {};

@@ -20,7 +20,8 @@ namespace {
 // Whether info still describes the file identity was taken of.
 bool SameFile(const SourceIdentity& identity, const struct stat& info) {
   return identity.device == info.st_dev && identity.inode == info.st_ino && identity.size == info.st_size &&
-         identity.modifiedSeconds == info.st_mtim.tv_sec && identity.modifiedNanoseconds == info.st_mtim.tv_nsec;
+         identity.modifiedSeconds == info.st_mtim.tv_sec && identity.modifiedNanoseconds == info.st_mtim.tv_nsec &&
+         identity.changedSeconds == info.st_ctim.tv_sec && identity.changedNanoseconds == info.st_ctim.tv_nsec;
 }
 
 // Refills the buffer of f from its kept bytes: the next chunk, whole (the
@@ -205,6 +206,8 @@ const SourceIdentity* IdentityOf(const char* name, const struct stat& info, std:
   identity.size = info.st_size;
   identity.modifiedSeconds = info.st_mtim.tv_sec;
   identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  identity.changedSeconds = info.st_ctim.tv_sec;
+  identity.changedNanoseconds = info.st_ctim.tv_nsec;
   return &identity;
 }
 

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,7 +151,8 @@ TEST_F(ReaderTest, SourceFromAPipeIsKeptInChunksAndReadAsTheSameFile) {
 
 // A regular source that changes ends the run as a failed read does, with a
 // line on standard error: at the end of reading it (appended to while it
-// is read) and at its next opening (replaced by another file of its size).
+// is read) and at its next opening (replaced by another file of its size,
+// or rewritten with its modification time put back).
 TEST_F(ReaderTest, SourceChangedDuringTheRunIsAReadError) {
   Use(fixture::kBrevikDialect);
   const std::string path = Write("changing.src", "a\nb\n");
@@ -173,6 +176,29 @@ TEST_F(ReaderTest, SourceChangedDuringTheRunIsAReadError) {
   EXPECT_EQ(EndStatus([&] { OpenSourceFile(file, path.c_str()); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Read error: " + path + "\n");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tolvo: " + path + " changed while it was being assembled\n");
+
+  // Rewritten in place to its own size with its times put back, as touch -r
+  // does: only the change time tells, once the clock has moved past the
+  // change it was taken at.
+  Use(fixture::kTolvoDialect);
+  const std::string rewritten = Write("rewritten.src", "a\nb\n");
+  EXPECT_EQ(AllLines(rewritten).size(), 2u);
+  struct stat before;
+  struct stat after;
+  ASSERT_EQ(stat(rewritten.c_str(), &before), 0);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  do {
+    std::ofstream(rewritten, std::ios::binary) << "a\nc\n";
+    ASSERT_EQ(utimensat(AT_FDCWD, rewritten.c_str(), times, 0), 0);
+    ASSERT_EQ(stat(rewritten.c_str(), &after), 0);
+  } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(EndStatus([&] { OpenSourceFile(file, rewritten.c_str()); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Read error: " + rewritten + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Tolvo: " + rewritten + " changed while it was being assembled\n");
 }
 
 TEST_F(ReaderTest, IncludedFileIsReadInPlaceWithItsOwnNumbers) {
