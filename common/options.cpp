@@ -58,7 +58,7 @@ Standing CommandStanding(CommandOptions options, std::string_view letters, char*
 // How one reading goes: getopt_long's letters (its order, ":" and the
 // letters) and long options, how each argument stands before it is read
 // (command null: ReadOptions' forms), where the help is (null: none), and
-// the reader's words for a refusal, printed by refuse.
+// the reader's words for a refusal, which Refuse prints.
 struct Reading {
   std::string getoptLetters;
   const option* longOptions;
@@ -130,9 +130,9 @@ void ReadOptions(int argc, char** argv, const OptionRules& rules,
 
 int ReadCommandOptions(int argc, char** argv, const CommandOptionRules& rules,
                        const std::function<void(char letter, const char* value)>& take) {
-  // "+": the first argument that is no option ends them (the arguments each
-  // stands on are told before, so getopt_long only reads options of ours,
-  // whole); ":": a missing value answered apart.
+  // "+": the first argument that is no option ends them (each is told
+  // before getopt_long reads it, so that it reads only whole options of
+  // ours); ":": a missing value answered apart.
   const Reading reading = {.getoptLetters = std::string("+:") + rules.letters,
                            .longOptions = kNoLongOptions,
                            .command = &rules,
