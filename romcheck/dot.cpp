@@ -1,9 +1,10 @@
 #include "romcheck/dot.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
 
-#include "common/fail.h"
+#include "common/options.h"
 #include "romcheck/lint.h"
 
 namespace romcheck {
@@ -176,16 +177,26 @@ std::string DrawStore(const Store& store, const std::vector<int>& opcodes) {
   return out;
 }
 
-int DotCommand(char** args, int count) {
+namespace {
+
+std::string DotUnknownOption(std::string_view argument) {
+  return "dot: unknown option " + std::string(argument) + "\n" + kUsage;
+}
+
+std::string DotMissingValue(char) { return std::string("dot: -i needs an opcode after it\n") + kUsage; }
+
+// "-" alone is a name, as the side's files are.
+constexpr common::CommandOptionRules kDotOptions = {"i:", common::CommandOptions::kDashAndMore, kTrouble,
+                                                    DotUnknownOption, DotMissingValue};
+
+}  // namespace
+
+int DotCommand(int argc, char** argv) {
   std::vector<int> opcodes;
-  int i = 0;
-  for (; i < count && args[i][0] == '-' && args[i][1] != '\0'; i += 2) {
-    if (std::strcmp(args[i], "-i") != 0) common::Fail(kTrouble, "romcheck: dot: unknown option %s\n%s", args[i], kUsage);
-    if (i + 1 == count) common::Fail(kTrouble, "romcheck: dot: -i needs an opcode after it\n%s", kUsage);
-    opcodes.push_back(ParseOpcode(args[i + 1]));
-  }
+  const int first = common::ReadCommandOptions(
+      argc, argv, kDotOptions, [&](char, const char* opcode) { opcodes.push_back(ParseOpcode(opcode)); });
   Store store;
-  LoadSide("dot", args + i, count - i, store);
+  LoadSide("dot", argv + first, argc - first, store);
   const std::string graph = DrawStore(store, opcodes);
   std::fwrite(graph.data(), 1, graph.size(), stdout);
   return kSame;

@@ -25,7 +25,8 @@ namespace romcheck {
 // (its node in orange, with the flag missing).
 std::string DrawStore(const Store& store, const std::vector<int>& opcodes);
 
-// The dot command line after "dot": -i opcode as often as wanted, then one side.
-int DotCommand(char** args, int count);
+// The dot command line from "dot" on (argv[0]): -i opcode as often as
+// wanted, then one side.
+int DotCommand(int argc, char** argv);
 
 }  // namespace romcheck

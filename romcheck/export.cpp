@@ -11,6 +11,7 @@
 
 #include "common/end_run.h"
 #include "common/named_fail.h"
+#include "common/options.h"
 #include "common/out_file.h"
 #include "romcheck/romcheck.h"
 
@@ -130,25 +131,32 @@ std::string ExportValues(std::span<const uint32_t> values, int width, ExportForm
   return out;
 }
 
-int ExportCommand(char** args, int count) {
+namespace {
+
+std::string ExportUnknownOption(std::string_view argument) {
+  return "export: unknown option " + std::string(argument) + "\n" + kUsage;
+}
+
+std::string ExportMissingValue(char letter) {
+  const char* value = letter == 'f'   ? "a format (readmemh, logisim or bin24)"
+                      : letter == 'w' ? "8 or 24"
+                                      : "a file name";
+  return std::string("export: -") + letter + " needs " + value + " after it\n" + kUsage;
+}
+
+// "-" alone is a name, as the side's files are.
+constexpr common::CommandOptionRules kExportOptions = {"f:w:o:", common::CommandOptions::kDashAndMore, kTrouble,
+                                                       ExportUnknownOption, ExportMissingValue};
+
+}  // namespace
+
+int ExportCommand(int argc, char** argv) {
   const char* formatName = nullptr;
   const char* widthText = nullptr;
   const char* outName = nullptr;
-  int i = 0;
-  for (; i < count && args[i][0] == '-' && args[i][1] != '\0'; ++i) {
-    const std::string_view option(args[i]);
-    const char** value = option == "-f" ? &formatName : option == "-w" ? &widthText : option == "-o" ? &outName
-                                                                                                      : nullptr;
-    if (!value) Trouble("export: unknown option %s\n%s", args[i], kUsage);
-    if (i + 1 == count) {
-      Trouble("export: %s needs %s after it\n%s", args[i],
-              option == "-f"   ? "a format (readmemh, logisim or bin24)"
-              : option == "-w" ? "8 or 24"
-                               : "a file name",
-              kUsage);
-    }
-    *value = args[++i];
-  }
+  const int first = common::ReadCommandOptions(argc, argv, kExportOptions, [&](char option, const char* value) {
+    (option == 'f' ? formatName : option == 'w' ? widthText : outName) = value;
+  });
   if (!formatName) Trouble("export needs -f FORMAT (%s)\n%s", kFormatList, kUsage);
   const FormatName* format = nullptr;
   for (const FormatName& f : kFormats)
@@ -162,8 +170,8 @@ int ExportCommand(char** args, int count) {
       Trouble("export: -w %s: the width is 8 (an 8-bit image) or 24 (the control store)\n", widthText);
     }
   }
-  char** files = args + i;
-  const int fileCount = count - i;
+  char** files = argv + first;
+  const int fileCount = argc - first;
   std::vector<uint32_t> values;
   if (width == 8) {
     if (format->format == ExportFormat::kBin24)

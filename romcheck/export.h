@@ -22,8 +22,9 @@ constexpr std::size_t kMinByteImage = 256, kMaxByteImage = 65536;
 // or 8 (bytes), and values hold no bit above it. kBin24 takes width 24 only.
 std::string ExportValues(std::span<const uint32_t> values, int width, ExportFormat format);
 
-// The export command line after "export": options, then one side, or the
-// one 8-bit image of -w 8. Writes standard output or the file of -o.
-int ExportCommand(char** args, int count);
+// The export command line from "export" on (argv[0]): options, then one
+// side, or the one 8-bit image of -w 8. Writes standard output or the file
+// of -o.
+int ExportCommand(int argc, char** argv);
 
 }  // namespace romcheck

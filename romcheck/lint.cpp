@@ -2,9 +2,10 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
 
-#include "common/fail.h"
+#include "common/options.h"
 
 namespace romcheck {
 
@@ -243,29 +244,35 @@ int Lint(const Store& store, const LintRules& rules) {
   return report.findings.empty() ? kSame : kDiffer;
 }
 
-int LintCommand(char** args, int count) {
+namespace {
+
+std::string LintUnknownOption(std::string_view argument) {
+  return "lint: unknown option " + std::string(argument) + "\n" + kUsage;
+}
+
+std::string LintMissingValue(char letter) {
+  return std::string("lint: -") + letter + " needs " + (letter == 'x' ? "controls" : "a control") + " after it\n" +
+         kUsage;
+}
+
+// Every argument beginning with "-" before the side is an option of lint.
+constexpr common::CommandOptionRules kLintOptions = {"vx:t:", common::CommandOptions::kEveryDash, kTrouble,
+                                                     LintUnknownOption, LintMissingValue};
+
+}  // namespace
+
+int LintCommand(int argc, char** argv) {
   LintRules rules;
-  int i = 0;
-  for (; i < count && args[i][0] == '-'; ++i) {
-    const char* option = args[i];
-    if (std::strcmp(option, "-v") == 0) {
+  const int first = common::ReadCommandOptions(argc, argv, kLintOptions, [&](char option, const char* names) {
+    if (option == 'v') {
       rules.verbose = true;
-      continue;
+      return;
     }
-    const bool exclusive = std::strcmp(option, "-x") == 0;
-    if (!exclusive && std::strcmp(option, "-t") != 0) {
-      common::Fail(kTrouble, "romcheck: lint: unknown option %s\n%s", option, kUsage);
-    }
-    if (i + 1 == count) {
-      common::Fail(kTrouble, "romcheck: lint: %s needs %s after it\n%s", option,
-                   exclusive ? "controls" : "a control", kUsage);
-    }
-    const char* names = args[++i];
-    std::string why = exclusive ? AddExclusive(rules, names) : AddNotTwice(rules, names);
-    if (!why.empty()) common::Fail(kTrouble, "romcheck: %s %s: %s\n", option, names, why.c_str());
-  }
+    const std::string why = option == 'x' ? AddExclusive(rules, names) : AddNotTwice(rules, names);
+    if (!why.empty()) Trouble("-%c %s: %s\n", option, names, why.c_str());
+  });
   Store store;
-  LoadSide("lint", args + i, count - i, store);
+  LoadSide("lint", argv + first, argc - first, store);
   return Lint(store, rules);
 }
 

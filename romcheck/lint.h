@@ -84,7 +84,7 @@ LintReport FindFaults(const Store& store, const LintRules& rules);
 // nothing was found, else kDiffer.
 int Lint(const Store& store, const LintRules& rules);
 
-// The lint command line after "lint": options, then one side.
-int LintCommand(char** args, int count);
+// The lint command line from "lint" on (argv[0]): options, then one side.
+int LintCommand(int argc, char** argv);
 
 }  // namespace romcheck

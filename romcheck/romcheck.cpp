@@ -16,6 +16,7 @@
 #include "common/help.h"
 #include "common/hex_digit.h"
 #include "common/named_fail.h"
+#include "common/options.h"
 #include "common/out_file.h"
 #include "formats/zep_record.h"
 #include "romcheck/dot.h"
@@ -298,32 +299,36 @@ bool ObjectComesLast(const char* first, const char* last) {
 
 namespace {
 
+// show looks at its first argument only: -i and an opcode there, else
+// every argument is a name.
+constexpr common::CommandOptionRules kShowOptions = {"i:", common::CommandOptions::kOneOfOursFirst, kTrouble, nullptr,
+                                                     nullptr};
+
 // The commands that read one side and report on it.
-int ShowCommand(char** files, int count) {
+int ShowCommand(int argc, char** argv) {
   int opcode = -1;
-  if (count >= 2 && std::strcmp(files[0], "-i") == 0) {
-    opcode = ParseOpcode(files[1]);
-    files += 2;
-    count -= 2;
-  }
+  const int first = common::ReadCommandOptions(argc, argv, kShowOptions,
+                                               [&](char, const char* value) { opcode = ParseOpcode(value); });
   Store store;
-  LoadSide("show", files, count, store);
+  LoadSide("show", argv + first, argc - first, store);
   return Show(store, opcode);
 }
 
-int MapCommand(char** files, int count) {
+int MapCommand(int argc, char** argv) {
   Store store;
-  LoadSide("map", files, count, store);
+  LoadSide("map", argv + 1, argc - 1, store);
   return Map(store);
 }
 
-int SourceCommand(char** files, int count) {
+int SourceCommand(int argc, char** argv) {
   Store store;
-  LoadSide("source", files, count, store);
+  LoadSide("source", argv + 1, argc - 1, store);
   return Source(store);
 }
 
-int DiffCommand(char** files, int count) {
+int DiffCommand(int argc, char** argv) {
+  char** files = argv + 1;
+  const int count = argc - 1;
   Store a, b;
   if (count == 2) {
     LoadSide("diff", files, 1, a);
@@ -344,12 +349,12 @@ int DiffCommand(char** files, int count) {
   return Diff(a, b);
 }
 
-// One row per command: its name, its run on the arguments after the name
-// (the status it answers), its forms after "romcheck NAME" in the usage
-// text, a line each, and its lines of the help after "  NAME".
+// One row per command: its name, its run on the arguments from the name on
+// (argv[0] the name; the status it answers), its forms after "romcheck NAME"
+// in the usage text, a line each, and its lines of the help after "  NAME".
 struct Command {
   const char* name;
-  int (*run)(char** files, int count);
+  int (*run)(int argc, char** argv);
   const char* forms;
   const char* help;
 };
@@ -479,7 +484,7 @@ int RunRomcheck(int argc, char** argv) {
     if (std::strcmp(row.name, argv[1]) == 0) command = &row;
   }
   if (command == nullptr) Trouble("unknown command '%s' (%s)\n%s", argv[1], kCommandList.data(), kUsage);
-  const int status = command->run(argv + 2, argc - 2);
+  const int status = command->run(argc - 1, argv + 1);
   common::EndRun(common::CheckStandardOutput(status, kTrouble, "romcheck"));
 }
 

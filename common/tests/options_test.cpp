@@ -105,4 +105,99 @@ TEST(ReadOptions, ASecondReadingStartsAfresh) {
   EXPECT_EQ(got.taken, "e=7 name=a ");
 }
 
+// The command forms: the options before the names, values apart.
+struct CommandReading {
+  int status;         // inprocess::kReturned when the reading returned
+  std::string taken;  // "f=5 v= ...", the options in the order handed on (v none)
+  int first = -1;     // the index of the first name
+};
+
+CommandReading ReadCommand(common::CommandOptions options, std::vector<std::string> args) {
+  const common::CommandOptionRules rules = {"vf:", options, 3, Unknown, Missing};
+  args.insert(args.begin(), "command");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  CommandReading reading;
+  refused.clear();
+  reading.status = inprocess::EndStatus([&] {
+    reading.first = common::ReadCommandOptions(
+        static_cast<int>(args.size()), argv.data(), rules, [&](char letter, const char* value) {
+          reading.taken += std::string(1, letter) + "=" + (value ? value : "") + " ";
+        });
+  });
+  return reading;
+}
+
+using common::CommandOptions;
+
+TEST(ReadCommandOptions, TakesTheOptionsBeforeTheFirstName) {
+  struct Case {
+    CommandOptions options;
+    std::vector<std::string> args;
+    const char* taken;
+    int first;
+  };
+  const Case cases[] = {
+      {CommandOptions::kDashAndMore, {"-f", "-v", "-v", "-f", "--", "a", "-v"}, "f=-v v= f=-- ", 6},
+      {CommandOptions::kDashAndMore, {"-v", "-", "-v"}, "v= ", 2},
+      {CommandOptions::kDashAndMore, {"", "-v"}, "", 1},
+      {CommandOptions::kDashAndMore, {}, "", 1},
+      {CommandOptions::kEveryDash, {"-v", "-f", "", "a", "-x"}, "v= f= ", 4},
+      {CommandOptions::kOneOfOursFirst, {"-f", "1", "-f", "2"}, "f=1 ", 3},
+      {CommandOptions::kOneOfOursFirst, {"-v", "-v"}, "v= ", 2},
+      {CommandOptions::kOneOfOursFirst, {"-f"}, "", 1},
+      {CommandOptions::kOneOfOursFirst, {"-f1", "a"}, "", 1},
+      {CommandOptions::kOneOfOursFirst, {"-x", "-f", "1"}, "", 1},
+      {CommandOptions::kOneOfOursFirst, {"--", "a"}, "", 1},
+      {CommandOptions::kOneOfOursFirst, {"--help"}, "", 1},
+      {CommandOptions::kOneOfOursFirst, {"a", "-f", "1"}, "", 1},
+  };
+  for (const Case& c : cases) {
+    const CommandReading got = ReadCommand(c.options, c.args);
+    EXPECT_EQ(got.status, inprocess::kReturned) << c.taken;
+    EXPECT_EQ(got.taken, c.taken);
+    EXPECT_EQ(got.first, c.first) << c.taken;
+  }
+}
+
+TEST(ReadCommandOptions, RefusesEveryOtherFormBeforeWhatFollowsIt) {
+  struct Case {
+    CommandOptions options;
+    std::vector<std::string> args;
+    const char* refused;
+    const char* takenBefore;
+  };
+  const Case cases[] = {
+      {CommandOptions::kDashAndMore, {"-v", "-f5", "-v"}, "unknown -f5", "v= "},
+      {CommandOptions::kDashAndMore, {"-vv"}, "unknown -vv", ""},
+      {CommandOptions::kDashAndMore, {"-x", "a"}, "unknown -x", ""},
+      {CommandOptions::kDashAndMore, {"-h"}, "unknown -h", ""},
+      {CommandOptions::kDashAndMore, {"--help"}, "unknown --help", ""},
+      {CommandOptions::kDashAndMore, {"--", "a"}, "unknown --", ""},
+      {CommandOptions::kDashAndMore, {"-:"}, "unknown -:", ""},
+      {CommandOptions::kDashAndMore, {"-v", "-f"}, "missing f", "v= "},
+      {CommandOptions::kEveryDash, {"-v", "-", "a"}, "unknown -", "v= "},
+      {CommandOptions::kEveryDash, {"--v"}, "unknown --v", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandReading got = ReadCommand(c.options, c.args);
+    EXPECT_EQ(got.status, 3) << c.refused;
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(got.taken, c.takenBefore) << c.refused;
+  }
+}
+
+TEST(ReadCommandOptions, ReadingsOfBothFormsFollowEachOtherAfresh) {
+  // Each reading ends where getopt would read on inside "-x5" or "-f5".
+  EXPECT_EQ(Read({"-x5", "a"}).status, 3);
+  EXPECT_EQ(ReadCommand(CommandOptions::kDashAndMore, {"-f5", "a"}).status, 3);
+  const CommandReading command = ReadCommand(CommandOptions::kDashAndMore, {"-v", "a", "-v"});
+  EXPECT_EQ(command.taken, "v= ");
+  EXPECT_EQ(command.first, 2);
+  const Reading got = Read({"a", "-e7", "b"});
+  EXPECT_EQ(got.status, inprocess::kReturned);
+  EXPECT_EQ(got.taken, "name=a e=7 name=b ");
+}
+
 }  // namespace
