@@ -1,23 +1,19 @@
 #include "common/out_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "common/notes.h"
+#include "common/temp_file.h"
 
 // The life of a regular output:
 //
@@ -44,13 +40,8 @@ namespace common {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-constexpr int kOutputSlots = 16;       // outputs open at once; more are written directly
+constexpr int kOutputSlots = kTemporarySlots;  // outputs open at once; more are written directly
 constexpr int kLinkHops = 40;          // symbolic links followed to an output's target, as the system's open
-constexpr std::size_t kTemporaryBaseMax = 200;  // characters of the name kept in a temporary's
-constexpr std::size_t kSuffixLength = 6;
-constexpr std::size_t kTemporaryNameMax = 1 + kTemporaryBaseMax + 1 + kSuffixLength;
-constexpr int kTemporaryTries = 100;
-constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 struct FileId {
   dev_t device = 0;
@@ -99,119 +90,6 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporaries in use, for the signal handler: the name is written before
-// the folder is published, and the folder withdrawn before the name is
-// reused. Nothing here is allocated.
-struct PendingTemporary {
-  std::atomic<int> folder{-1};
-  char name[kTemporaryNameMax + 1] = {};
-};
-PendingTemporary temporaries[kOutputSlots];
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void RemoveTemporariesAndDie(int signal) {
-  for (PendingTemporary& pending : temporaries) {
-    const int folder = pending.folder.load();
-    if (folder >= 0) unlinkat(folder, pending.name, 0);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);  // delivered with the default action once the handler returns
-}
-
-// Installs the handler for the signals that end a run, once; a signal the
-// run was started with ignored stays ignored.
-void WatchSignals() {
-  static bool watching = false;
-  if (watching) return;
-  watching = true;
-  for (int signal : kEndingSignals) {
-    struct sigaction now;
-    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
-    struct sigaction action = {};
-    action.sa_handler = RemoveTemporariesAndDie;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-// Blocks the signals that end a run; answers the mask to restore.
-sigset_t HoldEndingSignals() {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal : kEndingSignals) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  return before;
-}
-
-void ClearTemporary(int slot) {
-  if (slot >= 0) temporaries[slot].folder.store(-1);
-}
-
-// ".NAME." for a temporary of the file NAME.
-std::string TemporaryPrefix(const std::string& base) { return "." + base.substr(0, kTemporaryBaseMax) + "."; }
-
-bool IsTemporaryOf(const char* entry, const std::string& prefix) {
-  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
-  const char* suffix = entry + prefix.size();
-  if (std::strlen(suffix) != kSuffixLength) return false;
-  for (const char* c = suffix; *c; ++c) {
-    if (!std::strchr(kSuffixLetters, *c)) return false;
-  }
-  return true;
-}
-
-// Removes the temporaries of base in folder that a killed run left: those
-// no live run holds locked. Called with the folder locked, so no run is
-// between making its temporary and locking it.
-void RemoveLeftTemporaries(int folder, const std::string& base) {
-  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scan < 0) return;
-  DIR* entries = fdopendir(scan);
-  if (!entries) {
-    close(scan);
-    return;
-  }
-  const std::string prefix = TemporaryPrefix(base);
-  while (const dirent* entry = readdir(entries)) {
-    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
-    const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlinkat(folder, entry->d_name, 0);
-    close(fd);
-  }
-  closedir(entries);
-}
-
-// A name for a temporary of base, different at each call.
-std::string NewTemporaryName(const std::string& base) {
-  static unsigned long long state = 0;
-  if (state == 0) {
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 20) ^
-            (static_cast<unsigned long long>(getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&state);
-  }
-  std::string name = TemporaryPrefix(base);
-  for (std::size_t i = 0; i < kSuffixLength; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    name += kSuffixLetters[(state >> 33) % (sizeof kSuffixLetters - 1)];
-  }
-  return name;
-}
-
-// Unnamed, for a file written into its place at the run's end because its
-// folder lets no temporary be made beside it.
-int UnnamedTemporary() {
-  const char* folder = std::getenv("TMPDIR");
-  int fd = folder && *folder ? open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-  if (fd < 0) fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  return fd;
-}
-
 struct RunInput {
   FileId id;
   std::string name;
@@ -242,10 +120,8 @@ struct RunFiles {
     bool closed = false;       // closed, its temporary waiting for the run's end
     bool existed = false;      // a file stood at the name when it was created
     bool intoPlace = false;    // copied into the file at the run's end, not renamed onto it
-    int folderFd = -1;         // the target's folder, open while the temporary lives
-    int temporaryFd = -1;      // the temporary, open (and locked) while it lives
+    Temporary temporary;       // where the bytes wait for the run's end
     std::string name;          // as the program named it, for messages
-    std::string temporary;     // its name in folderFd; empty for an unnamed one
     std::string target;        // the file a write to name reaches (FinalTarget)
     FileId written;   // the file the bytes go to
     FileId replaced;  // the file at the name when it was created
@@ -314,50 +190,10 @@ struct RunFiles {
   // folder takes none, an unnamed one for a copy into the file). False
   // when neither can be made: the file is then written directly.
   bool MakeTemporary(int slot, Output& place, const struct stat* existing) {
-    const std::string folder = FolderOf(place.target);
-    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return false;
-    flock(folderFd, LOCK_EX);  // where the file system has no locks, the run goes on without
-    RemoveLeftTemporaries(folderFd, place.base);
-    WatchSignals();
-    // Held back while the file comes to be, so it is never left unnamed.
-    const sigset_t before = HoldEndingSignals();
-    int fd = -1;
-    std::string temporary;
-    for (int attempt = 0; attempt < kTemporaryTries && fd < 0; ++attempt) {
-      temporary = NewTemporaryName(place.base);
-      fd = openat(folderFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd >= 0) {
-      flock(fd, LOCK_EX | LOCK_NB);
-      std::memcpy(temporaries[slot].name, temporary.c_str(), temporary.size() + 1);
-      temporaries[slot].folder.store(folderFd);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    flock(folderFd, LOCK_UN);
-    if (fd < 0) {
-      temporary.clear();
-      if (existing && (errno == EACCES || errno == EPERM)) {
-        fd = UnnamedTemporary();
-        place.intoPlace = true;
-      }
-      if (fd < 0) {
-        close(folderFd);
-        return false;
-      }
-    }
-    if (fchmod(fd, existing ? (existing->st_mode & 07777) : NewFileMode()) != 0) {
-      if (!temporary.empty()) unlinkat(folderFd, temporary.c_str(), 0);
-      ClearTemporary(slot);
-      close(fd);
-      close(folderFd);
-      place.intoPlace = false;
+    const mode_t mode = existing ? (existing->st_mode & 07777) : NewFileMode();
+    if (!common::MakeTemporary(slot, FolderOf(place.target), place.base, mode, existing != nullptr, place.temporary))
       return false;
-    }
-    place.folderFd = folderFd;
-    place.temporaryFd = fd;
-    place.temporary = temporary;
+    place.intoPlace = place.temporary.name.empty();
     return true;
   }
 
@@ -375,16 +211,8 @@ struct RunFiles {
 
   // Removes the temporary of slot and forgets the output: its old file stays.
   void Drop(int slot) {
-    Output& o = outputs[slot];
-    if (o.folderFd >= 0 && !o.temporary.empty()) unlinkat(o.folderFd, o.temporary.c_str(), 0);
-    ClearTemporary(slot);
-    Release(o);
-  }
-
-  void Release(Output& o) {
-    if (o.temporaryFd >= 0) close(o.temporaryFd);
-    if (o.folderFd >= 0) close(o.folderFd);
-    o = Output();
+    RemoveTemporary(outputs[slot].temporary);
+    outputs[slot] = Output();
   }
 
   // Puts the finished temporary of slot on its name; false after a line on
@@ -392,16 +220,15 @@ struct RunFiles {
   bool PutInPlace(int slot) {
     Output& o = outputs[slot];
     struct stat made, old;
-    const bool haveMade = fstat(o.temporaryFd, &made) == 0;
-    const bool exists = fstatat(o.folderFd, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    const bool haveMade = fstat(o.temporary.fd, &made) == 0;
+    const bool exists = fstatat(o.temporary.folder, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
     // A rename would give the file our owner and group, or leave a hard
     // link to it with the old bytes.
     bool intoPlace = o.intoPlace || (exists && haveMade &&
                                      (old.st_nlink > 1 || old.st_uid != made.st_uid || old.st_gid != made.st_gid));
     if (!intoPlace) {
-      if (renameat(o.folderFd, o.temporary.c_str(), o.folderFd, o.base.c_str()) == 0) {
-        ClearTemporary(slot);
-        Release(o);
+      if (NameTemporary(o.temporary, o.base.c_str())) {
+        o = Output();
         return true;
       }
       if (!exists || (errno != EPERM && errno != EACCES)) {
@@ -419,8 +246,8 @@ struct RunFiles {
   // that keeps a file's owner and links: room for the new length first,
   // then the bytes, then the length.
   bool CopyIntoPlace(const Output& o, off_t size) {
-    int fd = openat(o.folderFd, o.base.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = openat(o.folderFd, o.base.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = openat(o.temporary.folder, o.base.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fd = openat(o.temporary.folder, o.base.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
       Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
       return false;
@@ -436,7 +263,7 @@ struct RunFiles {
     char buffer[1 << 16];
     bool ok = true;
     for (off_t at = 0; ok && at < size;) {
-      const ssize_t got = pread(o.temporaryFd, buffer, sizeof buffer, at);
+      const ssize_t got = pread(o.temporary.fd, buffer, sizeof buffer, at);
       if (got <= 0) {
         ok = got < 0 && errno == EINTR;
         if (!ok && got == 0) errno = EIO;
@@ -497,7 +324,7 @@ bool OutFile::Create(const char* name) {
     if (replace) info = reached;
   }
   if (replace && run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
-    const int fd = dup(place.temporaryFd);
+    const int fd = dup(place.temporary.fd);
     file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file_) {
       const int error = errno;
@@ -719,11 +546,11 @@ bool CommitOutputs() {
   int count = 0;
   for (const RunFiles::Output& o : run.outputs) {
     struct stat info;
-    if (!o.closed || fstat(o.folderFd, &info) != 0) continue;
+    if (!o.closed || fstat(o.temporary.folder, &info) != 0) continue;
     const FileId id = IdOf(info);
     bool seen = false;
     for (int i = 0; i < count; ++i) seen = seen || Same(folders[i].id, id);
-    if (!seen) folders[count++] = Folder{id, o.folderFd};
+    if (!seen) folders[count++] = Folder{id, o.temporary.folder};
   }
   std::sort(folders, folders + count, [](const Folder& a, const Folder& b) {
     return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
@@ -733,7 +560,7 @@ bool CommitOutputs() {
   int locks[kOutputSlots];
   for (int i = 0; i < count; ++i) {
     locks[i] = dup(folders[i].fd);
-    if (locks[i] >= 0) flock(locks[i], LOCK_EX);
+    if (locks[i] >= 0) LockFolder(locks[i]);
   }
   // All the run's files take their names, or a signal removes them all.
   const sigset_t before = HoldEndingSignals();

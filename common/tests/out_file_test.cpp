@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/scratch_folder.h"
+
 namespace {
 
 TEST(OutFile, WritesBytesAsGiven) {
@@ -60,32 +62,14 @@ TEST(OutFile, DirectoryCannotBeCreated) {
 }
 
 
-// A fresh folder per test; what the run noted is forgotten at the end, as a
-// run's end does.
-class RunFilesTest : public ::testing::Test {
+// What the run noted is forgotten at the end of each test, as a run's end
+// does.
+class RunFilesTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "run_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
   void TearDown() override {
     common::CommitOutputs();
-    std::filesystem::remove_all(folder_);
+    ScratchFolderTest::TearDown();
   }
-  std::string Path(const char* name) const { return (folder_ / name).string(); }
-  void Put(const char* name, const std::string& text) const { std::ofstream(Path(name), std::ios::binary) << text; }
-  std::string Get(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::filesystem::path folder_;
 };
 
 TEST_F(RunFilesTest, FileIsReplacedWholeWhenTheRunEnds) {
