@@ -38,6 +38,8 @@ bool OutFile::Create(const char* name) {
   if (file_) Close();
   failed_ = false;
   temporary_ = false;
+  writtenKnown_ = false;
+  namedKnown_ = false;
   name_ = name;
 
   OutputPlan plan;
@@ -70,20 +72,23 @@ bool OutFile::Create(const char* name) {
       return false;
     }
   }
-  struct stat written;
-  const bool knownWritten = fstat(fileno(file_), &written) == 0;
-  {
-    struct stat standardError;
-    const bool errorClosed = fstat(STDERR_FILENO, &standardError) == 0 && IsClosedDescriptorPlaceholder(standardError);
-    if (knownWritten) NoteOutput(written, errorClosed);
-    if (plan.exists) NoteOutput(plan.found, errorClosed);
-  }
-  TakeOutput(plan, this, name, knownWritten ? &written : nullptr);
+  writtenKnown_ = fstat(fileno(file_), &written_) == 0;
+  namedKnown_ = plan.exists;
+  if (plan.exists) named_ = plan.found;
+  TakeOutput(plan, this, name, writtenKnown_ ? &written_ : nullptr);
   slot_ = plan.slot;
   // glibc keeps its own small buffer when given none, so hand it ours.
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   return true;
+}
+
+void MessagesAwayFrom(const OutFile& out) {
+  if (!out.file_) return;
+  struct stat standardError;
+  const bool errorClosed = fstat(STDERR_FILENO, &standardError) == 0 && IsClosedDescriptorPlaceholder(standardError);
+  if (out.writtenKnown_) NoteOutput(out.written_, errorClosed);
+  if (out.namedKnown_) NoteOutput(out.named_, errorClosed);
 }
 
 void OutFile::Fail(int error) {

@@ -21,6 +21,7 @@
 //     REASON". The program turns false into its documented message.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -61,7 +62,8 @@ class OutFile {
   // Creates or replaces name. False when it cannot be created, and when name
   // is the same file as an input of the run or as another open output: then
   // a line naming both is printed first and every open output is abandoned,
-  // so the run's end leaves each previous file as it was.
+  // so the run's end leaves each previous file as it was. Where the run's
+  // messages go is left as it was: the run asks MessagesAwayFrom next.
   bool Create(const char* name);
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -83,6 +85,7 @@ class OutFile {
 
  private:
   friend struct RunFiles;
+  friend void MessagesAwayFrom(const OutFile& out);
 
   // Closes the stream; false when the close or an earlier operation failed.
   bool CloseStream();
@@ -98,7 +101,22 @@ class OutFile {
   int slot_ = -1;           // place in the run's table of open outputs
   std::string name_;        // as the program named it, for messages
   bool temporary_ = false;  // written to a temporary (the run's table holds it), not directly
+  // What Create found, for MessagesAwayFrom: the file the bytes go to and
+  // the file that stood at the name.
+  struct stat written_ = {};
+  struct stat named_ = {};
+  bool writtenKnown_ = false;
+  bool namedKnown_ = false;
 };
+
+// Keeps the run's messages out of out, just created: when it is the file or
+// pipe standard output is (never a terminal or /dev/null), the messages go
+// to standard error from here on (or nowhere, when that is the output too,
+// or closed), so the output holds exactly the bytes of a normal run; when it
+// is standard error's, the added lines are left out (common::NoteOutput).
+// Every program calls it right after each Create that succeeds, before it
+// prints anything more; for a file that is not open it does nothing.
+void MessagesAwayFrom(const OutFile& out);
 
 // Writes all size bytes of data to fd, at offset at (where fd stands when at
 // is below 0), going on after a signal and a short write. Answers 0, or the

@@ -187,6 +187,7 @@ int ExportCommand(char** args, int count) {
   common::OutFile out;
   // A refusal, or "romcheck: cannot create NAME: REASON", has said why.
   if (!out.Create(outName)) common::EndRun(kTrouble);
+  common::MessagesAwayFrom(out);
   out.Write(text.data(), text.size());
   if (!out.Close()) common::EndRun(kTrouble);  // "romcheck: cannot write NAME: REASON" has said why
   return kSame;
