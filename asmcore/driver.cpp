@@ -51,6 +51,7 @@ void PrepareSymbolTable() {
 void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint) {
   out.name = name;
   if (!out.file.Create(name.c_str())) FatalOpen(name.c_str(), hint);
+  common::MessagesAwayFrom(out.file);
 }
 
 void CloseOutput(AssemblerOutput& out) {

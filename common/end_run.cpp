@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "common/notes.h"
-#include "common/out_file.h"
+#include "common/run_files.h"
 
 namespace common {
 namespace {

@@ -30,11 +30,13 @@ void NoteFailure(const char* operation, const char* name, int error);
 // Whether standard error is an output of the run, so that nothing is added.
 bool StandardErrorTaken();
 
-// Told of each output the run opens, by the file it writes: when it is the
-// file or pipe standard output is (never a terminal or /dev/null), the
-// run's messages go to standard error from here on (or nowhere, when that
-// is the output too, or closed), so the output holds exactly the bytes of
-// a normal run; when it is standard error's, the added lines are left out.
+// Told of each output the run opens (by common::MessagesAwayFrom, which
+// every program calls right after it creates one), by the file it writes:
+// when it is the file or pipe standard output is (never a terminal or
+// /dev/null), the run's messages go to standard error from here on (or
+// nowhere, when that is the output too, or closed), so the output holds
+// exactly the bytes of a normal run; when it is standard error's, the added
+// lines are left out.
 void NoteOutput(const struct stat& written, bool standardErrorClosed);
 
 // Sends what is left of the messages where they go and forgets what

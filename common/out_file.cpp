@@ -1,226 +1,24 @@
 #include "common/out_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <vector>
 
 #include "common/notes.h"
-
-// The life of a regular output:
-//
-//   Create ── folder opened and locked, the temporaries a killed run left
-//      │      removed, ".NAME.XXXXXX" made, locked and named in the signal
-//      │      table, folder unlocked
-//      ▼
-//   writing ── a failed write ─────────────► temporary removed, old file kept
-//      │       a refusal (same file) ──────► temporary removed, old file kept
-//      ▼
-//   closed (waits for the run's end)
-//      │       memory runs out (also while writing) ► removed, old file kept
-//      │
-//      ▼
-//   CommitOutputs ── folders locked, signals held ──► renamed onto NAME
-//                                                 └─► or copied into NAME
-//
-// A signal that ends the run removes every temporary still named in the
-// table. The lock on a temporary lasts as long as it exists, so a later run
-// can tell the temporaries of a killed run (no lock) from those of a live one.
+#include "common/run_files.h"
 
 namespace common {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-constexpr int kOutputSlots = 16;       // outputs open at once; more are written directly
-constexpr int kLinkHops = 40;          // symbolic links followed to an output's target, as the system's open
-constexpr std::size_t kTemporaryBaseMax = 200;  // characters of the name kept in a temporary's
-constexpr std::size_t kSuffixLength = 6;
-constexpr std::size_t kTemporaryNameMax = 1 + kTemporaryBaseMax + 1 + kSuffixLength;
-constexpr int kTemporaryTries = 100;
-constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool known = false;
-};
+}  // namespace
 
-FileId IdOf(const struct stat& info) { return FileId{info.st_dev, info.st_ino, true}; }
-bool Same(const FileId& a, const FileId& b) {
-  return a.known && b.known && a.device == b.device && a.inode == b.inode;
-}
-
-// The file that holds a standard descriptor closed at start.
-FileId placeholder;
-
-bool IsPlaceholder(const struct stat& info) { return Same(IdOf(info), placeholder); }
-
-// The folder part of a path ("" for a bare name) and the rest.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a write to name reaches: name, or the end of its chain of links.
-std::string FinalTarget(const char* name) {
-  std::string path = name;
-  for (int hop = 0; hop < kLinkHops; ++hop) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t got = readlink(path.c_str(), link.data(), link.size());
-    if (got <= 0 || static_cast<std::size_t>(got) >= link.size()) break;
-    const std::string to(link.data(), static_cast<std::size_t>(got));
-    path = to[0] == '/' ? to : FolderOf(path) + to;
-  }
-  return path;
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporaries in use, for the signal handler: the name is written before
-// the folder is published, and the folder withdrawn before the name is
-// reused. Nothing here is allocated.
-struct PendingTemporary {
-  std::atomic<int> folder{-1};
-  char name[kTemporaryNameMax + 1] = {};
-};
-PendingTemporary temporaries[kOutputSlots];
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void RemoveTemporariesAndDie(int signal) {
-  for (PendingTemporary& pending : temporaries) {
-    const int folder = pending.folder.load();
-    if (folder >= 0) unlinkat(folder, pending.name, 0);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);  // delivered with the default action once the handler returns
-}
-
-// Installs the handler for the signals that end a run, once; a signal the
-// run was started with ignored stays ignored.
-void WatchSignals() {
-  static bool watching = false;
-  if (watching) return;
-  watching = true;
-  for (int signal : kEndingSignals) {
-    struct sigaction now;
-    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
-    struct sigaction action = {};
-    action.sa_handler = RemoveTemporariesAndDie;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-// Blocks the signals that end a run; answers the mask to restore.
-sigset_t HoldEndingSignals() {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal : kEndingSignals) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  return before;
-}
-
-void ClearTemporary(int slot) {
-  if (slot >= 0) temporaries[slot].folder.store(-1);
-}
-
-// ".NAME." for a temporary of the file NAME.
-std::string TemporaryPrefix(const std::string& base) { return "." + base.substr(0, kTemporaryBaseMax) + "."; }
-
-bool IsTemporaryOf(const char* entry, const std::string& prefix) {
-  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
-  const char* suffix = entry + prefix.size();
-  if (std::strlen(suffix) != kSuffixLength) return false;
-  for (const char* c = suffix; *c; ++c) {
-    if (!std::strchr(kSuffixLetters, *c)) return false;
-  }
-  return true;
-}
-
-// Removes the temporaries of base in folder that a killed run left: those
-// no live run holds locked. Called with the folder locked, so no run is
-// between making its temporary and locking it.
-void RemoveLeftTemporaries(int folder, const std::string& base) {
-  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scan < 0) return;
-  DIR* entries = fdopendir(scan);
-  if (!entries) {
-    close(scan);
-    return;
-  }
-  const std::string prefix = TemporaryPrefix(base);
-  while (const dirent* entry = readdir(entries)) {
-    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
-    const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlinkat(folder, entry->d_name, 0);
-    close(fd);
-  }
-  closedir(entries);
-}
-
-// A name for a temporary of base, different at each call.
-std::string NewTemporaryName(const std::string& base) {
-  static unsigned long long state = 0;
-  if (state == 0) {
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(now.tv_sec) << 20) ^
-            (static_cast<unsigned long long>(getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&state);
-  }
-  std::string name = TemporaryPrefix(base);
-  for (std::size_t i = 0; i < kSuffixLength; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    name += kSuffixLetters[(state >> 33) % (sizeof kSuffixLetters - 1)];
-  }
-  return name;
-}
-
-// Unnamed, for a file written into its place at the run's end because its
-// folder lets no temporary be made beside it.
-int UnnamedTemporary() {
-  const char* folder = std::getenv("TMPDIR");
-  int fd = folder && *folder ? open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-  if (fd < 0) fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  return fd;
-}
-
-struct RunInput {
-  FileId id;
-  std::string name;
-};
-
-// Writes all size bytes of data to fd, at offset at (where fd stands when at
-// is below 0), going on after a signal and a short write. Answers 0, or the
-// errno of the failure (EIO for a write that took nothing).
-int WriteAll(int fd, const char* data, std::size_t size, off_t at = -1) {
+int WriteAll(int fd, const char* data, std::size_t size, off_t at) {
   while (size > 0) {
     const ssize_t done = at < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, at);
     if (done < 0 && errno == EINTR) continue;
@@ -232,236 +30,6 @@ int WriteAll(int fd, const char* data, std::size_t size, off_t at = -1) {
   return 0;
 }
 
-
-}  // namespace
-
-// The files of the run: the inputs noted so far and the outputs open now.
-struct RunFiles {
-  struct Output {
-    OutFile* file = nullptr;   // the writer while the file is open
-    bool closed = false;       // closed, its temporary waiting for the run's end
-    bool existed = false;      // a file stood at the name when it was created
-    bool intoPlace = false;    // copied into the file at the run's end, not renamed onto it
-    int folderFd = -1;         // the target's folder, open while the temporary lives
-    int temporaryFd = -1;      // the temporary, open (and locked) while it lives
-    std::string name;          // as the program named it, for messages
-    std::string temporary;     // its name in folderFd; empty for an unnamed one
-    std::string target;        // the file a write to name reaches (FinalTarget)
-    FileId written;   // the file the bytes go to
-    FileId replaced;  // the file at the name when it was created
-    FileId folder;    // the folder of the target, with its base name
-    std::string base;
-  };
-
-  static RunFiles& Get() {
-    static RunFiles files;
-    return files;
-  }
-
-  // Prints the refusal and leaves every previous file as it was: the open
-  // outputs are abandoned, so the end of the run puts none in place.
-  bool Refuse(const char* what, std::string first, const char* how, std::string second) {
-    for (Output& o : outputs) {
-      if (o.file) o.file->Abandon();
-    }
-    std::printf("%s: %s %s is the same file as %s %s; not written\n", ProgramName(), what, first.c_str(), how,
-                second.c_str());
-    errno = EEXIST;
-    return false;
-  }
-
-  // False (errno set) when name cannot be an output: after the refusal when
-  // it is an input or the target of another open output, at once when its
-  // links loop (ELOOP) or it is a closed standard descriptor (EBADF); place
-  // gets what Create keeps of it. A device or a FIFO is no input and may take
-  // any number of outputs.
-  bool Check(const char* name, Output& place) {
-    struct stat info;
-    if (stat(name, &info) == 0) {
-      if (IsPlaceholder(info)) {
-        errno = EBADF;
-        return false;
-      }
-      if (!S_ISREG(info.st_mode)) return true;
-      place.replaced = IdOf(info);
-      if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
-    } else if (errno == ELOOP) {
-      return false;
-    }
-    place.target = FinalTarget(name);
-    place.base = BaseOf(place.target);
-    const std::string folder = FolderOf(place.target);
-    struct stat folderInfo;
-    if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
-    for (const Output& o : outputs) {
-      if ((o.file || o.closed) &&
-          (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
-        return Refuse("the output", name, "the output", o.name);
-    }
-    return true;
-  }
-
-  // An input whose name still names the file it had when it was noted.
-  const RunInput* InputAt(const FileId& id) const {
-    for (const RunInput& input : inputs) {
-      struct stat info;
-      if (Same(input.id, id) && stat(input.name.c_str(), &info) == 0 && Same(IdOf(info), id)) return &input;
-    }
-    return nullptr;
-  }
-
-  // Makes the temporary of place in its target's folder (or, where that
-  // folder takes none, an unnamed one for a copy into the file). False
-  // when neither can be made: the file is then written directly.
-  bool MakeTemporary(int slot, Output& place, const struct stat* existing) {
-    const std::string folder = FolderOf(place.target);
-    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return false;
-    flock(folderFd, LOCK_EX);  // where the file system has no locks, the run goes on without
-    RemoveLeftTemporaries(folderFd, place.base);
-    WatchSignals();
-    // Held back while the file comes to be, so it is never left unnamed.
-    const sigset_t before = HoldEndingSignals();
-    int fd = -1;
-    std::string temporary;
-    for (int attempt = 0; attempt < kTemporaryTries && fd < 0; ++attempt) {
-      temporary = NewTemporaryName(place.base);
-      fd = openat(folderFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd >= 0) {
-      flock(fd, LOCK_EX | LOCK_NB);
-      std::memcpy(temporaries[slot].name, temporary.c_str(), temporary.size() + 1);
-      temporaries[slot].folder.store(folderFd);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    flock(folderFd, LOCK_UN);
-    if (fd < 0) {
-      temporary.clear();
-      if (existing && (errno == EACCES || errno == EPERM)) {
-        fd = UnnamedTemporary();
-        place.intoPlace = true;
-      }
-      if (fd < 0) {
-        close(folderFd);
-        return false;
-      }
-    }
-    if (fchmod(fd, existing ? (existing->st_mode & 07777) : NewFileMode()) != 0) {
-      if (!temporary.empty()) unlinkat(folderFd, temporary.c_str(), 0);
-      ClearTemporary(slot);
-      close(fd);
-      close(folderFd);
-      place.intoPlace = false;
-      return false;
-    }
-    place.folderFd = folderFd;
-    place.temporaryFd = fd;
-    place.temporary = temporary;
-    return true;
-  }
-
-  // Abandons every output, open or closed, saying nothing.
-  void AbandonAll() {
-    for (int slot = 0; slot < kOutputSlots; ++slot) {
-      Output& o = outputs[slot];
-      if (o.file) {
-        o.file->Abandon();
-      } else if (o.closed) {
-        Drop(slot);
-      }
-    }
-  }
-
-  // Removes the temporary of slot and forgets the output: its old file stays.
-  void Drop(int slot) {
-    Output& o = outputs[slot];
-    if (o.folderFd >= 0 && !o.temporary.empty()) unlinkat(o.folderFd, o.temporary.c_str(), 0);
-    ClearTemporary(slot);
-    Release(o);
-  }
-
-  void Release(Output& o) {
-    if (o.temporaryFd >= 0) close(o.temporaryFd);
-    if (o.folderFd >= 0) close(o.folderFd);
-    o = Output();
-  }
-
-  // Puts the finished temporary of slot on its name; false after a line on
-  // standard error, the old file as it was.
-  bool PutInPlace(int slot) {
-    Output& o = outputs[slot];
-    struct stat made, old;
-    const bool haveMade = fstat(o.temporaryFd, &made) == 0;
-    const bool exists = fstatat(o.folderFd, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    // A rename would give the file our owner and group, or leave a hard
-    // link to it with the old bytes.
-    bool intoPlace = o.intoPlace || (exists && haveMade &&
-                                     (old.st_nlink > 1 || old.st_uid != made.st_uid || old.st_gid != made.st_gid));
-    if (!intoPlace) {
-      if (renameat(o.folderFd, o.temporary.c_str(), o.folderFd, o.base.c_str()) == 0) {
-        ClearTemporary(slot);
-        Release(o);
-        return true;
-      }
-      if (!exists || (errno != EPERM && errno != EACCES)) {
-        Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
-        Drop(slot);
-        return false;
-      }
-    }
-    const bool copied = haveMade && CopyIntoPlace(o, made.st_size);
-    Drop(slot);
-    return copied;
-  }
-
-  // Writes the temporary's bytes over the file itself, as an editor does
-  // that keeps a file's owner and links: room for the new length first,
-  // then the bytes, then the length.
-  bool CopyIntoPlace(const Output& o, off_t size) {
-    int fd = openat(o.folderFd, o.base.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = openat(o.folderFd, o.base.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-      Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
-      return false;
-    }
-    if (size > 0) {
-      const int error = posix_fallocate(fd, 0, size);
-      if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
-        Note("cannot write %s: %s; the old %s is kept", o.name.c_str(), std::strerror(error), o.name.c_str());
-        close(fd);
-        return false;
-      }
-    }
-    char buffer[1 << 16];
-    bool ok = true;
-    for (off_t at = 0; ok && at < size;) {
-      const ssize_t got = pread(o.temporaryFd, buffer, sizeof buffer, at);
-      if (got <= 0) {
-        ok = got < 0 && errno == EINTR;
-        if (!ok && got == 0) errno = EIO;
-        continue;
-      }
-      if (const int error = WriteAll(fd, buffer, static_cast<std::size_t>(got), at); error != 0) {
-        errno = error;
-        ok = false;
-      }
-      at += got;
-    }
-    if (ok && ftruncate(fd, size) != 0) ok = false;
-    const int error = errno;
-    if (close(fd) != 0 && ok) ok = false;
-    if (!ok) {
-      Note("cannot write %s in place: %s", o.name.c_str(), std::strerror(ok ? errno : error));
-    }
-    return ok;
-  }
-
-  std::vector<RunInput> inputs;
-  bool ended = false;  // the run has ended: the next input begins another
-  Output outputs[kOutputSlots];
-};
-
 OutFile::~OutFile() {
   if (file_) Close();
 }
@@ -470,76 +38,57 @@ bool OutFile::Create(const char* name) {
   if (file_) Close();
   failed_ = false;
   temporary_ = false;
+  writtenKnown_ = false;
+  namedKnown_ = false;
   name_ = name;
-  RunFiles& run = RunFiles::Get();
 
-  RunFiles::Output place;
-  if (!run.Check(name, place)) {
+  OutputPlan plan;
+  if (!PlanOutput(name, plan)) {
     if (errno != EEXIST) NoteFailure("create", name, errno);  // a refusal has said why
     failed_ = true;
     return false;
   }
-  struct stat info;
-  const bool exists = stat(name, &info) == 0;
-  int slot = 0;
-  while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
-
-  // A regular file is replaced through a temporary where its path reaches
-  // a regular file (a name under /proc may stand for a deleted file no path
-  // reaches); a file this user may not write is refused by the open
-  // below. The file at the path is looked at again, as another run may
-  // have put its own in place since.
-  bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
-  if (replace && exists) {
-    struct stat reached;
-    replace = stat(place.target.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
-              access(place.target.c_str(), W_OK) == 0;
-    if (replace) info = reached;
-  }
-  if (replace && run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
-    const int fd = dup(place.temporaryFd);
+  if (plan.temporaryFd >= 0) {
+    const int fd = dup(plan.temporaryFd);
     file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file_) {
       const int error = errno;
       if (fd >= 0) close(fd);
-      run.outputs[slot] = place;
-      run.Drop(slot);
+      GiveUpOutput(plan);
       NoteFailure("create", name, error);
       errno = error;
       failed_ = true;
       return false;
     }
     temporary_ = true;
-    place.existed = exists;
   } else {
     file_ = std::fopen(name, "wb");
     if (!file_) {
       const int error = errno;
+      GiveUpOutput(plan);
       NoteFailure("create", name, error);
       errno = error;
       failed_ = true;
       return false;
     }
   }
-  struct stat written;
-  const bool knownWritten = fstat(fileno(file_), &written) == 0;
-  {
-    struct stat standardError;
-    const bool errorClosed = fstat(STDERR_FILENO, &standardError) == 0 && IsPlaceholder(standardError);
-    if (knownWritten) NoteOutput(written, errorClosed);
-    if (exists) NoteOutput(info, errorClosed);
-  }
-  if (slot < kOutputSlots) {
-    if (knownWritten) place.written = IdOf(written);
-    place.file = this;
-    place.name = name_;
-    run.outputs[slot] = place;
-    slot_ = slot;
-  }
+  writtenKnown_ = fstat(fileno(file_), &written_) == 0;
+  namedKnown_ = plan.exists;
+  if (plan.exists) named_ = plan.found;
+  TakeOutput(plan, this, name, writtenKnown_ ? &written_ : nullptr);
+  slot_ = plan.slot;
   // glibc keeps its own small buffer when given none, so hand it ours.
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   return true;
+}
+
+void MessagesAwayFrom(const OutFile& out) {
+  if (!out.file_) return;
+  struct stat standardError;
+  const bool errorClosed = fstat(STDERR_FILENO, &standardError) == 0 && IsClosedDescriptorPlaceholder(standardError);
+  if (out.writtenKnown_) NoteOutput(out.written_, errorClosed);
+  if (out.namedKnown_) NoteOutput(out.named_, errorClosed);
 }
 
 void OutFile::Fail(int error) {
@@ -548,7 +97,7 @@ void OutFile::Fail(int error) {
   const char* name = name_.c_str();
   if (!temporary_ || slot_ < 0) {
     NoteFailure("write", name, error);
-  } else if (RunFiles::Get().outputs[slot_].existed) {
+  } else if (OutputExisted(slot_)) {
     Note("cannot write %s: %s; the old %s is kept", name, std::strerror(error), name);
   } else {
     Note("cannot write %s: %s; no %s is made", name, std::strerror(error), name);
@@ -594,21 +143,7 @@ bool OutFile::CloseStream() {
 bool OutFile::Close() {
   if (!file_) return false;
   CloseStream();
-  if (slot_ >= 0) {
-    RunFiles& run = RunFiles::Get();
-    RunFiles::Output& place = run.outputs[slot_];
-    if (!temporary_) {
-      place = RunFiles::Output();
-    } else if (failed_) {
-      // A failed write never replaces a file: the old one stays.
-      run.Drop(slot_);
-    } else {
-      // The bytes take the name when the run ends, also after an error of
-      // the run's own, as a file written in place would hold them.
-      place.file = nullptr;
-      place.closed = true;
-    }
-  }
+  if (slot_ >= 0) OutputClosed(slot_, failed_);
   slot_ = -1;
   temporary_ = false;
   return !failed_;
@@ -624,129 +159,9 @@ void OutFile::Abandon() {
   failed_ = true;  // says nothing: the refusal has been printed
   CloseStream();
   failed_ = failed;
-  RunFiles::Get().Drop(slot_);
+  DropOutput(slot_);
   slot_ = -1;
   temporary_ = false;
-}
-
-void AbandonOutputs() { RunFiles::Get().AbandonAll(); }
-
-bool CheckOutput(const char* name) {
-  RunFiles::Output place;
-  if (RunFiles::Get().Check(name, place)) return true;
-  if (errno != EEXIST) NoteFailure("create", name, errno);
-  return false;
-}
-
-std::FILE* OpenInput(const char* name, const char* mode) {
-  std::FILE* file = std::fopen(name, mode);
-  struct stat info;
-  if (file && fstat(fileno(file), &info) == 0 && IsPlaceholder(info)) {
-    std::fclose(file);
-    errno = EBADF;
-    return nullptr;
-  }
-  return file;
-}
-
-void HoldClosedStandardDescriptors() {
-  bool closed[3];
-  bool any = false;
-  for (int fd = 0; fd <= 2; ++fd) {
-    closed[fd] = fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-    any = any || closed[fd];
-  }
-  if (!any) return;
-  // An empty file, sealed against every change, opened again for reading
-  // only, so that a write to it fails as one to a closed descriptor does.
-  int held = -1;
-  const int made = memfd_create("closed standard descriptor", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (made >= 0) {
-    fcntl(made, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", made);
-    const int reopened = open(path, O_RDONLY | O_CLOEXEC);
-    held = fcntl(reopened >= 0 ? reopened : made, F_DUPFD_CLOEXEC, 3);
-    if (reopened >= 0) close(reopened);
-    close(made);
-  }
-  if (held < 0) {
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    held = null >= 0 ? fcntl(null, F_DUPFD_CLOEXEC, 3) : -1;
-    if (null >= 0) close(null);
-  }
-  if (held < 0) return;
-  struct stat info;
-  if (fstat(held, &info) == 0 && !S_ISCHR(info.st_mode)) placeholder = IdOf(info);
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (closed[fd]) dup2(held, fd);
-  }
-  close(held);
-}
-
-bool NoteInput(const char* name, int fd) {
-  struct stat info;
-  if ((fd >= 0 ? fstat(fd, &info) : stat(name, &info)) != 0 || !S_ISREG(info.st_mode)) return true;
-  RunFiles& run = RunFiles::Get();
-  if (run.ended) {
-    run.inputs.clear();
-    run.ended = false;
-  }
-  const FileId id = IdOf(info);
-  for (const RunFiles::Output& o : run.outputs) {
-    if ((o.file || o.closed) && (Same(o.written, id) || Same(o.replaced, id)))
-      return run.Refuse("the input", name, "the output", o.name);
-  }
-  for (const RunInput& input : run.inputs) {
-    if (Same(input.id, id) && input.name == name) return true;
-  }
-  run.inputs.push_back(RunInput{id, name});
-  return true;
-}
-
-bool CommitOutputs() {
-  RunFiles& run = RunFiles::Get();
-  for (RunFiles::Output& o : run.outputs) {
-    if (o.file) o.file->Close();
-  }
-  // One lock per folder, taken in device and inode order, so two runs that
-  // share folders never wait for each other in a circle.
-  struct Folder {
-    FileId id;
-    int fd;
-  };
-  Folder folders[kOutputSlots];
-  int count = 0;
-  for (const RunFiles::Output& o : run.outputs) {
-    struct stat info;
-    if (!o.closed || fstat(o.folderFd, &info) != 0) continue;
-    const FileId id = IdOf(info);
-    bool seen = false;
-    for (int i = 0; i < count; ++i) seen = seen || Same(folders[i].id, id);
-    if (!seen) folders[count++] = Folder{id, o.folderFd};
-  }
-  std::sort(folders, folders + count, [](const Folder& a, const Folder& b) {
-    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
-  });
-  // The locks go with the descriptors, so each is held by one that stays
-  // open until every output has taken its name.
-  int locks[kOutputSlots];
-  for (int i = 0; i < count; ++i) {
-    locks[i] = dup(folders[i].fd);
-    if (locks[i] >= 0) flock(locks[i], LOCK_EX);
-  }
-  // All the run's files take their names, or a signal removes them all.
-  const sigset_t before = HoldEndingSignals();
-  bool placed = true;
-  for (int slot = 0; slot < kOutputSlots; ++slot) {
-    if (run.outputs[slot].closed && !run.PutInPlace(slot)) placed = false;
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  for (int i = 0; i < count; ++i) {
-    if (locks[i] >= 0) close(locks[i]);
-  }
-  run.ended = true;
-  return placed;
 }
 
 }  // namespace common

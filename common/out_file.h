@@ -1,13 +1,35 @@
-// One checked writer for every output file of the tool set, and the record
-// of the files a run reads and writes.
+// The one checked writer for every output file of the tool set. Its files
+// are the run's (common/run_files.h): checked against the run's inputs and
+// other outputs when created, and put in place together when the run ends.
+//
+// Calling sequence:
+//   - Create(name), once per file (a second Create closes the first).
+//   - Write, WriteThrough, Put, Print and Flush, in any order.
+//   - Close, or nothing: the run's end (common::EndRun, CommitOutputs)
+//     closes every output still open, as far as it was written, and puts it
+//     in place.
+//
+// Error handling:
+//   - Create answers false after "PROGRAM: cannot create NAME: REASON" on
+//     standard error, or after a refusal (errno EEXIST), which has printed
+//     its own line; the program then prints its documented message.
+//   - The first failed write, flush or close is remembered and every later
+//     call answers false: for a file written to a temporary the temporary is
+//     removed and the old file kept, with one line on standard error
+//     ("cannot write NAME: REASON; the old NAME is kept", or "; no NAME is
+//     made"); for a file written directly "PROGRAM: cannot write NAME:
+//     REASON". The program turns false into its documented message.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "common/run_files.h"
 
 namespace common {
 
@@ -40,7 +62,8 @@ class OutFile {
   // Creates or replaces name. False when it cannot be created, and when name
   // is the same file as an input of the run or as another open output: then
   // a line naming both is printed first and every open output is abandoned,
-  // so the run's end leaves each previous file as it was.
+  // so the run's end leaves each previous file as it was. Where the run's
+  // messages go is left as it was: the run asks MessagesAwayFrom next.
   bool Create(const char* name);
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -62,6 +85,7 @@ class OutFile {
 
  private:
   friend struct RunFiles;
+  friend void MessagesAwayFrom(const OutFile& out);
 
   // Closes the stream; false when the close or an earlier operation failed.
   bool CloseStream();
@@ -77,39 +101,26 @@ class OutFile {
   int slot_ = -1;           // place in the run's table of open outputs
   std::string name_;        // as the program named it, for messages
   bool temporary_ = false;  // written to a temporary (the run's table holds it), not directly
+  // What Create found, for MessagesAwayFrom: the file the bytes go to and
+  // the file that stood at the name.
+  struct stat written_ = {};
+  struct stat named_ = {};
+  bool writtenKnown_ = false;
+  bool namedKnown_ = false;
 };
 
-// Opens a file the run reads, as std::fopen does; a name that reaches a
-// standard descriptor closed when the program started (/dev/stdin after
-// <&-) fails with EBADF, as it does in the shell's own tools.
-std::FILE* OpenInput(const char* name, const char* mode);
+// Keeps the run's messages out of out, just created: when it is the file or
+// pipe standard output is (never a terminal or /dev/null), the messages go
+// to standard error from here on (or nowhere, when that is the output too,
+// or closed), so the output holds exactly the bytes of a normal run; when it
+// is standard error's, the added lines are left out (common::NoteOutput).
+// Every program calls it right after each Create that succeeds, before it
+// prints anything more; for a file that is not open it does nothing.
+void MessagesAwayFrom(const OutFile& out);
 
-// Before main: each standard descriptor (0, 1, 2) closed at start is held by
-// a placeholder of the run's own, an empty file that cannot be written, so
-// no file the program opens takes its place, and no name reaches it.
-void HoldClosedStandardDescriptors();
-
-// Notes a file the run reads, so that no output of the run replaces it; fd
-// is its open descriptor (or -1 to look name up). Files that are not
-// regular are not noted. False when the input is the same file as an open
-// output: the refusal is printed and the outputs abandoned, as by Create.
-bool NoteInput(const char* name, int fd = -1);
-
-// The check of Create alone, for a program that makes sure of all its
-// outputs before it writes the first.
-bool CheckOutput(const char* name);
-
-// Closes every output still open (each as far as it was written) and puts
-// every output of the run in place, with the ending signals held back and
-// each output's folder locked (flock), so two runs at once in one folder
-// leave the outputs of one run or the other, never a mix; false (after a
-// line on standard error) when one could not take its name. Called by EndRun before its hook; the inputs noted so far are
-// kept for the hook and forgotten when the next run notes its first input.
-bool CommitOutputs();
-
-// Abandons every output of the run, open or closed: their temporaries are
-// removed and the end of the run puts none in place, so every previous file
-// stays as it was. For a run that cannot finish its files (memory ran out).
-void AbandonOutputs();
+// Writes all size bytes of data to fd, at offset at (where fd stands when at
+// is below 0), going on after a signal and a short write. Answers 0, or the
+// errno of the failure (EIO for a write that took nothing).
+int WriteAll(int fd, const char* data, std::size_t size, off_t at = -1);
 
 }  // namespace common

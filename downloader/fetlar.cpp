@@ -8,8 +8,8 @@
 #include "common/fail.h"
 #include "common/help.h"
 #include "common/notes.h"
-#include "common/out_file.h"
 #include "common/reset_state.h"
+#include "common/run_files.h"
 
 namespace fetlar {
 

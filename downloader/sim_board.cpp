@@ -264,7 +264,9 @@ int FinishSimRun(int status) {
                            FileRemarks(simState.board.Received(), fetlar.image.Missing());
   const std::vector<std::uint8_t>& bytes = simState.board.Received();
   common::OutFile out;
-  const bool written = out.Create(kBoardFileName) && out.Write(bytes.data(), bytes.size()) && out.Close();
+  const bool created = out.Create(kBoardFileName);
+  common::MessagesAwayFrom(out);
+  const bool written = created && out.Write(bytes.data(), bytes.size()) && out.Close();
   // A failure has said its reason on standard error already (common::OutFile).
   std::fprintf(stderr, "%s\n", line.c_str());
   return (faulty || !written) ? 1 : status;

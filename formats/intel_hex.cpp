@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "common/hex_digit.h"
-#include "common/out_file.h"
+#include "common/run_files.h"
 
 namespace formats {
 

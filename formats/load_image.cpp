@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "common/out_file.h"
+#include "common/run_files.h"
 #include "formats/intel_hex.h"
 
 namespace formats {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/hex_digit.h"
-#include "common/out_file.h"
+#include "common/run_files.h"
 
 namespace formats {
 namespace {

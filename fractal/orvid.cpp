@@ -428,6 +428,7 @@ int RunOrvid(int argc, char** argv) {
   orvid.threads = ReadThreads();
   PrepareRun();
   if (!orvid.picture.Create(kPictureName)) common::FailDocumented(1, "%s", kOpenFailed);
+  common::MessagesAwayFrom(orvid.picture);
   if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) common::FailDocumented(1, "%s", kWriteFailed);
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;

@@ -66,6 +66,7 @@ int RunTabgen(int argc, char** argv) {
   // The board's own text, misspelling and all: do not mend it.
   if (argc < 2) common::FailDocumented(1, "useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) common::FailDocumented(1, "File open error\n");
+  common::MessagesAwayFrom(tabgen.rom);
   unsigned char page[kPageSize];
   for (unsigned number = 0; number < kFunctionCount; ++number) {
     FillPage(number, page);

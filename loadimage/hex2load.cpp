@@ -116,6 +116,7 @@ void WriteOutput() {
     if (errno == EEXIST) common::EndRun(1);
     common::FailCannot(1, "create", hex2load.outputName, errno);
   }
+  common::MessagesAwayFrom(out);
   out.Write(head, sizeof head);
   out.Write(image.byte.get() + image.low, header.size);
   if (!out.Close()) common::Fail(1, "hex2load: cannot write %s\n", hex2load.outputName);

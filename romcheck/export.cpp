@@ -195,6 +195,7 @@ int ExportCommand(int argc, char** argv) {
   common::OutFile out;
   // A refusal, or "romcheck: cannot create NAME: REASON", has said why.
   if (!out.Create(outName)) common::EndRun(kTrouble);
+  common::MessagesAwayFrom(out);
   out.Write(text.data(), text.size());
   if (!out.Close()) common::EndRun(kTrouble);  // "romcheck: cannot write NAME: REASON" has said why
   return kSame;

@@ -94,6 +94,7 @@ void ReadZepFile() {
 void WriteImage(std::size_t lane) {
   common::OutFile out;
   if (!out.Create(formats::kImageNames[lane])) common::FailDocumented(1, "%s\n", kFatalText[kFileWriteError]);
+  common::MessagesAwayFrom(out);
   // The image is one item: it counts as written only once it has left the
   // stream's buffer, so a full disk shows here and not at the close.
   if (!out.Write(splitro.image[lane].get(), formats::kImageBytes) || !out.Flush()) {

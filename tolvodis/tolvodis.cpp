@@ -16,9 +16,9 @@
 #include "common/named_fail.h"
 #include "common/notes.h"
 #include "common/options.h"
-#include "common/out_file.h"
 #include "common/parse_number.h"
 #include "common/reset_state.h"
+#include "common/run_files.h"
 #include "formats/load_image.h"
 
 namespace tolvodis {

@@ -1,0 +1,444 @@
+#include "common/run_files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/notes.h"
+#include "common/out_file.h"
+#include "common/temp_file.h"
+
+namespace common {
+
+namespace {
+
+constexpr int kOutputSlots = kTemporarySlots;  // outputs open at once; more are written directly
+constexpr int kLinkHops = 40;  // symbolic links followed to an output's target, as the system's open
+
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+};
+
+FileId IdOf(const struct stat& info) { return FileId{info.st_dev, info.st_ino, true}; }
+bool Same(const FileId& a, const FileId& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+// The file that holds a standard descriptor closed at start.
+FileId placeholder;
+
+bool IsPlaceholder(const struct stat& info) { return Same(IdOf(info), placeholder); }
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The folder part of a path ("" for a bare name) and the rest.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write to name reaches: name, or the end of its chain of links.
+std::string FinalTarget(const char* name) {
+  std::string path = name;
+  for (int hop = 0; hop < kLinkHops; ++hop) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t got = readlink(path.c_str(), link.data(), link.size());
+    if (got <= 0 || static_cast<std::size_t>(got) >= link.size()) break;
+    const std::string to(link.data(), static_cast<std::size_t>(got));
+    path = to[0] == '/' ? to : FolderOf(path) + to;
+  }
+  return path;
+}
+
+struct RunInput {
+  FileId id;
+  std::string name;
+};
+
+}  // namespace
+
+// The files of the run: the inputs noted so far and the outputs open now.
+struct RunFiles {
+  struct Output {
+    OutFile* file = nullptr;   // the writer while the file is open
+    bool closed = false;       // closed, its temporary waiting for the run's end
+    bool existed = false;      // a file stood at the name when it was created
+    bool intoPlace = false;    // copied into the file at the run's end, not renamed onto it
+    Temporary temporary;       // where the bytes wait for the run's end
+    std::string name;          // as the program named it, for messages
+    std::string target;        // the file a write to name reaches (FinalTarget)
+    FileId written;   // the file the bytes go to
+    FileId replaced;  // the file at the name when it was created
+    FileId folder;    // the folder of the target, with its base name
+    std::string base;
+  };
+
+  static RunFiles& Get() {
+    static RunFiles files;
+    return files;
+  }
+
+  // Prints the refusal and leaves every previous file as it was: the open
+  // outputs are abandoned, so the end of the run puts none in place.
+  bool Refuse(const char* what, std::string first, const char* how, std::string second) {
+    for (Output& o : outputs) {
+      if (o.file) o.file->Abandon();
+    }
+    std::printf("%s: %s %s is the same file as %s %s; not written\n", ProgramName(), what, first.c_str(), how,
+                second.c_str());
+    errno = EEXIST;
+    return false;
+  }
+
+  // False (errno set) when name cannot be an output: after the refusal when
+  // it is an input or the target of another open output, at once when its
+  // links loop (ELOOP) or it is a closed standard descriptor (EBADF); place
+  // gets what Create keeps of it. A device or a FIFO is no input and may take
+  // any number of outputs.
+  bool Check(const char* name, Output& place) {
+    struct stat info;
+    if (stat(name, &info) == 0) {
+      if (IsPlaceholder(info)) {
+        errno = EBADF;
+        return false;
+      }
+      if (!S_ISREG(info.st_mode)) return true;
+      place.replaced = IdOf(info);
+      if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
+    } else if (errno == ELOOP) {
+      return false;
+    }
+    place.target = FinalTarget(name);
+    place.base = BaseOf(place.target);
+    const std::string folder = FolderOf(place.target);
+    struct stat folderInfo;
+    if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
+    for (const Output& o : outputs) {
+      if ((o.file || o.closed) &&
+          (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
+        return Refuse("the output", name, "the output", o.name);
+    }
+    return true;
+  }
+
+  // An input whose name still names the file it had when it was noted.
+  const RunInput* InputAt(const FileId& id) const {
+    for (const RunInput& input : inputs) {
+      struct stat info;
+      if (Same(input.id, id) && stat(input.name.c_str(), &info) == 0 && Same(IdOf(info), id)) return &input;
+    }
+    return nullptr;
+  }
+
+  // Makes the temporary of place in its target's folder (or, where that
+  // folder takes none, an unnamed one for a copy into the file). False
+  // when neither can be made: the file is then written directly.
+  bool MakeTemporary(int slot, Output& place, const struct stat* existing) {
+    const mode_t mode = existing ? (existing->st_mode & 07777) : NewFileMode();
+    if (!common::MakeTemporary(slot, FolderOf(place.target), place.base, mode, existing != nullptr, place.temporary))
+      return false;
+    place.intoPlace = place.temporary.name.empty();
+    return true;
+  }
+
+  // Abandons every output, open or closed, saying nothing.
+  void AbandonAll() {
+    for (int slot = 0; slot < kOutputSlots; ++slot) {
+      Output& o = outputs[slot];
+      if (o.file) {
+        o.file->Abandon();
+      } else if (o.closed) {
+        Drop(slot);
+      }
+    }
+  }
+
+  // Removes the temporary of slot and forgets the output: its old file stays.
+  void Drop(int slot) {
+    RemoveTemporary(outputs[slot].temporary);
+    outputs[slot] = Output();
+  }
+
+  // Puts the finished temporary of slot on its name; false after a line on
+  // standard error, the old file as it was.
+  bool PutInPlace(int slot) {
+    Output& o = outputs[slot];
+    struct stat made, old;
+    const bool haveMade = fstat(o.temporary.fd, &made) == 0;
+    const bool exists = fstatat(o.temporary.folder, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    // A rename would give the file our owner and group, or leave a hard
+    // link to it with the old bytes.
+    bool intoPlace = o.intoPlace || (exists && haveMade &&
+                                     (old.st_nlink > 1 || old.st_uid != made.st_uid || old.st_gid != made.st_gid));
+    if (!intoPlace) {
+      if (NameTemporary(o.temporary, o.base.c_str())) {
+        o = Output();
+        return true;
+      }
+      if (!exists || (errno != EPERM && errno != EACCES)) {
+        Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
+        Drop(slot);
+        return false;
+      }
+    }
+    const bool copied = haveMade && CopyIntoPlace(o, made.st_size);
+    Drop(slot);
+    return copied;
+  }
+
+  // Writes the temporary's bytes over the file itself, as an editor does
+  // that keeps a file's owner and links: room for the new length first,
+  // then the bytes, then the length.
+  bool CopyIntoPlace(const Output& o, off_t size) {
+    int fd = openat(o.temporary.folder, o.base.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fd = openat(o.temporary.folder, o.base.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
+      return false;
+    }
+    if (size > 0) {
+      const int error = posix_fallocate(fd, 0, size);
+      if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
+        Note("cannot write %s: %s; the old %s is kept", o.name.c_str(), std::strerror(error), o.name.c_str());
+        close(fd);
+        return false;
+      }
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (off_t at = 0; ok && at < size;) {
+      const ssize_t got = pread(o.temporary.fd, buffer, sizeof buffer, at);
+      if (got <= 0) {
+        ok = got < 0 && errno == EINTR;
+        if (!ok && got == 0) errno = EIO;
+        continue;
+      }
+      if (const int error = WriteAll(fd, buffer, static_cast<std::size_t>(got), at); error != 0) {
+        errno = error;
+        ok = false;
+      }
+      at += got;
+    }
+    if (ok && ftruncate(fd, size) != 0) ok = false;
+    const int error = errno;
+    if (close(fd) != 0 && ok) ok = false;
+    if (!ok) {
+      Note("cannot write %s in place: %s", o.name.c_str(), std::strerror(ok ? errno : error));
+    }
+    return ok;
+  }
+
+  std::vector<RunInput> inputs;
+  bool ended = false;  // the run has ended: the next input begins another
+  Output outputs[kOutputSlots];
+};
+
+bool IsClosedDescriptorPlaceholder(const struct stat& info) { return IsPlaceholder(info); }
+
+bool PlanOutput(const char* name, OutputPlan& plan) {
+  plan = OutputPlan();
+  RunFiles& run = RunFiles::Get();
+  RunFiles::Output place;
+  if (!run.Check(name, place)) return false;
+  struct stat info;
+  const bool exists = stat(name, &info) == 0;
+  int slot = 0;
+  while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
+
+  // A regular file is replaced through a temporary where its path reaches
+  // a regular file (a name under /proc may stand for a deleted file no path
+  // reaches); a file this user may not write is refused by the writer's
+  // open. The file at the path is looked at again, as another run may
+  // have put its own in place since.
+  bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
+  if (replace && exists) {
+    struct stat reached;
+    replace = stat(place.target.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
+              access(place.target.c_str(), W_OK) == 0;
+    if (replace) info = reached;
+  }
+  plan.exists = exists;
+  if (exists) plan.found = info;
+  if (replace && run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
+    place.existed = exists;
+    plan.temporaryFd = place.temporary.fd;
+  }
+  if (slot < kOutputSlots) {
+    run.outputs[slot] = place;
+    plan.slot = slot;
+  }
+  return true;
+}
+
+void TakeOutput(const OutputPlan& plan, OutFile* file, const char* name, const struct stat* written) {
+  if (plan.slot < 0) return;
+  RunFiles::Output& place = RunFiles::Get().outputs[plan.slot];
+  if (written) place.written = IdOf(*written);
+  place.file = file;
+  place.name = name;
+}
+
+void GiveUpOutput(const OutputPlan& plan) {
+  if (plan.slot >= 0) RunFiles::Get().Drop(plan.slot);
+}
+
+bool OutputExisted(int slot) { return RunFiles::Get().outputs[slot].existed; }
+
+void OutputClosed(int slot, bool failed) {
+  RunFiles& run = RunFiles::Get();
+  RunFiles::Output& place = run.outputs[slot];
+  if (place.temporary.fd < 0) {
+    place = RunFiles::Output();  // written directly: nothing waits for the run's end
+  } else if (failed) {
+    // A failed write never replaces a file: the old one stays.
+    run.Drop(slot);
+  } else {
+    // The bytes take the name when the run ends, also after an error of
+    // the run's own, as a file written in place would hold them.
+    place.file = nullptr;
+    place.closed = true;
+  }
+}
+
+void DropOutput(int slot) { RunFiles::Get().Drop(slot); }
+
+void AbandonOutputs() { RunFiles::Get().AbandonAll(); }
+
+bool CheckOutput(const char* name) {
+  RunFiles::Output place;
+  if (RunFiles::Get().Check(name, place)) return true;
+  if (errno != EEXIST) NoteFailure("create", name, errno);
+  return false;
+}
+
+std::FILE* OpenInput(const char* name, const char* mode) {
+  std::FILE* file = std::fopen(name, mode);
+  struct stat info;
+  if (file && fstat(fileno(file), &info) == 0 && IsPlaceholder(info)) {
+    std::fclose(file);
+    errno = EBADF;
+    return nullptr;
+  }
+  return file;
+}
+
+void HoldClosedStandardDescriptors() {
+  bool closed[3];
+  bool any = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    closed[fd] = fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    any = any || closed[fd];
+  }
+  if (!any) return;
+  // An empty file, sealed against every change, opened again for reading
+  // only, so that a write to it fails as one to a closed descriptor does.
+  int held = -1;
+  const int made = memfd_create("closed standard descriptor", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (made >= 0) {
+    fcntl(made, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", made);
+    const int reopened = open(path, O_RDONLY | O_CLOEXEC);
+    held = fcntl(reopened >= 0 ? reopened : made, F_DUPFD_CLOEXEC, 3);
+    if (reopened >= 0) close(reopened);
+    close(made);
+  }
+  if (held < 0) {
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    held = null >= 0 ? fcntl(null, F_DUPFD_CLOEXEC, 3) : -1;
+    if (null >= 0) close(null);
+  }
+  if (held < 0) return;
+  struct stat info;
+  if (fstat(held, &info) == 0 && !S_ISCHR(info.st_mode)) placeholder = IdOf(info);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (closed[fd]) dup2(held, fd);
+  }
+  close(held);
+}
+
+bool NoteInput(const char* name, int fd) {
+  struct stat info;
+  if ((fd >= 0 ? fstat(fd, &info) : stat(name, &info)) != 0 || !S_ISREG(info.st_mode)) return true;
+  RunFiles& run = RunFiles::Get();
+  if (run.ended) {
+    run.inputs.clear();
+    run.ended = false;
+  }
+  const FileId id = IdOf(info);
+  for (const RunFiles::Output& o : run.outputs) {
+    if ((o.file || o.closed) && (Same(o.written, id) || Same(o.replaced, id)))
+      return run.Refuse("the input", name, "the output", o.name);
+  }
+  for (const RunInput& input : run.inputs) {
+    if (Same(input.id, id) && input.name == name) return true;
+  }
+  run.inputs.push_back(RunInput{id, name});
+  return true;
+}
+
+bool CommitOutputs() {
+  RunFiles& run = RunFiles::Get();
+  for (RunFiles::Output& o : run.outputs) {
+    if (o.file) o.file->Close();
+  }
+  // One lock per folder, taken in device and inode order, so two runs that
+  // share folders never wait for each other in a circle.
+  struct Folder {
+    FileId id;
+    int fd;
+  };
+  Folder folders[kOutputSlots];
+  int count = 0;
+  for (const RunFiles::Output& o : run.outputs) {
+    struct stat info;
+    if (!o.closed || fstat(o.temporary.folder, &info) != 0) continue;
+    const FileId id = IdOf(info);
+    bool seen = false;
+    for (int i = 0; i < count; ++i) seen = seen || Same(folders[i].id, id);
+    if (!seen) folders[count++] = Folder{id, o.temporary.folder};
+  }
+  std::sort(folders, folders + count, [](const Folder& a, const Folder& b) {
+    return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
+  });
+  // The locks go with the descriptors, so each is held by one that stays
+  // open until every output has taken its name.
+  int locks[kOutputSlots];
+  for (int i = 0; i < count; ++i) {
+    locks[i] = dup(folders[i].fd);
+    if (locks[i] >= 0) LockFolder(locks[i]);
+  }
+  // All the run's files take their names, or a signal removes them all.
+  const sigset_t before = HoldEndingSignals();
+  bool placed = true;
+  for (int slot = 0; slot < kOutputSlots; ++slot) {
+    if (run.outputs[slot].closed && !run.PutInPlace(slot)) placed = false;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  for (int i = 0; i < count; ++i) {
+    if (locks[i] >= 0) close(locks[i]);
+  }
+  run.ended = true;
+  return placed;
+}
+
+}  // namespace common

@@ -1,0 +1,129 @@
+// The files of a run: the inputs it has read, the outputs it writes, the
+// refusal of an output that is the same file as an input or as another
+// output, and the run's end, which puts all its outputs in place together.
+//
+// The life of a regular output (its writer is a common::OutFile, its
+// temporary a common::Temporary):
+//
+//   Create ── checked against the inputs and outputs; its temporary made
+//      │      beside it (temp_file.h)
+//      ▼
+//   writing ── a failed write ─────────────► temporary removed, old file kept
+//      │       a refusal (same file) ──────► temporary removed, old file kept
+//      ▼
+//   closed (waits for the run's end)
+//      │       memory runs out (also while writing) ► removed, old file kept
+//      │
+//      ▼
+//   CommitOutputs ── folders locked, signals held ──► renamed onto NAME
+//                                                 └─► or copied into NAME
+//
+// A signal that ends the run removes every temporary still named in the
+// table, so a killed run leaves every previous file as it was.
+//
+// Calling sequence:
+//   - Before main, HoldClosedStandardDescriptors (common/end_run.cpp).
+//   - During the run, in any order: NoteInput for each file read (opened
+//     with OpenInput), OutFile::Create for each output (CheckOutput for a
+//     program that makes sure of all its outputs before it writes the
+//     first). Up to 16 outputs open at once are replaced whole; more are
+//     written directly.
+//   - At the run's end (common::EndRun): AbandonOutputs when the outputs
+//     cannot be trusted (memory ran out), then CommitOutputs, once. The
+//     inputs are kept for the end's hook and forgotten when the next run
+//     notes its first input.
+//
+// Error handling:
+//   - A refusal prints "PROGRAM: the output NAME is the same file as the
+//     input NAME; not written" (or "the output ... as the output ...", "the
+//     input ... as the output ...") on standard output, abandons every open
+//     output (each previous file stays) and answers false with errno
+//     EEXIST; the program then prints its own message.
+//   - A name that cannot be an output answers false with errno (ELOOP, a
+//     closed standard descriptor EBADF) and says nothing; OutFile::Create
+//     and CheckOutput add "PROGRAM: cannot create NAME: REASON".
+//   - CommitOutputs answers false, after "cannot put NAME in place: REASON"
+//     or "cannot write NAME in place: REASON" on standard error, when an
+//     output could not take its name; that file stays as it was, the others
+//     are put in place.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace common {
+
+class OutFile;
+
+// Opens a file the run reads, as std::fopen does; a name that reaches a
+// standard descriptor closed when the program started (/dev/stdin after
+// <&-) fails with EBADF, as it does in the shell's own tools.
+std::FILE* OpenInput(const char* name, const char* mode);
+
+// Before main: each standard descriptor (0, 1, 2) closed at start is held by
+// a placeholder of the run's own, an empty file that cannot be written, so
+// no file the program opens takes its place, and no name reaches it.
+void HoldClosedStandardDescriptors();
+
+// Whether info is the placeholder of a standard descriptor closed at start.
+bool IsClosedDescriptorPlaceholder(const struct stat& info);
+
+// Notes a file the run reads, so that no output of the run replaces it; fd
+// is its open descriptor (or -1 to look name up). Files that are not
+// regular are not noted. False when the input is the same file as an open
+// output: the refusal is printed and the outputs abandoned, as by Create.
+bool NoteInput(const char* name, int fd = -1);
+
+// The check of Create alone, for a program that makes sure of all its
+// outputs before it writes the first.
+bool CheckOutput(const char* name);
+
+// Closes every output still open (each as far as it was written) and puts
+// every output of the run in place, with the ending signals held back and
+// each output's folder locked (LockFolder), so two runs at once in one
+// folder leave the outputs of one run or the other, never a mix; false
+// (after a line on standard error) when one could not take its name. Called
+// by EndRun before its hook; the inputs noted so far are kept for the hook
+// and forgotten when the next run notes its first input.
+bool CommitOutputs();
+
+// Abandons every output of the run, open or closed: their temporaries are
+// removed and the end of the run puts none in place, so every previous file
+// stays as it was. For a run that cannot finish its files (memory ran out).
+void AbandonOutputs();
+
+// The writer's side (OutFile), in the order of its calls.
+
+// How an output is to be written, as PlanOutput found it.
+struct OutputPlan {
+  int slot = -1;           // its row in the run's table; -1 when the table is full
+  int temporaryFd = -1;    // its temporary, for the writer to write; -1: the name is opened directly
+  bool exists = false;     // a file stood at the name
+  struct stat found = {};  // that file (the end of its links, where a temporary replaces it)
+};
+
+// Checks name as CheckOutput does, without the "cannot create" line, and
+// makes its temporary where a regular file (or none yet) is replaced
+// through one. The row stays unused until TakeOutput or GiveUpOutput.
+bool PlanOutput(const char* name, OutputPlan& plan);
+
+// The writer's stream is open (written: the file it writes, null when
+// unknown): from here on the output counts for the refusals, the abandons
+// and the run's end.
+void TakeOutput(const OutputPlan& plan, OutFile* file, const char* name, const struct stat* written);
+
+// The writer's stream could not be opened: the temporary is removed.
+void GiveUpOutput(const OutputPlan& plan);
+
+// Whether a file stood at the name of the output of slot when it was made.
+bool OutputExisted(int slot);
+
+// The writer of slot has closed: a failed output is dropped, a direct one
+// forgotten, the others wait for CommitOutputs.
+void OutputClosed(int slot, bool failed);
+
+// Removes the temporary of slot and forgets the output: its old file stays.
+void DropOutput(int slot);
+
+}  // namespace common

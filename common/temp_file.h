@@ -1,0 +1,91 @@
+// The temporaries of the run's outputs: the file a regular output is written
+// to beside its target, under a name of its own, until the run's end gives
+// it the target's name or copies it into the target; the table that lets a
+// signal remove them; and the locks on the folders they stand in.
+//
+// A temporary of NAME is ".NAME.XXXXXX" in NAME's folder (NAME cut to 200
+// characters, XXXXXX six letters or digits), made with mode 0600 and then
+// given the mode the output is to have. It is locked (flock) for as long as
+// it exists, so that a later run tells the temporaries of a killed run (no
+// lock) from those of a live one.
+//
+// The life of a temporary:
+//
+//   MakeTemporary ── folder locked, a killed run's leftovers of NAME removed,
+//      │             made, locked and named in the signal table, folder unlocked
+//      ▼
+//   written through fd
+//      │       RemoveTemporary ───────────► unlinked, out of the table
+//      │       a signal that ends the run ► unlinked by the handler, the run dies by it
+//      ▼
+//   NameTemporary (the signals held) ─────► renamed onto NAME, out of the table
+//
+// Calling sequence:
+//   - MakeTemporary(slot, folder, base, mode, mayBeUnnamed, made) makes the
+//     temporary of base in folder at row slot of the signal table (one row
+//     per output the run has open, kTemporarySlots at most). The first call
+//     installs the handler of SIGINT, SIGTERM and SIGHUP; a signal the
+//     program was started with ignored stays ignored.
+//   - The bytes go through made.fd (the temporary's own descriptor; a
+//     writer takes a duplicate of it).
+//   - Then either NameTemporary(made, name), with the ending signals held
+//     (HoldEndingSignals) so that a run's outputs take their names together,
+//     or RemoveTemporary(made). Each takes it out of the signal table and
+//     closes its descriptors; a copy into the target (the caller's) reads
+//     made.fd before RemoveTemporary.
+//   - LockFolder and UnlockFolder around every change of a folder's names
+//     that another run must not see half done: MakeTemporary takes the lock
+//     itself, the end of the run takes it on each folder it writes in.
+//
+// Error handling:
+//   - MakeTemporary answers false (errno set) when the folder cannot be
+//     opened or takes no new file, or the mode cannot be given; nothing is
+//     left behind. Where the folder refuses a new file (EACCES, EPERM) and
+//     mayBeUnnamed is set, an unnamed temporary ($TMPDIR, else /tmp) stands
+//     in for it, made.name empty: its bytes can only be copied into the
+//     target. The caller then writes the file directly.
+//   - NameTemporary answers false with the rename's errno and leaves made as
+//     it was, still in the table, for a copy or RemoveTemporary.
+//   - RemoveTemporary and the signal handler say nothing.
+//   - A folder lock that cannot be taken (a file system without locks) is
+//     gone without: the run goes on.
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+#include <string>
+
+namespace common {
+
+// Temporaries at once: the rows of the table the signal handler reads,
+// which is never allocated.
+constexpr int kTemporarySlots = 16;
+
+struct Temporary {
+  int folder = -1;   // the folder it stands in, open while it lives
+  int fd = -1;       // the temporary, open (and locked) while it lives
+  std::string name;  // its name in folder; empty for an unnamed one
+  int slot = -1;     // its row in the signal table
+};
+
+// Makes the temporary of base in the folder of that path ("" for the
+// current one), with the permission bits mode; see above.
+bool MakeTemporary(int slot, const std::string& folder, const std::string& base, mode_t mode, bool mayBeUnnamed,
+                   Temporary& made);
+
+// Renames the temporary onto name in its folder; true when it has taken
+// the name (made is then empty).
+bool NameTemporary(Temporary& made, const char* name);
+
+// Removes the temporary (an unnamed one is closed) and empties made.
+void RemoveTemporary(Temporary& made);
+
+// Blocks the signals that end a run; answers the mask to restore.
+sigset_t HoldEndingSignals();
+
+// Waits for the lock on the open folder, and gives it back.
+void LockFolder(int folder);
+void UnlockFolder(int folder);
+
+}  // namespace common

@@ -1,0 +1,126 @@
+#include "common/run_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/out_file.h"
+#include "common/tests/scratch_folder.h"
+
+namespace {
+
+// What the run noted is forgotten at the end of each test, as a run's end
+// does.
+class RunFilesTest : public ScratchFolderTest {
+ protected:
+  void TearDown() override {
+    common::CommitOutputs();
+    ScratchFolderTest::TearDown();
+  }
+};
+
+TEST_F(RunFilesTest, FileIsReplacedWholeWhenTheRunEnds) {
+  Put("A.HEX", "old");
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  ASSERT_TRUE(out.Put("new") && out.Flush());
+  EXPECT_EQ(Get("A.HEX"), "old");
+  ASSERT_EQ(Names().size(), 2u);  // the file and its temporary beside it
+  EXPECT_TRUE(Names()[0].starts_with(".A.HEX.")) << Names()[0];
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(Get("A.HEX"), "old");  // closed, but the run goes on
+  ASSERT_EQ(Names().size(), 2u);
+  EXPECT_TRUE(common::CommitOutputs());
+  EXPECT_EQ(Get("A.HEX"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"A.HEX"});
+}
+
+// A run killed after it closed one image and while it writes the next
+// leaves both previous images: closed files wait for the run's end too.
+TEST_F(RunFilesTest, SignalAfterOneOutputIsClosedLeavesEveryPreviousFile) {
+  Put("ROM1.BIN", "old 1");
+  Put("ROM2.BIN", "old 2");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    common::OutFile out;
+    if (out.Create(Path("ROM1.BIN").c_str()) && out.Put("new 1") && out.Close() &&
+        out.Create(Path("ROM2.BIN").c_str()) && out.Put("new 2") && out.Flush())
+      std::raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Get("ROM1.BIN"), "old 1");
+  EXPECT_EQ(Get("ROM2.BIN"), "old 2");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ROM1.BIN", "ROM2.BIN"}));
+}
+
+TEST_F(RunFilesTest, EndOfRunPutsOpenFilesInPlaceAsWritten) {
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.ZEP").c_str()));
+  ASSERT_TRUE(out.Put("0000 123456\n"));
+  common::CommitOutputs();
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_EQ(Get("A.ZEP"), "0000 123456\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"A.ZEP"});
+}
+
+TEST_F(RunFilesTest, OutputThatIsAnInputIsRefusedAndTheOthersAbandoned) {
+  Put("w.asm", "source");
+  Put("A.HEX", "old");
+  std::filesystem::create_hard_link(Path("w.asm"), Path("A.LST"));
+  ASSERT_TRUE(common::NoteInput(Path("w.asm").c_str()));
+  common::OutFile object, listing;
+  ASSERT_TRUE(object.Create(Path("A.HEX").c_str()));
+  ASSERT_TRUE(object.Put("new"));
+  EXPECT_FALSE(listing.Create(Path("A.LST").c_str()));
+  EXPECT_FALSE(object.IsOpen());
+  common::CommitOutputs();
+  EXPECT_EQ(Get("w.asm"), "source");
+  EXPECT_EQ(Get("A.HEX"), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.HEX", "A.LST", "w.asm"}));
+}
+
+TEST_F(RunFilesTest, TwoOutputsOfOneFileAreRefusedEvenBeforeItExists) {
+  common::OutFile object, listing;
+  ASSERT_TRUE(object.Create(Path("A.LST").c_str()));
+  const std::string spelled = (folder_ / "." / "A.LST").string();
+  EXPECT_FALSE(listing.Create(spelled.c_str()));
+  common::CommitOutputs();
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(RunFilesTest, InputThatIsAnOpenOutputIsRefused) {
+  Put("A.LST", "old");
+  common::OutFile listing;
+  ASSERT_TRUE(listing.Create(Path("A.LST").c_str()));
+  EXPECT_FALSE(common::NoteInput(Path("A.LST").c_str()));
+  common::CommitOutputs();
+  EXPECT_EQ(Get("A.LST"), "old");
+}
+
+TEST_F(RunFilesTest, LinkedOutputReplacesTheTargetAndKeepsLinkAndMode) {
+  std::filesystem::create_directory(folder_ / "out");
+  Put("out/x.hex", "old");
+  std::filesystem::permissions(folder_ / "out/x.hex", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("out/x.hex", folder_ / "A.HEX");
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  ASSERT_TRUE(out.Put("new") && out.Close());
+  common::CommitOutputs();
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "A.HEX"));
+  EXPECT_EQ(Get("out/x.hex"), "new");
+  EXPECT_EQ(std::filesystem::status(folder_ / "out/x.hex").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::filesystem::directory_iterator(folder_ / "out")->path().filename(), "x.hex");
+}
+
+}  // namespace
