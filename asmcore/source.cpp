@@ -11,7 +11,7 @@
 
 #include "asmcore/core_internal.h"
 #include "common/notes.h"
-#include "common/out_file.h"
+#include "common/run_files.h"
 
 namespace asmcore {
 

@@ -17,7 +17,7 @@
 #include "common/hex_digit.h"
 #include "common/named_fail.h"
 #include "common/options.h"
-#include "common/out_file.h"
+#include "common/run_files.h"
 #include "formats/zep_record.h"
 #include "romcheck/dot.h"
 #include "romcheck/export.h"
