@@ -18,8 +18,11 @@ namespace common {
 namespace {
 
 constexpr std::size_t kTemporaryBaseMax = 200;  // characters of the name kept in a temporary's
+// The tool set's own mark between NAME and the six letters, so that only
+// temporaries of ours are ever taken for a killed run's leftovers.
+constexpr char kTemporaryTag[] = "tarvex-tmp.";
 constexpr std::size_t kSuffixLength = 6;
-constexpr std::size_t kTemporaryNameMax = 1 + kTemporaryBaseMax + 1 + kSuffixLength;
+constexpr std::size_t kTemporaryNameMax = 1 + kTemporaryBaseMax + 1 + sizeof kTemporaryTag - 1 + kSuffixLength;
 constexpr int kTemporaryTries = 100;
 constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -64,8 +67,10 @@ void ClearTemporary(int slot) {
   if (slot >= 0) temporaries[slot].folder.store(-1);
 }
 
-// ".NAME." for a temporary of the file NAME.
-std::string TemporaryPrefix(const std::string& base) { return "." + base.substr(0, kTemporaryBaseMax) + "."; }
+// ".NAME.tarvex-tmp." for a temporary of the file NAME.
+std::string TemporaryPrefix(const std::string& base) {
+  return "." + base.substr(0, kTemporaryBaseMax) + "." + kTemporaryTag;
+}
 
 bool IsTemporaryOf(const char* entry, const std::string& prefix) {
   if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;

@@ -3,11 +3,14 @@
 // it the target's name or copies it into the target; the table that lets a
 // signal remove them; and the locks on the folders they stand in.
 //
-// A temporary of NAME is ".NAME.XXXXXX" in NAME's folder (NAME cut to 200
-// characters, XXXXXX six letters or digits), made with mode 0600 and then
-// given the mode the output is to have. It is locked (flock) for as long as
-// it exists, so that a later run tells the temporaries of a killed run (no
-// lock) from those of a live one.
+// A temporary of NAME is ".NAME.tarvex-tmp.XXXXXX" in NAME's folder (NAME
+// cut to 200 characters, XXXXXX six letters or digits), made with mode 0600
+// and then given the mode the output is to have. The tag "tarvex-tmp." is
+// the tool set's own: only names of exactly this form are ever taken for a
+// killed run's leftovers, never a user's ".A.HEX.backup" nor another tool's
+// ".A.HEX.XXXXXX" (nor ours of that older form). It is locked (flock) for
+// as long as it exists, so that a later run tells the temporaries of a
+// killed run (no lock) from those of a live one.
 //
 // The life of a temporary:
 //

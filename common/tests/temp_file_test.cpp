@@ -20,27 +20,35 @@ class TemporaryTest : public ScratchFolderTest {
   std::string Folder() const { return folder_.string() + "/"; }
 };
 
-// A killed run's temporary of the same file (no lock) goes; a live one
-// (locked), a temporary of another file and names of another form stay.
+// A killed run's temporary of the same file (ours, no lock) goes; a live one
+// (locked), a temporary of another file, ours of the old form and names
+// that only look like ours stay.
 TEST_F(TemporaryTest, MakingOneRemovesOnlyTheLeftoversOfItsFile) {
-  for (const char* name : {".A.HEX.Ab3dE9", ".A.HEX.live01", ".A.LST.Ab3dE9", ".A.HEX.Ab3dE", ".A.HEX.Ab3d-9", "A.HEX"})
-    Put(name, "x");
-  const int live = open((folder_ / ".A.HEX.live01").c_str(), O_RDONLY | O_CLOEXEC);
+  const std::vector<std::string> kept = {
+      ".A.HEX.tarvex-tmp.live01",  // locked below
+      ".A.LST.tarvex-tmp.Ab3dE9",  // another file's
+      ".A.HEX.Ab3dE9",             // the old form, or another tool's
+      ".A.HEX.backup",             // a user's
+      ".A.HEX.tarvex-tmp.Ab3dE",   ".A.HEX.tarvex-tmp.Ab3d-9", ".A.HEX.tarvex-tmpAb3dE9", ".A.HEX.tarvex.Ab3dE9",
+      "A.HEX"};
+  for (const std::string& name : kept) Put(name.c_str(), "x");
+  Put(".A.HEX.tarvex-tmp.Ab3dE9", "x");
+  const int live = open((folder_ / ".A.HEX.tarvex-tmp.live01").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(live, 0);
   ASSERT_EQ(flock(live, LOCK_EX), 0);
 
   common::Temporary made;
   ASSERT_TRUE(common::MakeTemporary(0, Folder(), "A.HEX", 0640, false, made));
-  EXPECT_TRUE(made.name.starts_with(".A.HEX.")) << made.name;
-  EXPECT_EQ(made.name.size(), std::string(".A.HEX.").size() + 6);
+  EXPECT_TRUE(made.name.starts_with(".A.HEX.tarvex-tmp.")) << made.name;
+  EXPECT_EQ(made.name.size(), std::string(".A.HEX.tarvex-tmp.").size() + 6);
   EXPECT_EQ(std::filesystem::status(folder_ / made.name).permissions(), std::filesystem::perms(0640));
   // Locked while it lives: no later run takes it for a leftover.
   const int other = open((folder_ / made.name).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);
-  std::vector<std::string> expected = {".A.HEX.Ab3d-9", ".A.HEX.Ab3dE", ".A.HEX.live01", ".A.LST.Ab3dE9", "A.HEX",
-                                       made.name};
+  std::vector<std::string> expected = kept;
+  expected.push_back(made.name);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(), expected);
 
