@@ -420,13 +420,8 @@ bool CommitOutputs() {
   std::sort(folders, folders + count, [](const Folder& a, const Folder& b) {
     return a.id.device != b.id.device ? a.id.device < b.id.device : a.id.inode < b.id.inode;
   });
-  // The locks go with the descriptors, so each is held by one that stays
-  // open until every output has taken its name.
   int locks[kOutputSlots];
-  for (int i = 0; i < count; ++i) {
-    locks[i] = dup(folders[i].fd);
-    if (locks[i] >= 0) LockFolder(locks[i]);
-  }
+  for (int i = 0; i < count; ++i) locks[i] = LockFolder(folders[i].fd);
   // All the run's files take their names, or a signal removes them all.
   const sigset_t before = HoldEndingSignals();
   bool placed = true;
@@ -434,9 +429,7 @@ bool CommitOutputs() {
     if (run.outputs[slot].closed && !run.PutInPlace(slot)) placed = false;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  for (int i = 0; i < count; ++i) {
-    if (locks[i] >= 0) close(locks[i]);
-  }
+  for (int i = 0; i < count; ++i) UnlockFolder(locks[i]);
   run.ended = true;
   return placed;
 }

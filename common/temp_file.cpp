@@ -3,12 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,6 +32,12 @@ constexpr int kTemporaryTries = 100;
 constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// While another run holds a folder's lock, it is tried again after 1 ms,
+// the pause doubling up to 20 ms: a run holds it only while it changes the
+// few names it makes.
+constexpr long kLockPollFirst = 1000000;
+constexpr long kLockPollLongest = 20000000;
 
 // The temporaries in use, for the signal handler: the name is written before
 // the folder is published, and the folder withdrawn before the name is
@@ -144,7 +155,7 @@ bool MakeTemporary(int slot, const std::string& folder, const std::string& base,
                    Temporary& made) {
   const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) return false;
-  LockFolder(folderFd);
+  const int lock = LockFolder(folderFd);
   RemoveLeftTemporaries(folderFd, base);
   WatchSignals();
   // Held back while the file comes to be, so it is never left unnamed.
@@ -162,7 +173,7 @@ bool MakeTemporary(int slot, const std::string& folder, const std::string& base,
     temporaries[slot].folder.store(folderFd);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  UnlockFolder(folderFd);
+  UnlockFolder(lock);
   if (fd < 0) {
     temporary.clear();
     if (mayBeUnnamed && (errno == EACCES || errno == EPERM)) fd = UnnamedTemporary();
@@ -206,8 +217,34 @@ sigset_t HoldEndingSignals() {
   return before;
 }
 
-// Where the file system has no locks, the run goes on without.
-void LockFolder(int folder) { flock(folder, LOCK_EX); }
-void UnlockFolder(int folder) { flock(folder, LOCK_UN); }
+int LockFolder(int folder) {
+  struct stat info;
+  if (fstat(folder, &info) != 0) return -1;
+  // The lock's name in the abstract namespace (a leading NUL): bound by one
+  // socket at a time, and free again when that socket closes, also when its
+  // run is killed.
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "tarvex-folder-lock:%llx:%llx",
+                                   static_cast<unsigned long long>(info.st_dev),
+                                   static_cast<unsigned long long>(info.st_ino));
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(length));
+  const int lock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (lock < 0) return -1;
+  struct timespec pause = {0, kLockPollFirst};
+  while (bind(lock, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+    if (errno != EADDRINUSE) {
+      close(lock);
+      return -1;
+    }
+    nanosleep(&pause, nullptr);
+    pause.tv_nsec = std::min(pause.tv_nsec * 2, kLockPollLongest);
+  }
+  return lock;
+}
+
+void UnlockFolder(int lock) {
+  if (lock >= 0) close(lock);
+}
 
 }  // namespace common

@@ -12,6 +12,14 @@
 // as long as it exists, so that a later run tells the temporaries of a
 // killed run (no lock) from those of a live one.
 //
+// A folder's lock is the run's own, not a flock of the folder: a user's
+// "flock . make" holds that one for as long as make runs, and a run below
+// it would wait forever. It is a name in the abstract socket namespace made
+// of the folder's device and inode, bound by one run at a time and let go
+// when its socket closes, also by a run killed outright. It excludes the
+// runs of one machine (one network namespace); the runs of two machines
+// sharing a folder are not kept apart.
+//
 // The life of a temporary:
 //
 //   MakeTemporary ── folder locked, a killed run's leftovers of NAME removed,
@@ -38,7 +46,10 @@
 //     made.fd before RemoveTemporary.
 //   - LockFolder and UnlockFolder around every change of a folder's names
 //     that another run must not see half done: MakeTemporary takes the lock
-//     itself, the end of the run takes it on each folder it writes in.
+//     itself (a temporary is made and locked under it, and the leftovers
+//     are looked for under it, so no live temporary is ever between being
+//     made and being locked when one is looked at), the end of the run
+//     takes it on each folder it writes in.
 //
 // Error handling:
 //   - MakeTemporary answers false (errno set) when the folder cannot be
@@ -50,8 +61,10 @@
 //   - NameTemporary answers false with the rename's errno and leaves made as
 //     it was, still in the table, for a copy or RemoveTemporary.
 //   - RemoveTemporary and the signal handler say nothing.
-//   - A folder lock that cannot be taken (a file system without locks) is
-//     gone without: the run goes on.
+//   - A folder lock that cannot be taken (no socket to be had) is gone
+//     without: the run goes on. One that another run holds is waited for,
+//     as long as that run holds it: a run holds it only while it changes
+//     the names it makes, and a killed run's lock goes with it.
 #pragma once
 
 #include <sys/types.h>
@@ -87,8 +100,9 @@ void RemoveTemporary(Temporary& made);
 // Blocks the signals that end a run; answers the mask to restore.
 sigset_t HoldEndingSignals();
 
-// Waits for the lock on the open folder, and gives it back.
-void LockFolder(int folder);
-void UnlockFolder(int folder);
+// Waits for the run's lock on the open folder and answers it (-1 when none
+// can be had); UnlockFolder gives it back.
+int LockFolder(int folder);
+void UnlockFolder(int lock);
 
 }  // namespace common

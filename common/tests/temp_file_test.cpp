@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/tests/scratch_folder.h"
@@ -58,6 +61,33 @@ TEST_F(TemporaryTest, MakingOneRemovesOnlyTheLeftoversOfItsFile) {
   expected.erase(std::find(expected.begin(), expected.end(), name));
   EXPECT_EQ(Names(), expected);
   close(live);
+}
+
+// The folder's lock is the runs' own: a flock of the folder, as "flock .
+// make" holds it, does not stop it, and a second taker gets it only once
+// the first has given it back.
+TEST_F(TemporaryTest, FolderLockIsHeldByOneRunAtATimeAndNotByAFlockOfTheFolder) {
+  const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const int users = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(users, LOCK_EX), 0);
+  const int first = common::LockFolder(folder);
+  ASSERT_GE(first, 0);
+
+  std::atomic<bool> released = false;
+  bool releasedWhenTaken = false;
+  std::thread second([&] {
+    const int lock = common::LockFolder(folder);
+    releasedWhenTaken = released.load();
+    common::UnlockFolder(lock);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the second try while the first holds it
+  released = true;
+  common::UnlockFolder(first);
+  second.join();
+  EXPECT_TRUE(releasedWhenTaken);
+  close(users);
+  close(folder);
 }
 
 TEST_F(TemporaryTest, NamedOnItsFileOrRemovedLeavesNothingBehind) {
