@@ -38,6 +38,8 @@ bool OutFile::Create(const char* name) {
   if (file_) Close();
   failed_ = false;
   temporary_ = false;
+  keepOldUntilWritten_ = false;
+  bytesGiven_ = false;
   writtenKnown_ = false;
   namedKnown_ = false;
   name_ = name;
@@ -106,12 +108,14 @@ void OutFile::Fail(int error) {
 
 bool OutFile::Write(const void* data, std::size_t size) {
   if (!file_ || failed_) return false;
+  if (size != 0) bytesGiven_ = true;
   if (size != 0 && std::fwrite(data, 1, size, file_) != size) Fail(errno);
   return !failed_;
 }
 
 bool OutFile::WriteThrough(const void* data, std::size_t size) {
   if (!Flush()) return false;
+  if (size != 0) bytesGiven_ = true;
   if (const int error = WriteAll(fileno(file_), static_cast<const char*>(data), size); error != 0) Fail(error);
   return !failed_;
 }
@@ -122,7 +126,9 @@ bool OutFile::Print(const char* format, ...) {
   if (!file_ || failed_) return false;
   std::va_list args;
   va_start(args, format);
-  if (std::vfprintf(file_, format, args) < 0) Fail(errno);
+  const int printed = std::vfprintf(file_, format, args);
+  if (printed != 0) bytesGiven_ = true;
+  if (printed < 0) Fail(errno);
   va_end(args);
   return !failed_;
 }
@@ -147,6 +153,10 @@ bool OutFile::Close() {
   slot_ = -1;
   temporary_ = false;
   return !failed_;
+}
+
+bool OutFile::KeepsOldFile() const {
+  return keepOldUntilWritten_ && !bytesGiven_ && file_ && temporary_ && slot_ >= 0 && OutputExisted(slot_);
 }
 
 void OutFile::Abandon() {

@@ -3,11 +3,12 @@
 // other outputs when created, and put in place together when the run ends.
 //
 // Calling sequence:
-//   - Create(name), once per file (a second Create closes the first).
+//   - Create(name), once per file (a second Create closes the first);
+//     then, for a file a failed run must not empty, KeepOldUntilWritten.
 //   - Write, WriteThrough, Put, Print and Flush, in any order.
 //   - Close, or nothing: the run's end (common::EndRun, CommitOutputs)
 //     closes every output still open, as far as it was written, and puts it
-//     in place.
+//     in place (one that keeps its old file and has had no byte is removed).
 //
 // Error handling:
 //   - Create answers false after "PROGRAM: cannot create NAME: REASON" on
@@ -67,6 +68,15 @@ class OutFile {
   bool Create(const char* name);
   bool IsOpen() const { return file_ != nullptr; }
 
+  // A run that ends with this file still open, before any byte was given
+  // to it (buffered or not), leaves the file that stood at its name as it
+  // was: the temporary is removed instead of emptying the old file. Close
+  // ends this (a closed file takes its name, empty or not); where no file
+  // stood at the name, or the file is written directly, the run's end
+  // leaves an empty file as for any output. For the assemblers' object and
+  // listing, whose run may fail before the first record or line.
+  void KeepOldUntilWritten() { keepOldUntilWritten_ = true; }
+
   bool Write(const void* data, std::size_t size);
   // As Write, but hands the bytes to the operating system at once, after
   // what the stream holds, with no copy into the stream's buffer: for large
@@ -94,6 +104,9 @@ class OutFile {
   // Notes the first failure (error is its errno) and, for a file written to
   // a temporary, says on standard error that the old file is kept.
   void Fail(int error);
+  // Whether the run's end is to leave the old file: KeepOldUntilWritten
+  // asked, no byte given, and a file stood at the name.
+  bool KeepsOldFile() const;
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's buffer, allocated with the first file
@@ -101,6 +114,8 @@ class OutFile {
   int slot_ = -1;           // place in the run's table of open outputs
   std::string name_;        // as the program named it, for messages
   bool temporary_ = false;  // written to a temporary (the run's table holds it), not directly
+  bool keepOldUntilWritten_ = false;
+  bool bytesGiven_ = false;  // a byte has been given to the file since Create
   // What Create found, for MessagesAwayFrom: the file the bytes go to and
   // the file that stood at the name.
   struct stat written_ = {};

@@ -172,6 +172,19 @@ struct RunFiles {
     }
   }
 
+  // Closes every output still open, as far as it was written; one that is
+  // to keep its old file until written and has had no byte is abandoned,
+  // its old file as it was.
+  void CloseAtEnd() {
+    for (Output& o : outputs) {
+      if (o.file && o.file->KeepsOldFile()) {
+        o.file->Abandon();
+      } else if (o.file) {
+        o.file->Close();
+      }
+    }
+  }
+
   // Removes the temporary of slot and forgets the output: its old file stays.
   void Drop(int slot) {
     RemoveTemporary(outputs[slot].temporary);
@@ -398,9 +411,7 @@ bool NoteInput(const char* name, int fd) {
 
 bool CommitOutputs() {
   RunFiles& run = RunFiles::Get();
-  for (RunFiles::Output& o : run.outputs) {
-    if (o.file) o.file->Close();
-  }
+  run.CloseAtEnd();
   // One lock per folder, taken in device and inode order, so two runs that
   // share folders never wait for each other in a circle.
   struct Folder {

@@ -10,6 +10,8 @@
 //      ▼
 //   writing ── a failed write ─────────────► temporary removed, old file kept
 //      │       a refusal (same file) ──────► temporary removed, old file kept
+//      │       the run ends, no byte yet ──► temporary removed, old file kept
+//      │         (after KeepOldUntilWritten, where a file stood at NAME)
 //      ▼
 //   closed (waits for the run's end)
 //      │       memory runs out (also while writing) ► removed, old file kept
@@ -79,8 +81,10 @@ bool NoteInput(const char* name, int fd = -1);
 // outputs before it writes the first.
 bool CheckOutput(const char* name);
 
-// Closes every output still open (each as far as it was written) and puts
-// every output of the run in place, with the ending signals held back and
+// Closes every output still open (each as far as it was written; one that
+// keeps its old file until written and has had no byte is removed, its old
+// file as it was: OutFile::KeepOldUntilWritten) and puts every output of
+// the run in place, with the ending signals held back and
 // each output's folder locked (LockFolder), so two runs at once in one
 // folder leave the outputs of one run or the other, never a mix; false
 // (after a line on standard error) when one could not take its name. Called

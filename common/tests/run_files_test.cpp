@@ -74,6 +74,55 @@ TEST_F(RunFilesTest, EndOfRunPutsOpenFilesInPlaceAsWritten) {
   EXPECT_EQ(Names(), std::vector<std::string>{"A.ZEP"});
 }
 
+// An output that keeps its old file until written (the assemblers' object)
+// leaves it when the run ends before the first byte; a byte given (still in
+// the buffer), a Close, or no old file puts the new bytes in place as before.
+TEST_F(RunFilesTest, OutputKeepingItsOldFileUntilWrittenIsReplacedOnlyOnceWritten) {
+  struct Case {
+    const char* label;
+    bool old;                                // a file stood at the name
+    bool (*run)(common::OutFile& out);       // what the run gives it before it ends
+    const char* expected;                    // the file afterwards
+  };
+  const Case cases[] = {
+      {"nothing written", true, [](common::OutFile&) { return true; }, "old"},
+      {"an empty text printed", true, [](common::OutFile& out) { return out.Print("%s", ""); }, "old"},
+      {"one byte, not flushed", true, [](common::OutFile& out) { return out.Put("x"); }, "x"},
+      {"one byte printed", true, [](common::OutFile& out) { return out.Print("%d", 7); }, "7"},
+      {"one byte written through", true, [](common::OutFile& out) { return out.WriteThrough("x", 1); }, "x"},
+      {"closed with nothing written", true, [](common::OutFile& out) { return out.Close(); }, ""},
+      {"no old file, nothing written", false, [](common::OutFile&) { return true; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(Path("A.HEX"));
+    if (c.old) Put("A.HEX", "old");
+    common::OutFile out;
+    ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+    out.KeepOldUntilWritten();
+    EXPECT_TRUE(c.run(out));
+    EXPECT_TRUE(common::CommitOutputs());
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(Get("A.HEX"), c.expected);
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.HEX"});  // no temporary left
+  }
+}
+
+// Without KeepOldUntilWritten a run's end empties the old file as before. A
+// second Create closes the first file (which takes its name, empty) and
+// starts without it.
+TEST_F(RunFilesTest, OutputWithNothingWrittenEmptiesItsOldFile) {
+  Put("A.HEX", "old");
+  Put("B.HEX", "old");
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  out.KeepOldUntilWritten();
+  ASSERT_TRUE(out.Create(Path("B.HEX").c_str()));
+  EXPECT_TRUE(common::CommitOutputs());
+  EXPECT_EQ(Get("A.HEX"), "");
+  EXPECT_EQ(Get("B.HEX"), "");
+}
+
 TEST_F(RunFilesTest, OutputThatIsAnInputIsRefusedAndTheOthersAbandoned) {
   Put("w.asm", "source");
   Put("A.HEX", "old");
