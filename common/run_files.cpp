@@ -54,7 +54,13 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a write to name reaches: name, or the end of its chain of links.
+// The regular file at name now; unknown when there is none.
+FileId RegularFileAt(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && S_ISREG(info.st_mode) ? IdOf(info) : FileId();
+}
+
+// The path a write to name reaches: name, or the end of its chain of links.
 std::string FinalTarget(const char* name) {
   std::string path = name;
   for (int hop = 0; hop < kLinkHops; ++hop) {
@@ -87,7 +93,6 @@ struct RunFiles {
     std::string name;          // as the program named it, for messages
     std::string target;        // the file a write to name reaches (FinalTarget)
     FileId written;   // the file the bytes go to
-    FileId replaced;  // the file at the name when it was created
     FileId folder;    // the folder of the target, with its base name
     std::string base;
   };
@@ -116,14 +121,15 @@ struct RunFiles {
   // any number of outputs.
   bool Check(const char* name, Output& place) {
     struct stat info;
+    FileId atName;  // the regular file at name now
     if (stat(name, &info) == 0) {
       if (IsPlaceholder(info)) {
         errno = EBADF;
         return false;
       }
       if (!S_ISREG(info.st_mode)) return true;
-      place.replaced = IdOf(info);
-      if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
+      atName = IdOf(info);
+      if (const RunInput* input = InputAt(atName)) return Refuse("the output", name, "the input", input->name);
     } else if (errno == ELOOP) {
       return false;
     }
@@ -133,11 +139,22 @@ struct RunFiles {
     struct stat folderInfo;
     if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
     for (const Output& o : outputs) {
-      if ((o.file || o.closed) &&
-          (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
+      if ((o.file || o.closed) && (ReachesNow(o, atName, name) ||
+                                   (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
         return Refuse("the output", name, "the output", o.name);
     }
     return true;
+  }
+
+  // Whether the name of the open output o reaches the regular file id now;
+  // where id was found at a name (again), that name is looked at once more
+  // after o's. What stood at o's name when it was created tells nothing:
+  // another run may have put its own file there since, and the number of
+  // the file it replaced is handed out again at once, as to a temporary
+  // that then takes the other name. One number at both names in turn, the
+  // first looked at twice, is one file.
+  static bool ReachesNow(const Output& o, const FileId& id, const char* again) {
+    return id.known && Same(RegularFileAt(o.name.c_str()), id) && (!again || Same(RegularFileAt(again), id));
   }
 
   // An input whose name still names the file it had when it was noted.
@@ -386,7 +403,9 @@ bool NoteInput(const char* name, int fd) {
   }
   const FileId id = IdOf(info);
   for (const RunFiles::Output& o : run.outputs) {
-    if ((o.file || o.closed) && (Same(o.written, id) || Same(o.replaced, id)))
+    // An open descriptor holds its file's number; one looked up by name is
+    // looked at again.
+    if ((o.file || o.closed) && (Same(o.written, id) || RunFiles::ReachesNow(o, id, fd >= 0 ? nullptr : name)))
       return run.Refuse("the input", name, "the output", o.name);
   }
   for (const RunInput& input : run.inputs) {

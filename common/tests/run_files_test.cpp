@@ -99,6 +99,33 @@ TEST_F(RunFilesTest, TwoOutputsOfOneFileAreRefusedEvenBeforeItExists) {
   EXPECT_TRUE(Names().empty());
 }
 
+// Two outputs are one file when their names reach one file at the time of
+// the second: o.d a hard link to o.hex then is refused, o.d that was one
+// when o.hex was created, until another run put its own o.hex in place, is
+// not (the number of o.hex's file then may go to any file at o.d).
+TEST_F(RunFilesTest, OutputsAreComparedByWhatStandsAtTheirNamesNow) {
+  for (const bool replacedSince : {false, true}) {
+    SCOPED_TRACE(replacedSince ? "o.hex replaced since" : "o.d still a link to o.hex");
+    Put("o.hex", "old");
+    common::OutFile object, rule;
+    ASSERT_TRUE(object.Create(Path("o.hex").c_str()));
+    std::filesystem::create_hard_link(Path("o.hex"), Path("o.d"));
+    if (replacedSince) {
+      Put("other", "another run's");
+      std::filesystem::rename(Path("other"), Path("o.hex"));
+    }
+    ASSERT_TRUE(object.Put("hex"));
+    EXPECT_EQ(rule.Create(Path("o.d").c_str()), replacedSince);
+    EXPECT_TRUE(!rule.IsOpen() || rule.Put("rule"));
+    common::CommitOutputs();
+    EXPECT_EQ(Get("o.hex"), replacedSince ? "hex" : "old");
+    EXPECT_EQ(Get("o.d"), replacedSince ? "rule" : "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"o.d", "o.hex"}));
+    std::filesystem::remove(Path("o.hex"));
+    std::filesystem::remove(Path("o.d"));
+  }
+}
+
 TEST_F(RunFilesTest, InputThatIsAnOpenOutputIsRefused) {
   Put("A.LST", "old");
   common::OutFile listing;
