@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kOutputSlots = kTemporarySlots;  // outputs open at once; more are written directly
 constexpr int kLinkHops = 40;  // symbolic links followed to an output's target, as the system's open
+constexpr int kTargetLooks = 4;  // looks at a linked output's name and target for the file they reach
 
 struct FileId {
   dev_t device = 0;
@@ -75,6 +76,26 @@ std::string FinalTarget(const char* name) {
   return path;
 }
 
+// FinalTarget, where the file at that path is the one name reaches (device
+// and inode), or where neither is there yet; otherwise "". A descriptor's
+// name (/dev/fd/N, /proc/self/fd/N) is a link whose text need not be a path
+// to its file: that of a deleted file is its old path with " (deleted)"
+// after it, which may name an unrelated file. The two are looked at again a
+// few times, as another run may put its own file on the name in between.
+std::string OwnTarget(const char* name) {
+  std::string path = FinalTarget(name);
+  if (path == name) return path;
+  for (int look = 0; look < kTargetLooks; ++look) {
+    struct stat reached, atPath;
+    const bool named = stat(name, &reached) == 0;
+    const bool found = stat(path.c_str(), &atPath) == 0;
+    if (!named && !found) return path;
+    if (named && found && Same(IdOf(reached), IdOf(atPath))) return path;
+    if (look + 1 < kTargetLooks) path = FinalTarget(name);
+  }
+  return std::string();
+}
+
 struct RunInput {
   FileId id;
   std::string name;
@@ -91,7 +112,7 @@ struct RunFiles {
     bool intoPlace = false;    // copied into the file at the run's end, not renamed onto it
     Temporary temporary;       // where the bytes wait for the run's end
     std::string name;          // as the program named it, for messages
-    std::string target;        // the file a write to name reaches (FinalTarget)
+    std::string target;        // the file a write to name reaches (OwnTarget); "" when written directly
     FileId written;   // the file the bytes go to
     FileId folder;    // the folder of the target, with its base name
     std::string base;
@@ -133,11 +154,12 @@ struct RunFiles {
     } else if (errno == ELOOP) {
       return false;
     }
-    place.target = FinalTarget(name);
+    place.target = OwnTarget(name);
     place.base = BaseOf(place.target);
     const std::string folder = FolderOf(place.target);
     struct stat folderInfo;
-    if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
+    if (!place.base.empty() && stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0)
+      place.folder = IdOf(folderInfo);
     for (const Output& o : outputs) {
       if ((o.file || o.closed) && (ReachesNow(o, atName, name) ||
                                    (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
@@ -282,10 +304,11 @@ bool PlanOutput(const char* name, OutputPlan& plan) {
   while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
 
   // A regular file is replaced through a temporary where its path reaches
-  // a regular file (a name under /proc may stand for a deleted file no path
-  // reaches); a file this user may not write is refused by the writer's
-  // open. The file at the path is looked at again, as another run may
-  // have put its own in place since.
+  // it (a descriptor's name may stand for a deleted file no path reaches:
+  // Check left no target, and the file is written through the descriptor);
+  // a file this user may not write is refused by the writer's open. The
+  // file at the path is looked at again, as another run may have put its
+  // own in place since.
   bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
   if (replace && exists) {
     struct stat reached;

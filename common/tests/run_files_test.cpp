@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,27 @@ TEST_F(RunFilesTest, LinkedOutputReplacesTheTargetAndKeepsLinkAndMode) {
   EXPECT_EQ(Get("out/x.hex"), "new");
   EXPECT_EQ(std::filesystem::status(folder_ / "out/x.hex").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(std::filesystem::directory_iterator(folder_ / "out")->path().filename(), "x.hex");
+}
+
+// /dev/fd/N of a deleted x.hex is a link to "x.hex (deleted)", which may be
+// another file: that one stays, and the bytes go through the descriptor.
+TEST_F(RunFilesTest, DescriptorOfADeletedFileIsWrittenThroughTheDescriptor) {
+  Put("x.hex", "old");
+  Put("x.hex (deleted)", "unrelated");
+  const int fd = open(Path("x.hex").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::filesystem::remove(Path("x.hex"));
+  const std::string name = "/dev/fd/" + std::to_string(fd);
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(name.c_str()));
+  ASSERT_TRUE(out.Put("new"));
+  EXPECT_TRUE(common::CommitOutputs());
+  char got[8] = {};
+  EXPECT_EQ(pread(fd, got, sizeof got, 0), 3);
+  close(fd);
+  EXPECT_STREQ(got, "new");
+  EXPECT_EQ(Get("x.hex (deleted)"), "unrelated");
+  EXPECT_EQ(Names(), std::vector<std::string>{"x.hex (deleted)"});
 }
 
 }  // namespace
