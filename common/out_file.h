@@ -46,7 +46,9 @@ namespace common {
 // killed by SIGINT, SIGTERM or SIGHUP removes the temporaries. A write that
 // fails (a full disk, a file size limit) removes the temporary at once and
 // keeps the old file, with one line on standard error saying so. Through a
-// symbolic link the link's target is replaced and the link kept; an
+// symbolic link the link's target is replaced and the link kept (a
+// descriptor's name, /dev/fd/N, only where the path it links to is that
+// descriptor's file: a deleted one's is written through the descriptor); an
 // existing file keeps its permission bits. Where a rename would change what
 // is not ours (the file's owner or group, a hard link to it, a folder that
 // lets us write the file but not replace it), the finished temporary is

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kOutputSlots = kTemporarySlots;  // outputs open at once; more are written directly
 constexpr int kLinkHops = 40;  // symbolic links followed to an output's target, as the system's open
+constexpr int kTargetLooks = 4;  // looks at a linked output's name and target for the file they reach
 
 struct FileId {
   dev_t device = 0;
@@ -54,7 +55,13 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a write to name reaches: name, or the end of its chain of links.
+// The regular file at name now; unknown when there is none.
+FileId RegularFileAt(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && S_ISREG(info.st_mode) ? IdOf(info) : FileId();
+}
+
+// The path a write to name reaches: name, or the end of its chain of links.
 std::string FinalTarget(const char* name) {
   std::string path = name;
   for (int hop = 0; hop < kLinkHops; ++hop) {
@@ -67,6 +74,26 @@ std::string FinalTarget(const char* name) {
     path = to[0] == '/' ? to : FolderOf(path) + to;
   }
   return path;
+}
+
+// FinalTarget, where the file at that path is the one name reaches (device
+// and inode), or where neither is there yet; otherwise "". A descriptor's
+// name (/dev/fd/N, /proc/self/fd/N) is a link whose text need not be a path
+// to its file: that of a deleted file is its old path with " (deleted)"
+// after it, which may name an unrelated file. The two are looked at again a
+// few times, as another run may put its own file on the name in between.
+std::string OwnTarget(const char* name) {
+  std::string path = FinalTarget(name);
+  if (path == name) return path;
+  for (int look = 0; look < kTargetLooks; ++look) {
+    struct stat reached, atPath;
+    const bool named = stat(name, &reached) == 0;
+    const bool found = stat(path.c_str(), &atPath) == 0;
+    if (!named && !found) return path;
+    if (named && found && Same(IdOf(reached), IdOf(atPath))) return path;
+    if (look + 1 < kTargetLooks) path = FinalTarget(name);
+  }
+  return std::string();
 }
 
 struct RunInput {
@@ -85,9 +112,8 @@ struct RunFiles {
     bool intoPlace = false;    // copied into the file at the run's end, not renamed onto it
     Temporary temporary;       // where the bytes wait for the run's end
     std::string name;          // as the program named it, for messages
-    std::string target;        // the file a write to name reaches (FinalTarget)
+    std::string target;        // the file a write to name reaches (OwnTarget); "" when written directly
     FileId written;   // the file the bytes go to
-    FileId replaced;  // the file at the name when it was created
     FileId folder;    // the folder of the target, with its base name
     std::string base;
   };
@@ -116,28 +142,41 @@ struct RunFiles {
   // any number of outputs.
   bool Check(const char* name, Output& place) {
     struct stat info;
+    FileId atName;  // the regular file at name now
     if (stat(name, &info) == 0) {
       if (IsPlaceholder(info)) {
         errno = EBADF;
         return false;
       }
       if (!S_ISREG(info.st_mode)) return true;
-      place.replaced = IdOf(info);
-      if (const RunInput* input = InputAt(place.replaced)) return Refuse("the output", name, "the input", input->name);
+      atName = IdOf(info);
+      if (const RunInput* input = InputAt(atName)) return Refuse("the output", name, "the input", input->name);
     } else if (errno == ELOOP) {
       return false;
     }
-    place.target = FinalTarget(name);
+    place.target = OwnTarget(name);
     place.base = BaseOf(place.target);
     const std::string folder = FolderOf(place.target);
     struct stat folderInfo;
-    if (stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0) place.folder = IdOf(folderInfo);
+    if (!place.base.empty() && stat(folder.empty() ? "." : folder.c_str(), &folderInfo) == 0)
+      place.folder = IdOf(folderInfo);
     for (const Output& o : outputs) {
-      if ((o.file || o.closed) &&
-          (Same(o.replaced, place.replaced) || (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
+      if ((o.file || o.closed) && (ReachesNow(o, atName, name) ||
+                                   (!o.base.empty() && Same(o.folder, place.folder) && o.base == place.base)))
         return Refuse("the output", name, "the output", o.name);
     }
     return true;
+  }
+
+  // Whether the name of the open output o reaches the regular file id now;
+  // where id was found at a name (again), that name is looked at once more
+  // after o's. What stood at o's name when it was created tells nothing:
+  // another run may have put its own file there since, and the number of
+  // the file it replaced is handed out again at once, as to a temporary
+  // that then takes the other name. One number at both names in turn, the
+  // first looked at twice, is one file.
+  static bool ReachesNow(const Output& o, const FileId& id, const char* again) {
+    return id.known && Same(RegularFileAt(o.name.c_str()), id) && (!again || Same(RegularFileAt(again), id));
   }
 
   // An input whose name still names the file it had when it was noted.
@@ -278,10 +317,11 @@ bool PlanOutput(const char* name, OutputPlan& plan) {
   while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
 
   // A regular file is replaced through a temporary where its path reaches
-  // a regular file (a name under /proc may stand for a deleted file no path
-  // reaches); a file this user may not write is refused by the writer's
-  // open. The file at the path is looked at again, as another run may
-  // have put its own in place since.
+  // it (a descriptor's name may stand for a deleted file no path reaches:
+  // Check left no target, and the file is written through the descriptor);
+  // a file this user may not write is refused by the writer's open. The
+  // file at the path is looked at again, as another run may have put its
+  // own in place since.
   bool replace = slot < kOutputSlots && (!exists || S_ISREG(info.st_mode)) && !place.base.empty();
   if (replace && exists) {
     struct stat reached;
@@ -399,7 +439,9 @@ bool NoteInput(const char* name, int fd) {
   }
   const FileId id = IdOf(info);
   for (const RunFiles::Output& o : run.outputs) {
-    if ((o.file || o.closed) && (Same(o.written, id) || Same(o.replaced, id)))
+    // An open descriptor holds its file's number; one looked up by name is
+    // looked at again.
+    if ((o.file || o.closed) && (Same(o.written, id) || RunFiles::ReachesNow(o, id, fd >= 0 ? nullptr : name)))
       return run.Refuse("the input", name, "the output", o.name);
   }
   for (const RunInput& input : run.inputs) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,33 @@ TEST_F(RunFilesTest, TwoOutputsOfOneFileAreRefusedEvenBeforeItExists) {
   EXPECT_TRUE(Names().empty());
 }
 
+// Two outputs are one file when their names reach one file at the time of
+// the second: o.d a hard link to o.hex then is refused, o.d that was one
+// when o.hex was created, until another run put its own o.hex in place, is
+// not (the number of o.hex's file then may go to any file at o.d).
+TEST_F(RunFilesTest, OutputsAreComparedByWhatStandsAtTheirNamesNow) {
+  for (const bool replacedSince : {false, true}) {
+    SCOPED_TRACE(replacedSince ? "o.hex replaced since" : "o.d still a link to o.hex");
+    Put("o.hex", "old");
+    common::OutFile object, rule;
+    ASSERT_TRUE(object.Create(Path("o.hex").c_str()));
+    std::filesystem::create_hard_link(Path("o.hex"), Path("o.d"));
+    if (replacedSince) {
+      Put("other", "another run's");
+      std::filesystem::rename(Path("other"), Path("o.hex"));
+    }
+    ASSERT_TRUE(object.Put("hex"));
+    EXPECT_EQ(rule.Create(Path("o.d").c_str()), replacedSince);
+    EXPECT_TRUE(!rule.IsOpen() || rule.Put("rule"));
+    common::CommitOutputs();
+    EXPECT_EQ(Get("o.hex"), replacedSince ? "hex" : "old");
+    EXPECT_EQ(Get("o.d"), replacedSince ? "rule" : "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"o.d", "o.hex"}));
+    std::filesystem::remove(Path("o.hex"));
+    std::filesystem::remove(Path("o.d"));
+  }
+}
+
 TEST_F(RunFilesTest, InputThatIsAnOpenOutputIsRefused) {
   Put("A.LST", "old");
   common::OutFile listing;
@@ -170,6 +198,27 @@ TEST_F(RunFilesTest, LinkedOutputReplacesTheTargetAndKeepsLinkAndMode) {
   EXPECT_EQ(Get("out/x.hex"), "new");
   EXPECT_EQ(std::filesystem::status(folder_ / "out/x.hex").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(std::filesystem::directory_iterator(folder_ / "out")->path().filename(), "x.hex");
+}
+
+// /dev/fd/N of a deleted x.hex is a link to "x.hex (deleted)", which may be
+// another file: that one stays, and the bytes go through the descriptor.
+TEST_F(RunFilesTest, DescriptorOfADeletedFileIsWrittenThroughTheDescriptor) {
+  Put("x.hex", "old");
+  Put("x.hex (deleted)", "unrelated");
+  const int fd = open(Path("x.hex").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::filesystem::remove(Path("x.hex"));
+  const std::string name = "/dev/fd/" + std::to_string(fd);
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(name.c_str()));
+  ASSERT_TRUE(out.Put("new"));
+  EXPECT_TRUE(common::CommitOutputs());
+  char got[8] = {};
+  EXPECT_EQ(pread(fd, got, sizeof got, 0), 3);
+  close(fd);
+  EXPECT_STREQ(got, "new");
+  EXPECT_EQ(Get("x.hex (deleted)"), "unrelated");
+  EXPECT_EQ(Names(), std::vector<std::string>{"x.hex (deleted)"});
 }
 
 }  // namespace
