@@ -267,8 +267,10 @@ void ResetTolvodis() {
 }
 
 int RunTolvodis(int argc, char** argv) {
-  ResetTolvodis();
+  // Named first, so that memory running out in the reset is said on
+  // tolvodis' own stream too.
   common::AnswerHelpOrVersion(argc, argv, kHelp);
+  ResetTolvodis();
   ParseCommandLine(argc, argv);
   state.definitions = asmcore::ReadDefinitions(state.definitionsName, state.includeFolders);
   ReadInput();
