@@ -66,7 +66,8 @@ class OutOfMemoryThrows {
 };
 
 // Ends the run as memory running out does: prints the memory text, then
-// EndRun with the failure status. For the run's own thread, once its other threads have stopped.
+// EndRun with the failure status. For the run's own thread, once its other
+// threads have stopped.
 [[noreturn]] void EndRunOutOfMemory();
 
 // Before main, for every program: a closed standard descriptor (0, 1 or 2)
