@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "common/fail.h"
 #include "common/notes.h"
 #include "common/run_files.h"
 
@@ -26,9 +27,21 @@ namespace {
 
 EndRunHook endRunHook = ExitProcess;
 RunFinish runFinish = nullptr;
+int failureStatus = 1;  // of a run ended by memory running out or an uncaught exception
 const char* memoryText = nullptr;
 // The run ends because memory ran out: none of its outputs takes its name.
 bool memoryRanOut = false;
+
+// Prints "PROGRAM: WHAT" on the program's own message stream, after what
+// standard output holds so far where that is standard error.
+void PrintOwnLine(const char* what, const char* reason = nullptr) {
+  std::FILE* to = stdout;
+  if (OwnMessageStream() == MessageStream::kStandardError) {
+    std::fflush(stdout);
+    to = stderr;
+  }
+  std::fprintf(to, "%s: %s%s\n", ProgramName(), what, reason ? reason : "");
+}
 
 void PrintMemoryText() {
   if (memoryText) {
@@ -37,7 +50,7 @@ void PrintMemoryText() {
     const std::size_t length = std::strcspn(memoryText, "\n");
     Note("%.*s", static_cast<int>(length), memoryText);
   } else {
-    std::printf("%s: out of memory\n", ProgramName());
+    PrintOwnLine("out of memory");
   }
 }
 
@@ -58,7 +71,7 @@ thread_local bool outOfMemoryThrows = false;
   PrintMemoryText();
   // A file cut short for want of memory never replaces the one before it.
   memoryRanOut = true;
-  EndRun(1);
+  EndRun(failureStatus);
 }
 
 // An exception that nothing caught (a thread that could not be started, say)
@@ -77,11 +90,11 @@ thread_local bool outOfMemoryThrows = false;
   // A run already ending for want of memory has said so.
   const bool memorySaid = std::exchange(memoryRanOut, false);
   if (!memorySaid && memory) PrintMemoryText();
-  if (!memorySaid && !memory) std::printf("%s: cannot go on: %s\n", ProgramName(), reason);
+  if (!memorySaid && !memory) PrintOwnLine("cannot go on: ", reason);
   if (memorySaid || memory) AbandonOutputs();
   CommitOutputs();
   ForgetOutputs();
-  ExitProcess(1);
+  ExitProcess(failureStatus);
 }
 
 struct StartUp {
@@ -114,6 +127,8 @@ EndRunHook SetEndRunHook(EndRunHook hook) {
 
 void SetMemoryText(const char* text) { memoryText = text; }
 
+void SetFailureStatus(int status) { failureStatus = status; }
+
 OutOfMemoryThrows::OutOfMemoryThrows() : previous_(outOfMemoryThrows) { outOfMemoryThrows = true; }
 
 OutOfMemoryThrows::~OutOfMemoryThrows() { outOfMemoryThrows = previous_; }
@@ -126,6 +141,7 @@ void EndRunOutOfMemory() {
 void SetRunFinish(RunFinish finish) { runFinish = finish; }
 
 void EndRun(int status) {
+  failureStatus = 1;  // each run sets its own
   if (const RunFinish finish = runFinish) {
     runFinish = nullptr;
     status = finish(status);

@@ -64,9 +64,10 @@ class OutFile {
 
   // Creates or replaces name. False when it cannot be created, and when name
   // is the same file as an input of the run or as another open output: then
-  // a line naming both is printed first and every open output is abandoned,
-  // so the run's end leaves each previous file as it was. Where the run's
-  // messages go is left as it was: the run asks MessagesAwayFrom next.
+  // a line naming both is printed first, on standard error, and every open
+  // output is abandoned, so the run's end leaves each previous file as it
+  // was. Where the run's messages go is left as it was: the run asks
+  // MessagesAwayFrom next.
   bool Create(const char* name);
   bool IsOpen() const { return file_ != nullptr; }
 

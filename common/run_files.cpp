@@ -123,14 +123,16 @@ struct RunFiles {
     return files;
   }
 
-  // Prints the refusal and leaves every previous file as it was: the open
-  // outputs are abandoned, so the end of the run puts none in place.
+  // Says why on standard error and leaves every previous file as it was: the
+  // open outputs are abandoned, so the end of the run puts none in place.
+  // Standard output keeps the documented lines alone; what it holds so far
+  // goes out first, so the lines keep their order where both streams meet.
   bool Refuse(const char* what, std::string first, const char* how, std::string second) {
     for (Output& o : outputs) {
       if (o.file) o.file->Abandon();
     }
-    std::printf("%s: %s %s is the same file as %s %s; not written\n", ProgramName(), what, first.c_str(), how,
-                second.c_str());
+    std::fflush(stdout);
+    Note("%s %s is the same file as %s %s; not written", what, first.c_str(), how, second.c_str());
     errno = EEXIST;
     return false;
   }

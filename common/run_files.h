@@ -38,9 +38,11 @@
 // Error handling:
 //   - A refusal prints "PROGRAM: the output NAME is the same file as the
 //     input NAME; not written" (or "the output ... as the output ...", "the
-//     input ... as the output ...") on standard output, abandons every open
-//     output (each previous file stays) and answers false with errno
-//     EEXIST; the program then prints its own message.
+//     input ... as the output ...") on standard error (common::Note: not
+//     while standard error is an output of the run), after what standard
+//     output holds so far, abandons every open output (each previous file
+//     stays) and answers false with errno EEXIST; the program then prints
+//     its own message, so standard output holds the documented lines alone.
 //   - A name that cannot be an output answers false with errno (ELOOP, a
 //     closed standard descriptor EBADF) and says nothing; OutFile::Create
 //     and CheckOutput add "PROGRAM: cannot create NAME: REASON".
