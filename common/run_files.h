@@ -99,6 +99,7 @@ void AbandonOutputs();
 struct OutputPlan {
   int slot = -1;           // its row in the run's table; -1 when the table is full
   int temporaryFd = -1;    // its temporary, for the writer to write; -1: the name is opened directly
+  int noTemporary = 0;     // else, for an existing regular file: why no temporary could be made (the writer fails)
   bool exists = false;     // a file stood at the name
   struct stat found = {};  // that file (the end of its links, where a temporary replaces it)
 };
