@@ -42,6 +42,9 @@
 //   - A name that cannot be an output answers false with errno (ELOOP, a
 //     closed standard descriptor EBADF) and says nothing; OutFile::Create
 //     and CheckOutput add "PROGRAM: cannot create NAME: REASON".
+//   - An existing regular file for which no temporary can be made is never
+//     written in place: PlanOutput answers true with the reason in
+//     noTemporary, and the writer fails at its first write (out_file.h).
 //   - CommitOutputs answers false, after "cannot put NAME in place: REASON"
 //     or "cannot write NAME in place: REASON" on standard error, when an
 //     output could not take its name; that file stays as it was, the others
