@@ -19,10 +19,32 @@
 namespace common {
 namespace {
 
+// Standard error was an output of the run that has just ended (its end
+// forgets the outputs before the exit's check of standard output).
+bool standardErrorWasOutput = false;
+
+// Fails status when standard output lost bytes, saying so on standard error
+// unless that is an output of the run.
+int CheckStandardOutputSaying(int status, int trouble, const char* name, bool say) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status < trouble) {
+    if (say && name != nullptr) std::fprintf(stderr, "%s: ", name);
+    if (say) std::fputs("error writing standard output\n", stderr);
+    status = trouble;
+  }
+  return status;
+}
+
 [[noreturn]] void ExitProcess(int status) {
   // A run that would end well but lost its messages ends in failure; a run
   // that already failed has said so and keeps its status.
-  std::exit(CheckStandardOutput(status, 1));
+  std::exit(CheckStandardOutputSaying(status, 1, nullptr, !standardErrorWasOutput));
+}
+
+// Forgets the run's outputs, remembering for the exit whether standard
+// error was one of them: nothing is written there to the end.
+void ForgetOutputsBeforeExit() {
+  standardErrorWasOutput = StandardErrorTaken();
+  ForgetOutputs();
 }
 
 EndRunHook endRunHook = ExitProcess;
@@ -93,7 +115,7 @@ thread_local bool outOfMemoryThrows = false;
   if (!memorySaid && !memory) PrintOwnLine("cannot go on: ", reason);
   if (memorySaid || memory) AbandonOutputs();
   CommitOutputs();
-  ForgetOutputs();
+  ForgetOutputsBeforeExit();
   ExitProcess(failureStatus);
 }
 
@@ -111,12 +133,7 @@ struct StartUp {
 }  // namespace
 
 int CheckStandardOutput(int status, int trouble, const char* name) {
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status < trouble) {
-    if (name != nullptr) std::fprintf(stderr, "%s: ", name);
-    std::fputs("error writing standard output\n", stderr);
-    status = trouble;
-  }
-  return status;
+  return CheckStandardOutputSaying(status, trouble, name, !StandardErrorTaken());
 }
 
 EndRunHook SetEndRunHook(EndRunHook hook) {
@@ -149,7 +166,7 @@ void EndRun(int status) {
   // After the run's own last step, which may write a file of its own.
   if (std::exchange(memoryRanOut, false)) AbandonOutputs();
   if (!CommitOutputs() && status == 0) status = 1;
-  ForgetOutputs();
+  ForgetOutputsBeforeExit();
   endRunHook(status);
   std::abort();  // a hook that returns breaks its contract
 }

@@ -23,13 +23,14 @@ void SetRunFinish(RunFinish finish);
 // file that cannot take its name turns status 0 into 1), then calls the hook. The
 // default hook flushes standard output, and turns a failed write to standard
 // output of an otherwise complete run (status 0) into status 1 with a note on
-// standard error.
+// standard error (none when standard error was an output of the run).
 [[noreturn]] void EndRun(int status);
 
 // The one end-of-run check of standard output: flushes it and, when that or
 // an earlier write to it failed, answers trouble in place of a status below
 // it, after the line "error writing standard output" ("NAME: error ..."
-// when name is given) on standard error. A status of trouble or above is
+// when name is given) on standard error, unless standard error is an
+// output of the run (common::StandardErrorTaken). A status of trouble or above is
 // answered as it is: that run has failed and said why. The default hook
 // checks with trouble 1; a program whose failures end with another status
 // checks before it ends the run.

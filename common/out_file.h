@@ -20,6 +20,12 @@
 //     ("cannot write NAME: REASON; the old NAME is kept", or "; no NAME is
 //     made"); for a file written directly "PROGRAM: cannot write NAME:
 //     REASON". The program turns false into its documented message.
+//   - A regular file for which no temporary can be made (no descriptor, no
+//     inode, a folder that takes no new file and no unnamed one either) is
+//     never written in place: Create answers true, and the first write,
+//     flush or close fails as above, with "cannot write NAME: no temporary
+//     can be made: REASON; the old NAME is kept". A name with no file yet
+//     is then created directly, as a device is.
 #pragma once
 
 #include <sys/stat.h>
@@ -52,7 +58,10 @@ namespace common {
 // existing file keeps its permission bits. Where a rename would change what
 // is not ours (the file's owner or group, a hard link to it, a folder that
 // lets us write the file but not replace it), the finished temporary is
-// copied into the file at the run's end instead. Devices, FIFOs and sockets
+// copied into the file at the run's end instead; where the folder takes no
+// temporary at all, an unnamed one elsewhere is, and where there is none
+// the file fails as a failed write does (a new name is then created
+// directly: it has no old bytes to lose). Devices, FIFOs and sockets
 // are written directly. A chain of links that loops fails with ELOOP, a
 // name that is a closed standard descriptor with EBADF.
 class OutFile {
@@ -69,7 +78,7 @@ class OutFile {
   // was. Where the run's messages go is left as it was: the run asks
   // MessagesAwayFrom next.
   bool Create(const char* name);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || noTemporary_ != 0; }
 
   // A run that ends with this file still open, before any byte was given
   // to it (buffered or not), leaves the file that stood at its name as it
@@ -100,6 +109,9 @@ class OutFile {
   friend struct RunFiles;
   friend void MessagesAwayFrom(const OutFile& out);
 
+  // Whether bytes may go out now; for an output with no temporary, notes
+  // its failure first.
+  bool Writable();
   // Closes the stream; false when the close or an earlier operation failed.
   bool CloseStream();
   // Closes and removes the temporary, leaving the previous file as it was.
@@ -119,6 +131,7 @@ class OutFile {
   bool temporary_ = false;  // written to a temporary (the run's table holds it), not directly
   bool keepOldUntilWritten_ = false;
   bool bytesGiven_ = false;  // a byte has been given to the file since Create
+  int noTemporary_ = 0;     // a regular file with no temporary (why: an errno), so no stream: every call fails
   // What Create found, for MessagesAwayFrom: the file the bytes go to and
   // the file that stood at the name.
   struct stat written_ = {};

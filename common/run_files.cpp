@@ -192,7 +192,7 @@ struct RunFiles {
 
   // Makes the temporary of place in its target's folder (or, where that
   // folder takes none, an unnamed one for a copy into the file). False
-  // when neither can be made: the file is then written directly.
+  // (errno set) when neither can be made: the output then fails.
   bool MakeTemporary(int slot, Output& place, const struct stat* existing) {
     const mode_t mode = existing ? (existing->st_mode & 07777) : NewFileMode();
     if (!common::MakeTemporary(slot, FolderOf(place.target), place.base, mode, existing != nullptr, place.temporary))
@@ -215,15 +215,17 @@ struct RunFiles {
 
   // Closes every output still open, as far as it was written; one that is
   // to keep its old file until written and has had no byte is abandoned,
-  // its old file as it was.
-  void CloseAtEnd() {
+  // its old file as it was. False when an output fails as it closes.
+  bool CloseAtEnd() {
+    bool closed = true;
     for (Output& o : outputs) {
       if (o.file && o.file->KeepsOldFile()) {
         o.file->Abandon();
-      } else if (o.file) {
-        o.file->Close();
+      } else if (o.file && !o.file->Close()) {
+        closed = false;
       }
     }
+    return closed;
   }
 
   // Removes the temporary of slot and forgets the output: its old file stays.
@@ -333,9 +335,17 @@ bool PlanOutput(const char* name, OutputPlan& plan) {
   }
   plan.exists = exists;
   if (exists) plan.found = info;
-  if (replace && run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
+  if (replace) {
+    // A regular file's old bytes are never written over before the whole
+    // new ones stand in a temporary: with none, the writer fails. A new
+    // name, with nothing old at stake, is then created directly (and fails
+    // as its create does where the folder takes no file).
     place.existed = exists;
-    plan.temporaryFd = place.temporary.fd;
+    if (run.MakeTemporary(slot, place, exists ? &info : nullptr)) {
+      plan.temporaryFd = place.temporary.fd;
+    } else if (exists) {
+      plan.noTemporary = errno != 0 ? errno : EIO;
+    }
   }
   if (slot < kOutputSlots) {
     run.outputs[slot] = place;
@@ -455,7 +465,8 @@ bool NoteInput(const char* name, int fd) {
 
 bool CommitOutputs() {
   RunFiles& run = RunFiles::Get();
-  run.CloseAtEnd();
+  // An output that fails as it closes is not put in place, and the run fails.
+  const bool closed = run.CloseAtEnd();
   // One lock per folder, taken in device and inode order, so two runs that
   // share folders never wait for each other in a circle.
   struct Folder {
@@ -484,7 +495,7 @@ bool CommitOutputs() {
   }
   // All the run's files take their names, or a signal removes them all.
   const sigset_t before = HoldEndingSignals();
-  bool placed = true;
+  bool placed = closed;
   for (int slot = 0; slot < kOutputSlots; ++slot) {
     if (run.outputs[slot].closed && !run.PutInPlace(slot)) placed = false;
   }

@@ -46,6 +46,9 @@
 //   - A name that cannot be an output answers false with errno (ELOOP, a
 //     closed standard descriptor EBADF) and says nothing; OutFile::Create
 //     and CheckOutput add "PROGRAM: cannot create NAME: REASON".
+//   - An existing regular file for which no temporary can be made is never
+//     written in place: PlanOutput answers true with the reason in
+//     noTemporary, and the writer fails at its first write (out_file.h).
 //   - CommitOutputs answers false, after "cannot put NAME in place: REASON"
 //     or "cannot write NAME in place: REASON" on standard error, when an
 //     output could not take its name; that file stays as it was, the others
@@ -105,6 +108,7 @@ void AbandonOutputs();
 struct OutputPlan {
   int slot = -1;           // its row in the run's table; -1 when the table is full
   int temporaryFd = -1;    // its temporary, for the writer to write; -1: the name is opened directly
+  int noTemporary = 0;     // else, for an existing regular file: why no temporary could be made (the writer fails)
   bool exists = false;     // a file stood at the name
   struct stat found = {};  // that file (the end of its links, where a temporary replaces it)
 };
