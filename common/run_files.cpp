@@ -74,6 +74,30 @@ struct RunInput {
   std::string name;
 };
 
+// Makes room for size bytes in fd, a file of oldSize bytes, before a copy
+// writes them: fallocate(2) reserves the blocks past the end without
+// changing the length; where the file system cannot reserve (ext2), zeros
+// written past the old end make the room. Answers 0, or the errno of the
+// failure, the file's bytes and length then as they were.
+int MakeRoom(int fd, off_t size, off_t oldSize) {
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+  int error = errno;
+  if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+    const char kZeros[1 << 12] = {};
+    error = 0;
+    for (off_t at = oldSize; error == 0 && at < size; at += static_cast<off_t>(sizeof kZeros)) {
+      error = WriteAll(fd, kZeros, static_cast<std::size_t>(std::min<off_t>(size - at, sizeof kZeros)), at);
+    }
+  }
+  if (error != 0) {
+    // The old length, which also gives back what was reserved before the
+    // disk was full; nothing more can be done where that fails.
+    const int cut = ftruncate(fd, oldSize);
+    static_cast<void>(cut);
+  }
+  return error;
+}
+
 }  // namespace
 
 // The files of the run: the inputs noted so far and the outputs open now.
@@ -206,8 +230,8 @@ struct RunFiles {
   }
 
   // Writes the temporary's bytes over the file itself, as an editor does
-  // that keeps a file's owner and links: room for the new length first,
-  // then the bytes, then the length.
+  // that keeps a file's owner and links: room for the new length first
+  // (MakeRoom), then the bytes, then the length.
   bool CopyIntoPlace(const Output& o, off_t size) {
     int fd = openat(o.temporary.folder, o.base.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fd = openat(o.temporary.folder, o.base.c_str(), O_WRONLY | O_CLOEXEC);
@@ -215,9 +239,10 @@ struct RunFiles {
       Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
       return false;
     }
+    struct stat old;
+    const off_t oldSize = fstat(fd, &old) == 0 ? old.st_size : 0;
     if (size > 0) {
-      const int error = posix_fallocate(fd, 0, size);
-      if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
+      if (const int error = MakeRoom(fd, size, oldSize); error != 0) {
         Note("cannot write %s: %s; the old %s is kept", o.name.c_str(), std::strerror(error), o.name.c_str());
         close(fd);
         return false;

@@ -45,7 +45,9 @@
 //   - CommitOutputs answers false, after "cannot put NAME in place: REASON"
 //     or "cannot write NAME in place: REASON" on standard error, when an
 //     output could not take its name; that file stays as it was, the others
-//     are put in place.
+//     are put in place. Where there is no room for a copy, "cannot write
+//     NAME: REASON; the old NAME is kept", the file's bytes and length as
+//     they were.
 #pragma once
 
 #include <sys/stat.h>
