@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,30 @@ struct RunInput {
   FileId id;
   std::string name;
 };
+
+// Whether the file base in folder carries extended attributes or an access
+// list that a new file renamed onto it would lose (a security label, which
+// every new file is given, does not count); true when that cannot be told.
+bool CarriesAttributes(int folder, const std::string& base) {
+  const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + base;
+  const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+  if (size < 0) return errno != ENOTSUP;
+  std::vector<char> names(static_cast<std::size_t>(size) + 1);
+  const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
+  if (got < 0) return true;
+  for (ssize_t at = 0; at < got;) {
+    const std::string name = names.data() + at;
+    if (name != "security.selinux") return true;
+    at += static_cast<ssize_t>(name.size()) + 1;
+  }
+  return false;
+}
+
+// Gives the new file fd the owner, group and permission bits of old, as
+// one may who runs as root; false when the system refuses.
+bool TakeOwnerOf(int fd, const struct stat& old) {
+  return fchown(fd, old.st_uid, old.st_gid) == 0 && fchmod(fd, old.st_mode & 07777) == 0;
+}
 
 // Makes room for size bytes in fd, a file of oldSize bytes, before a copy
 // writes them: fallocate(2) reserves the blocks past the end without
@@ -209,10 +234,18 @@ struct RunFiles {
     struct stat made, old;
     const bool haveMade = fstat(o.temporary.fd, &made) == 0;
     const bool exists = fstatat(o.temporary.folder, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    // A rename would give the file our owner and group, or leave a hard
-    // link to it with the old bytes.
-    bool intoPlace = o.intoPlace || (exists && haveMade &&
-                                     (old.st_nlink > 1 || old.st_uid != made.st_uid || old.st_gid != made.st_gid));
+    // A rename would leave a hard link to the file with the old bytes, or
+    // give the file our owner and group: then the new file takes the old
+    // owner, group and mode first where the run may give them (as root),
+    // unless the old file carries attributes a rename would lose.
+    bool intoPlace = o.intoPlace;
+    if (!intoPlace && exists && haveMade) {
+      if (old.st_nlink > 1) {
+        intoPlace = true;
+      } else if (old.st_uid != made.st_uid || old.st_gid != made.st_gid) {
+        intoPlace = CarriesAttributes(o.temporary.folder, o.base) || !TakeOwnerOf(o.temporary.fd, old);
+      }
+    }
     if (!intoPlace) {
       if (NameTemporary(o.temporary, o.base.c_str())) {
         o = Output();

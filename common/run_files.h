@@ -21,6 +21,11 @@
 // A signal that ends the run removes every temporary still named in the
 // table, so a killed run leaves every previous file as it was.
 //
+// Renamed onto NAME is the rule; as root, the new file first takes the old
+// one's owner, group and mode. Copied into NAME is the exception: where
+// NAME has other links, carries extended attributes or an access list, has
+// an owner or group the run may not give, or its folder refuses the rename.
+//
 // Calling sequence:
 //   - Before main, HoldClosedStandardDescriptors (common/end_run.cpp).
 //   - During the run, in any order: NoteInput for each file read (opened

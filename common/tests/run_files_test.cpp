@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -121,6 +123,42 @@ TEST_F(RunFilesTest, LinkedOutputReplacesTheTargetAndKeepsLinkAndMode) {
   EXPECT_EQ(Get("out/x.hex"), "new");
   EXPECT_EQ(std::filesystem::status(folder_ / "out/x.hex").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(std::filesystem::directory_iterator(folder_ / "out")->path().filename(), "x.hex");
+}
+
+// As root, a file of another owner is renamed onto, given its owner, group
+// and mode, unless a rename would lose its extended attributes: then the
+// bytes are copied into it, attributes and all.
+TEST_F(RunFilesTest, FileOfAnotherOwnerIsRenamedOntoUnlessItCarriesAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file another owner";
+  struct Case {
+    const char* name;
+    bool attribute;
+  };
+  for (const Case& c : {Case{"plain.hex", false}, Case{"noted.hex", true}}) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "old");
+    const std::string path = Path(c.name);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 02640), 0);
+    if (c.attribute && setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)
+      GTEST_SKIP() << "the scratch folder takes no extended attributes";
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    common::OutFile out;
+    ASSERT_TRUE(out.Create(path.c_str()));
+    ASSERT_TRUE(out.Put("new") && out.Close());
+    EXPECT_TRUE(common::CommitOutputs());
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(Get(c.name), "new");
+    EXPECT_EQ(after.st_ino == before.st_ino, c.attribute);  // copied into, or renamed onto
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 02640u);
+    if (c.attribute) {
+      EXPECT_EQ(getxattr(path.c_str(), "user.note", nullptr, 0), 4);
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"noted.hex", "plain.hex"}));
 }
 
 }  // namespace
