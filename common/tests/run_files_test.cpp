@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,32 @@ TEST_F(RunFilesTest, FileOfAnotherOwnerIsRenamedOntoUnlessItCarriesAttributes) {
     }
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"noted.hex", "plain.hex"}));
+}
+
+// A copy cut short left its temporary, marked with the inode of the file it
+// went into: the next run that writes that file finishes the copy first,
+// and a mark of another inode (a file since removed) is never copied.
+TEST_F(RunFilesTest, CopyCutShortIsFinishedOnlyIntoItsOwnFile) {
+  Put("A.HEX", "half new, half old");
+  std::filesystem::create_hard_link(Path("A.HEX"), Path("keep.hex"));
+  struct stat target;
+  ASSERT_EQ(stat(Path("A.HEX").c_str(), &target), 0);
+  const std::string own = ".A.HEX.Ab12Cd.into-" + std::to_string(target.st_ino);
+  const std::string other = ".A.HEX.Xy34Zw.into-" + std::to_string(target.st_ino + 1);
+  Put(own.c_str(), "new");
+  Put(other.c_str(), "unrelated");
+  std::FILE* read = common::OpenInput(Path("keep.hex").c_str(), "r");  // told, and left as it is
+  ASSERT_NE(read, nullptr);
+  std::fclose(read);
+  EXPECT_EQ(Get("A.HEX"), "half new, half old");
+  common::CommitOutputs();
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  EXPECT_EQ(Get("keep.hex"), "new");
+  common::AbandonOutputs();
+  common::CommitOutputs();
+  EXPECT_EQ(Get("A.HEX"), "new");
+  EXPECT_EQ(Names(), (std::vector<std::string>{other, "A.HEX", "keep.hex"}));
 }
 
 }  // namespace
