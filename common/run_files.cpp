@@ -1,14 +1,18 @@
 #include "common/run_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/notes.h"
@@ -100,6 +104,178 @@ struct RunInput {
   FileId id;
   std::string name;
 };
+
+// A copy into place that began and was cut short keeps its temporary, as
+// "TEMPORARY.into-INODE" (INODE the file copied into, in decimal), until the
+// copy is complete; the cleanup of a killed run's temporaries passes over it.
+constexpr char kCutCopyMark[] = ".into-";
+constexpr std::size_t kCutCopyBaseKept = 100;  // characters of NAME a mark of NAME must begin with
+
+std::string CutCopyMark(const std::string& temporary, ino_t target) {
+  return temporary + kCutCopyMark + std::to_string(target);
+}
+
+// Whether entry is the mark of a cut copy into base, the file inode: it
+// begins with start, "." and base (cut to kCutCopyBaseKept), and ends with
+// end, the mark and the inode.
+bool IsCutCopyOf(std::string_view entry, const std::string& start, const std::string& end) {
+  return entry.size() > start.size() + end.size() && entry.starts_with(start) && entry.ends_with(end);
+}
+
+// The newest mark of a cut copy into base (the file inode) in folder, with
+// the mark's own file; empty when there is none. Each one is left where it
+// is; with remove, every one but the newest is removed.
+std::string NewestCutCopy(int folder, const std::string& base, ino_t inode, bool remove) {
+  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan < 0) return std::string();
+  DIR* entries = fdopendir(scan);
+  if (!entries) {
+    close(scan);
+    return std::string();
+  }
+  const std::string start = "." + base.substr(0, kCutCopyBaseKept);
+  const std::string end = kCutCopyMark + std::to_string(inode);
+  std::string newest;
+  struct timespec newestTime = {};
+  while (const dirent* entry = readdir(entries)) {
+    struct stat info;
+    if (!IsCutCopyOf(entry->d_name, start, end) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+      continue;
+    const bool newer = newest.empty() || info.st_ctim.tv_sec > newestTime.tv_sec ||
+                       (info.st_ctim.tv_sec == newestTime.tv_sec && info.st_ctim.tv_nsec > newestTime.tv_nsec);
+    if (!newer) {
+      if (remove) unlinkat(folder, entry->d_name, 0);
+      continue;
+    }
+    if (remove && !newest.empty()) unlinkat(folder, newest.c_str(), 0);
+    newest = entry->d_name;
+    newestTime = info.st_ctim;
+  }
+  closedir(entries);
+  return newest;
+}
+
+// Removes every mark of a cut copy into base (the file inode) in folder:
+// the file now holds complete bytes of a later run.
+void RemoveCutCopies(int folder, const std::string& base, ino_t inode) {
+  const std::string newest = NewestCutCopy(folder, base, inode, true);
+  if (!newest.empty()) unlinkat(folder, newest.c_str(), 0);
+}
+
+// Whether the file base in folder carries extended attributes or an access
+// list that a new file renamed onto it would lose (a security label, which
+// every new file is given, does not count); true when that cannot be told.
+bool CarriesAttributes(int folder, const std::string& base) {
+  const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + base;
+  const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+  if (size < 0) return errno != ENOTSUP;
+  std::vector<char> names(static_cast<std::size_t>(size) + 1);
+  const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
+  if (got < 0) return true;
+  for (ssize_t at = 0; at < got;) {
+    const std::string name = names.data() + at;
+    if (name != "security.selinux") return true;
+    at += static_cast<ssize_t>(name.size()) + 1;
+  }
+  return false;
+}
+
+// Gives the new file fd the owner, group and permission bits of old, as
+// one may who runs as root; false when the system refuses.
+bool TakeOwnerOf(int fd, const struct stat& old) {
+  return fchown(fd, old.st_uid, old.st_gid) == 0 && fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Makes room for size bytes in fd, a file of oldSize bytes, before a copy
+// writes them: fallocate(2) reserves the blocks past the end without
+// changing the length; where the file system cannot reserve (ext2), zeros
+// written past the old end make the room. Answers 0, or the errno of the
+// failure, the file's bytes and length then as they were.
+int MakeRoom(int fd, off_t size, off_t oldSize) {
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+  int error = errno;
+  if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+    const char kZeros[1 << 12] = {};
+    error = 0;
+    for (off_t at = oldSize; error == 0 && at < size; at += static_cast<off_t>(sizeof kZeros)) {
+      error = WriteAll(fd, kZeros, static_cast<std::size_t>(std::min<off_t>(size - at, sizeof kZeros)), at);
+    }
+  }
+  if (error != 0) {
+    // The old length, which also gives back what was reserved before the
+    // disk was full; nothing more can be done where that fails.
+    const int cut = ftruncate(fd, oldSize);
+    static_cast<void>(cut);
+  }
+  return error;
+}
+
+// Copies size bytes of from into the file base of folder (named name in
+// messages): room first (MakeRoom), then the bytes, then the length. False
+// after a line on standard error; touched says whether a byte of the file
+// may have changed by then.
+bool CopyInto(int folder, const std::string& base, const std::string& name, int from, off_t size, bool& touched) {
+  touched = false;
+  int fd = openat(folder, base.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) fd = openat(folder, base.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Note("cannot put %s in place: %s", name.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat old;
+  const off_t oldSize = fstat(fd, &old) == 0 ? old.st_size : 0;
+  if (size > 0) {
+    if (const int error = MakeRoom(fd, size, oldSize); error != 0) {
+      Note("cannot write %s: %s; the old %s is kept", name.c_str(), std::strerror(error), name.c_str());
+      close(fd);
+      return false;
+    }
+  }
+  touched = true;
+  char buffer[1 << 16];
+  bool ok = true;
+  for (off_t at = 0; ok && at < size;) {
+    const ssize_t got = pread(from, buffer, sizeof buffer, at);
+    if (got <= 0) {
+      ok = got < 0 && errno == EINTR;
+      if (!ok && got == 0) errno = EIO;
+      continue;
+    }
+    if (const int error = WriteAll(fd, buffer, static_cast<std::size_t>(got), at); error != 0) {
+      errno = error;
+      ok = false;
+    }
+    at += got;
+  }
+  if (ok && ftruncate(fd, size) != 0) ok = false;
+  const int error = errno;
+  if (close(fd) != 0 && ok) ok = false;
+  if (!ok) {
+    Note("cannot write %s in place: %s", name.c_str(), std::strerror(ok ? errno : error));
+  }
+  return ok;
+}
+
+// Finishes a copy into the file base of folder (the file inode, named name)
+// that an earlier run began and did not complete, from the newest mark it
+// left, saying so; every mark of it is then removed. Called with the
+// folder locked, before a run writes that file.
+void FinishCutCopy(int folder, const std::string& base, ino_t inode, const std::string& name) {
+  const std::string mark = NewestCutCopy(folder, base, inode, false);
+  if (mark.empty()) return;
+  const int from = openat(folder, mark.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
+  // A live run holds its temporary locked while it copies.
+  if (from < 0 || flock(from, LOCK_EX | LOCK_NB) != 0 || fstat(from, &info) != 0) {
+    if (from >= 0) close(from);
+    return;
+  }
+  Note("a copy into %s was cut short; it is finished first", name.c_str());
+  bool touched = false;
+  if (CopyInto(folder, base, name, from, info.st_size, touched)) RemoveCutCopies(folder, base, inode);
+  close(from);
+}
 
 }  // namespace
 
@@ -241,10 +417,18 @@ struct RunFiles {
     struct stat made, old;
     const bool haveMade = fstat(o.temporary.fd, &made) == 0;
     const bool exists = fstatat(o.temporary.folder, o.base.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    // A rename would give the file our owner and group, or leave a hard
-    // link to it with the old bytes.
-    bool intoPlace = o.intoPlace || (exists && haveMade &&
-                                     (old.st_nlink > 1 || old.st_uid != made.st_uid || old.st_gid != made.st_gid));
+    // A rename would leave a hard link to the file with the old bytes, or
+    // give the file our owner and group: then the new file takes the old
+    // owner, group and mode first where the run may give them (as root),
+    // unless the old file carries attributes a rename would lose.
+    bool intoPlace = o.intoPlace;
+    if (!intoPlace && exists && haveMade) {
+      if (old.st_nlink > 1) {
+        intoPlace = true;
+      } else if (old.st_uid != made.st_uid || old.st_gid != made.st_gid) {
+        intoPlace = CarriesAttributes(o.temporary.folder, o.base) || !TakeOwnerOf(o.temporary.fd, old);
+      }
+    }
     if (!intoPlace) {
       if (NameTemporary(o.temporary, o.base.c_str())) {
         o = Output();
@@ -256,54 +440,66 @@ struct RunFiles {
         return false;
       }
     }
-    const bool copied = haveMade && CopyIntoPlace(o, made.st_size);
+    if (!haveMade) {
+      Drop(slot);
+      return false;
+    }
+    // The temporary stays, marked, until the copy is complete, so that a
+    // copy cut short (SIGKILL, a failed write) is finished by the next run.
+    if (exists && !o.temporary.name.empty()) {
+      const std::string mark = CutCopyMark(o.temporary.name, old.st_ino);
+      if (renameat(o.temporary.folder, o.temporary.name.c_str(), o.temporary.folder, mark.c_str()) == 0)
+        o.temporary.name = mark;
+    }
+    bool touched = false;
+    const bool copied = CopyInto(o.temporary.folder, o.base, o.name, o.temporary.fd, made.st_size, touched);
+    if (copied && exists) RemoveCutCopies(o.temporary.folder, o.base, old.st_ino);
+    if (!copied && touched) o.temporary.name.clear();  // kept for the next run to finish the copy
     Drop(slot);
     return copied;
   }
 
-  // Writes the temporary's bytes over the file itself, as an editor does
-  // that keeps a file's owner and links: room for the new length first,
-  // then the bytes, then the length.
-  bool CopyIntoPlace(const Output& o, off_t size) {
-    int fd = openat(o.temporary.folder, o.base.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = openat(o.temporary.folder, o.base.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-      Note("cannot put %s in place: %s", o.name.c_str(), std::strerror(errno));
-      return false;
+  // Before an output is written: a copy into its file that an earlier run
+  // began and did not complete is finished first (FinishCutCopy).
+  void FinishCutCopy(const Output& place, const char* name) {
+    const std::string folder = FolderOf(place.target);
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return;
+    struct stat target;
+    LockFolder(folderFd);
+    if (fstatat(folderFd, place.base.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode))
+      common::FinishCutCopy(folderFd, place.base, target.st_ino, name);
+    UnlockFolder(folderFd);
+    close(folderFd);
+  }
+
+  // A file the run reads into which a copy was cut short is told once.
+  void TellCutCopy(const char* name, const struct stat& info) {
+    if (ended) StartOver();
+    for (const FileId& id : cutCopiesTold) {
+      if (Same(id, IdOf(info))) return;
     }
-    if (size > 0) {
-      const int error = posix_fallocate(fd, 0, size);
-      if (error != 0 && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
-        Note("cannot write %s: %s; the old %s is kept", o.name.c_str(), std::strerror(error), o.name.c_str());
-        close(fd);
-        return false;
-      }
+    const std::string target = FinalTarget(name);
+    const std::string folder = FolderOf(target);
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return;
+    if (!NewestCutCopy(folderFd, BaseOf(target), info.st_ino, false).empty()) {
+      Note("a copy into %s was cut short: it holds new bytes and old ones until a run that writes it finishes the copy",
+           name);
+      cutCopiesTold.push_back(IdOf(info));
     }
-    char buffer[1 << 16];
-    bool ok = true;
-    for (off_t at = 0; ok && at < size;) {
-      const ssize_t got = pread(o.temporary.fd, buffer, sizeof buffer, at);
-      if (got <= 0) {
-        ok = got < 0 && errno == EINTR;
-        if (!ok && got == 0) errno = EIO;
-        continue;
-      }
-      if (const int error = WriteAll(fd, buffer, static_cast<std::size_t>(got), at); error != 0) {
-        errno = error;
-        ok = false;
-      }
-      at += got;
-    }
-    if (ok && ftruncate(fd, size) != 0) ok = false;
-    const int error = errno;
-    if (close(fd) != 0 && ok) ok = false;
-    if (!ok) {
-      Note("cannot write %s in place: %s", o.name.c_str(), std::strerror(ok ? errno : error));
-    }
-    return ok;
+    close(folderFd);
+  }
+
+  // The first file of a run after the end of the one before.
+  void StartOver() {
+    inputs.clear();
+    cutCopiesTold.clear();
+    ended = false;
   }
 
   std::vector<RunInput> inputs;
+  std::vector<FileId> cutCopiesTold;  // the inputs whose cut copy has been told
   bool ended = false;  // the run has ended: the next input begins another
   Output outputs[kOutputSlots];
 };
@@ -317,6 +513,7 @@ bool PlanOutput(const char* name, OutputPlan& plan) {
   if (!run.Check(name, place)) return false;
   struct stat info;
   const bool exists = stat(name, &info) == 0;
+  if (exists && S_ISREG(info.st_mode) && !place.base.empty()) run.FinishCutCopy(place, name);
   int slot = 0;
   while (slot < kOutputSlots && (run.outputs[slot].file || run.outputs[slot].closed)) ++slot;
 
@@ -398,11 +595,13 @@ bool CheckOutput(const char* name) {
 std::FILE* OpenInput(const char* name, const char* mode) {
   std::FILE* file = std::fopen(name, mode);
   struct stat info;
-  if (file && fstat(fileno(file), &info) == 0 && IsPlaceholder(info)) {
+  const bool known = file && fstat(fileno(file), &info) == 0;
+  if (known && IsPlaceholder(info)) {
     std::fclose(file);
     errno = EBADF;
     return nullptr;
   }
+  if (known && S_ISREG(info.st_mode)) RunFiles::Get().TellCutCopy(name, info);
   return file;
 }
 
@@ -445,10 +644,7 @@ bool NoteInput(const char* name, int fd) {
   struct stat info;
   if ((fd >= 0 ? fstat(fd, &info) : stat(name, &info)) != 0 || !S_ISREG(info.st_mode)) return true;
   RunFiles& run = RunFiles::Get();
-  if (run.ended) {
-    run.inputs.clear();
-    run.ended = false;
-  }
+  if (run.ended) run.StartOver();
   const FileId id = IdOf(info);
   for (const RunFiles::Output& o : run.outputs) {
     // An open descriptor holds its file's number; one looked up by name is

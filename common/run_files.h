@@ -23,6 +23,18 @@
 // A signal that ends the run removes every temporary still named in the
 // table, so a killed run leaves every previous file as it was.
 //
+// Renamed onto NAME is the rule; as root, the new file first takes the old
+// one's owner, group and mode. Copied into NAME is the exception: where
+// NAME has other links, carries extended attributes or an access list, has
+// an owner or group the run may not give, or its folder refuses the rename.
+// Before the copy the temporary is renamed "TEMPORARY.into-INODE" (INODE
+// NAME's inode number, in decimal) and stays so until the copy is complete:
+// one cut short (SIGKILL, a failed write) is finished from it by the next
+// run that writes NAME, before anything else (saying so), and told by a
+// run that reads NAME. The removal of a killed run's temporaries
+// (temp_file.h) must pass over these names, which only end in the
+// temporary's six letters or digits before the mark.
+//
 // Calling sequence:
 //   - Before main, HoldClosedStandardDescriptors (common/end_run.cpp).
 //   - During the run, in any order: NoteInput for each file read (opened
@@ -52,7 +64,14 @@
 //   - CommitOutputs answers false, after "cannot put NAME in place: REASON"
 //     or "cannot write NAME in place: REASON" on standard error, when an
 //     output could not take its name; that file stays as it was, the others
-//     are put in place.
+//     are put in place. Where there is no room for a copy, "cannot write
+//     NAME: REASON; the old NAME is kept", the file's bytes and length as
+//     they were; a copy that fails after its first byte keeps its marked
+//     temporary for the next run.
+//   - Added lines on standard error: "a copy into NAME was cut short; it is
+//     finished first" (OutFile::Create of NAME), "a copy into NAME was cut
+//     short: it holds new bytes and old ones until a run that writes it
+//     finishes the copy" (OpenInput of NAME, once a run).
 #pragma once
 
 #include <sys/stat.h>

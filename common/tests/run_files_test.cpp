@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -219,6 +222,68 @@ TEST_F(RunFilesTest, DescriptorOfADeletedFileIsWrittenThroughTheDescriptor) {
   EXPECT_STREQ(got, "new");
   EXPECT_EQ(Get("x.hex (deleted)"), "unrelated");
   EXPECT_EQ(Names(), std::vector<std::string>{"x.hex (deleted)"});
+}
+
+// As root, a file of another owner is renamed onto, given its owner, group
+// and mode, unless a rename would lose its extended attributes: then the
+// bytes are copied into it, attributes and all.
+TEST_F(RunFilesTest, FileOfAnotherOwnerIsRenamedOntoUnlessItCarriesAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file another owner";
+  struct Case {
+    const char* name;
+    bool attribute;
+  };
+  for (const Case& c : {Case{"plain.hex", false}, Case{"noted.hex", true}}) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "old");
+    const std::string path = Path(c.name);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 02640), 0);
+    if (c.attribute && setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)
+      GTEST_SKIP() << "the scratch folder takes no extended attributes";
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    common::OutFile out;
+    ASSERT_TRUE(out.Create(path.c_str()));
+    ASSERT_TRUE(out.Put("new") && out.Close());
+    EXPECT_TRUE(common::CommitOutputs());
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(Get(c.name), "new");
+    EXPECT_EQ(after.st_ino == before.st_ino, c.attribute);  // copied into, or renamed onto
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 02640u);
+    if (c.attribute) {
+      EXPECT_EQ(getxattr(path.c_str(), "user.note", nullptr, 0), 4);
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"noted.hex", "plain.hex"}));
+}
+
+// A copy cut short left its temporary, marked with the inode of the file it
+// went into: the next run that writes that file finishes the copy first,
+// and a mark of another inode (a file since removed) is never copied.
+TEST_F(RunFilesTest, CopyCutShortIsFinishedOnlyIntoItsOwnFile) {
+  Put("A.HEX", "half new, half old");
+  std::filesystem::create_hard_link(Path("A.HEX"), Path("keep.hex"));
+  struct stat target;
+  ASSERT_EQ(stat(Path("A.HEX").c_str(), &target), 0);
+  const std::string own = ".A.HEX.Ab12Cd.into-" + std::to_string(target.st_ino);
+  const std::string other = ".A.HEX.Xy34Zw.into-" + std::to_string(target.st_ino + 1);
+  Put(own.c_str(), "new");
+  Put(other.c_str(), "unrelated");
+  std::FILE* read = common::OpenInput(Path("keep.hex").c_str(), "r");  // told, and left as it is
+  ASSERT_NE(read, nullptr);
+  std::fclose(read);
+  EXPECT_EQ(Get("A.HEX"), "half new, half old");
+  common::CommitOutputs();
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  EXPECT_EQ(Get("keep.hex"), "new");
+  common::AbandonOutputs();
+  common::CommitOutputs();
+  EXPECT_EQ(Get("A.HEX"), "new");
+  EXPECT_EQ(Names(), (std::vector<std::string>{other, "A.HEX", "keep.hex"}));
 }
 
 }  // namespace
