@@ -228,8 +228,15 @@ int RunAssembler(const AssemblerSteps& program, int argc, char** argv) {
   RunPass(1, o);
   CloseSource();
   OpenSource(o.sourceName);
+  // A run that fails before the first record (or listing line) leaves the
+  // old object (or listing) as it was; once one is written, the file holds
+  // what had been written.
   CreateOutput(core.object, o.objectName, o.objectHint);
-  if (o.listing) CreateOutput(core.listing, o.listingName);
+  core.object.file.KeepOldUntilWritten();
+  if (o.listing) {
+    CreateOutput(core.listing, o.listingName);
+    core.listing.file.KeepOldUntilWritten();
+  }
   RunPass(2, o);
   if (program.afterPass2) program.afterPass2();
   if (o.listing) {

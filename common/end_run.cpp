@@ -12,23 +12,58 @@
 #include <new>
 #include <utility>
 
+#include "common/fail.h"
 #include "common/notes.h"
 #include "common/run_files.h"
 
 namespace common {
 namespace {
 
+// Standard error was an output of the run that has just ended (its end
+// forgets the outputs before the exit's check of standard output).
+bool standardErrorWasOutput = false;
+
+// Fails status when standard output lost bytes, saying so on standard error
+// unless that is an output of the run.
+int CheckStandardOutputSaying(int status, int trouble, const char* name, bool say) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status < trouble) {
+    if (say && name != nullptr) std::fprintf(stderr, "%s: ", name);
+    if (say) std::fputs("error writing standard output\n", stderr);
+    status = trouble;
+  }
+  return status;
+}
+
 [[noreturn]] void ExitProcess(int status) {
   // A run that would end well but lost its messages ends in failure; a run
   // that already failed has said so and keeps its status.
-  std::exit(CheckStandardOutput(status, 1));
+  std::exit(CheckStandardOutputSaying(status, 1, nullptr, !standardErrorWasOutput));
+}
+
+// Forgets the run's outputs, remembering for the exit whether standard
+// error was one of them: nothing is written there to the end.
+void ForgetOutputsBeforeExit() {
+  standardErrorWasOutput = StandardErrorTaken();
+  ForgetOutputs();
 }
 
 EndRunHook endRunHook = ExitProcess;
 RunFinish runFinish = nullptr;
+int failureStatus = 1;  // of a run ended by memory running out or an uncaught exception
 const char* memoryText = nullptr;
 // The run ends because memory ran out: none of its outputs takes its name.
 bool memoryRanOut = false;
+
+// Prints "PROGRAM: WHAT" on the program's own message stream, after what
+// standard output holds so far where that is standard error.
+void PrintOwnLine(const char* what, const char* reason = nullptr) {
+  std::FILE* to = stdout;
+  if (OwnMessageStream() == MessageStream::kStandardError) {
+    std::fflush(stdout);
+    to = stderr;
+  }
+  std::fprintf(to, "%s: %s%s\n", ProgramName(), what, reason ? reason : "");
+}
 
 void PrintMemoryText() {
   if (memoryText) {
@@ -37,7 +72,7 @@ void PrintMemoryText() {
     const std::size_t length = std::strcspn(memoryText, "\n");
     Note("%.*s", static_cast<int>(length), memoryText);
   } else {
-    std::printf("%s: out of memory\n", ProgramName());
+    PrintOwnLine("out of memory");
   }
 }
 
@@ -58,7 +93,7 @@ thread_local bool outOfMemoryThrows = false;
   PrintMemoryText();
   // A file cut short for want of memory never replaces the one before it.
   memoryRanOut = true;
-  EndRun(1);
+  EndRun(failureStatus);
 }
 
 // An exception that nothing caught (a thread that could not be started, say)
@@ -77,11 +112,11 @@ thread_local bool outOfMemoryThrows = false;
   // A run already ending for want of memory has said so.
   const bool memorySaid = std::exchange(memoryRanOut, false);
   if (!memorySaid && memory) PrintMemoryText();
-  if (!memorySaid && !memory) std::printf("%s: cannot go on: %s\n", ProgramName(), reason);
+  if (!memorySaid && !memory) PrintOwnLine("cannot go on: ", reason);
   if (memorySaid || memory) AbandonOutputs();
   CommitOutputs();
-  ForgetOutputs();
-  ExitProcess(1);
+  ForgetOutputsBeforeExit();
+  ExitProcess(failureStatus);
 }
 
 struct StartUp {
@@ -98,12 +133,7 @@ struct StartUp {
 }  // namespace
 
 int CheckStandardOutput(int status, int trouble, const char* name) {
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status < trouble) {
-    if (name != nullptr) std::fprintf(stderr, "%s: ", name);
-    std::fputs("error writing standard output\n", stderr);
-    status = trouble;
-  }
-  return status;
+  return CheckStandardOutputSaying(status, trouble, name, !StandardErrorTaken());
 }
 
 EndRunHook SetEndRunHook(EndRunHook hook) {
@@ -113,6 +143,8 @@ EndRunHook SetEndRunHook(EndRunHook hook) {
 }
 
 void SetMemoryText(const char* text) { memoryText = text; }
+
+void SetFailureStatus(int status) { failureStatus = status; }
 
 OutOfMemoryThrows::OutOfMemoryThrows() : previous_(outOfMemoryThrows) { outOfMemoryThrows = true; }
 
@@ -126,6 +158,7 @@ void EndRunOutOfMemory() {
 void SetRunFinish(RunFinish finish) { runFinish = finish; }
 
 void EndRun(int status) {
+  failureStatus = 1;  // each run sets its own
   if (const RunFinish finish = runFinish) {
     runFinish = nullptr;
     status = finish(status);
@@ -133,7 +166,7 @@ void EndRun(int status) {
   // After the run's own last step, which may write a file of its own.
   if (std::exchange(memoryRanOut, false)) AbandonOutputs();
   if (!CommitOutputs() && status == 0) status = 1;
-  ForgetOutputs();
+  ForgetOutputsBeforeExit();
   endRunHook(status);
   std::abort();  // a hook that returns breaks its contract
 }

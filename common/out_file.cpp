@@ -31,13 +31,16 @@ int WriteAll(int fd, const char* data, std::size_t size, off_t at) {
 }
 
 OutFile::~OutFile() {
-  if (file_) Close();
+  if (IsOpen()) Close();
 }
 
 bool OutFile::Create(const char* name) {
-  if (file_) Close();
+  if (IsOpen()) Close();
   failed_ = false;
   temporary_ = false;
+  keepOldUntilWritten_ = false;
+  bytesGiven_ = false;
+  noTemporary_ = 0;
   writtenKnown_ = false;
   namedKnown_ = false;
   name_ = name;
@@ -47,6 +50,17 @@ bool OutFile::Create(const char* name) {
     if (errno != EEXIST) NoteFailure("create", name, errno);  // a refusal has said why
     failed_ = true;
     return false;
+  }
+  if (plan.noTemporary != 0) {
+    // Open with no stream: the first write, flush or close fails, as a
+    // write to a full disk would, and the old file stays.
+    noTemporary_ = plan.noTemporary;
+    temporary_ = true;
+    namedKnown_ = plan.exists;
+    if (plan.exists) named_ = plan.found;
+    TakeOutput(plan, this, name, nullptr);
+    slot_ = plan.slot;
+    return true;
   }
   if (plan.temporaryFd >= 0) {
     const int fd = dup(plan.temporaryFd);
@@ -84,7 +98,7 @@ bool OutFile::Create(const char* name) {
 }
 
 void MessagesAwayFrom(const OutFile& out) {
-  if (!out.file_) return;
+  if (!out.IsOpen()) return;
   struct stat standardError;
   const bool errorClosed = fstat(STDERR_FILENO, &standardError) == 0 && IsClosedDescriptorPlaceholder(standardError);
   if (out.writtenKnown_) NoteOutput(out.written_, errorClosed);
@@ -97,6 +111,8 @@ void OutFile::Fail(int error) {
   const char* name = name_.c_str();
   if (!temporary_ || slot_ < 0) {
     NoteFailure("write", name, error);
+  } else if (noTemporary_ != 0) {
+    Note("cannot write %s: no temporary can be made: %s; the old %s is kept", name, std::strerror(error), name);
   } else if (OutputExisted(slot_)) {
     Note("cannot write %s: %s; the old %s is kept", name, std::strerror(error), name);
   } else {
@@ -104,14 +120,21 @@ void OutFile::Fail(int error) {
   }
 }
 
+bool OutFile::Writable() {
+  if (noTemporary_ != 0) Fail(noTemporary_);
+  return file_ && !failed_;
+}
+
 bool OutFile::Write(const void* data, std::size_t size) {
-  if (!file_ || failed_) return false;
+  if (!Writable()) return false;
+  if (size != 0) bytesGiven_ = true;
   if (size != 0 && std::fwrite(data, 1, size, file_) != size) Fail(errno);
   return !failed_;
 }
 
 bool OutFile::WriteThrough(const void* data, std::size_t size) {
   if (!Flush()) return false;
+  if (size != 0) bytesGiven_ = true;
   if (const int error = WriteAll(fileno(file_), static_cast<const char*>(data), size); error != 0) Fail(error);
   return !failed_;
 }
@@ -119,16 +142,18 @@ bool OutFile::WriteThrough(const void* data, std::size_t size) {
 bool OutFile::Put(const char* text) { return Write(text, std::strlen(text)); }
 
 bool OutFile::Print(const char* format, ...) {
-  if (!file_ || failed_) return false;
+  if (!Writable()) return false;
   std::va_list args;
   va_start(args, format);
-  if (std::vfprintf(file_, format, args) < 0) Fail(errno);
+  const int printed = std::vfprintf(file_, format, args);
+  if (printed != 0) bytesGiven_ = true;
+  if (printed < 0) Fail(errno);
   va_end(args);
   return !failed_;
 }
 
 bool OutFile::Flush() {
-  if (!file_ || failed_) return false;
+  if (!Writable()) return false;
   if (std::fflush(file_) != 0) Fail(errno);
   return !failed_;
 }
@@ -141,24 +166,34 @@ bool OutFile::CloseStream() {
 }
 
 bool OutFile::Close() {
-  if (!file_) return false;
-  CloseStream();
+  if (!IsOpen()) return false;
+  if (file_) {
+    CloseStream();
+  } else {
+    Fail(noTemporary_);
+    noTemporary_ = 0;
+  }
   if (slot_ >= 0) OutputClosed(slot_, failed_);
   slot_ = -1;
   temporary_ = false;
   return !failed_;
 }
 
+bool OutFile::KeepsOldFile() const {
+  return keepOldUntilWritten_ && !bytesGiven_ && file_ && temporary_ && slot_ >= 0 && OutputExisted(slot_);
+}
+
 void OutFile::Abandon() {
-  if (!file_) return;
+  if (!IsOpen()) return;
   if (!temporary_) {
     Close();
     return;
   }
   const bool failed = failed_;
   failed_ = true;  // says nothing: the refusal has been printed
-  CloseStream();
+  if (file_) CloseStream();
   failed_ = failed;
+  noTemporary_ = 0;
   DropOutput(slot_);
   slot_ = -1;
   temporary_ = false;

@@ -3,11 +3,12 @@
 // other outputs when created, and put in place together when the run ends.
 //
 // Calling sequence:
-//   - Create(name), once per file (a second Create closes the first).
+//   - Create(name), once per file (a second Create closes the first);
+//     then, for a file a failed run must not empty, KeepOldUntilWritten.
 //   - Write, WriteThrough, Put, Print and Flush, in any order.
 //   - Close, or nothing: the run's end (common::EndRun, CommitOutputs)
 //     closes every output still open, as far as it was written, and puts it
-//     in place.
+//     in place (one that keeps its old file and has had no byte is removed).
 //
 // Error handling:
 //   - Create answers false after "PROGRAM: cannot create NAME: REASON" on
@@ -19,6 +20,12 @@
 //     ("cannot write NAME: REASON; the old NAME is kept", or "; no NAME is
 //     made"); for a file written directly "PROGRAM: cannot write NAME:
 //     REASON". The program turns false into its documented message.
+//   - A regular file for which no temporary can be made (no descriptor, no
+//     inode, a folder that takes no new file and no unnamed one either) is
+//     never written in place: Create answers true, and the first write,
+//     flush or close fails as above, with "cannot write NAME: no temporary
+//     can be made: REASON; the old NAME is kept". A name with no file yet
+//     is then created directly, as a device is.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,11 +52,16 @@ namespace common {
 // killed by SIGINT, SIGTERM or SIGHUP removes the temporaries. A write that
 // fails (a full disk, a file size limit) removes the temporary at once and
 // keeps the old file, with one line on standard error saying so. Through a
-// symbolic link the link's target is replaced and the link kept; an
+// symbolic link the link's target is replaced and the link kept (a
+// descriptor's name, /dev/fd/N, only where the path it links to is that
+// descriptor's file: a deleted one's is written through the descriptor); an
 // existing file keeps its permission bits. Where a rename would change what
 // is not ours (the file's owner or group, a hard link to it, a folder that
 // lets us write the file but not replace it), the finished temporary is
-// copied into the file at the run's end instead. Devices, FIFOs and sockets
+// copied into the file at the run's end instead; where the folder takes no
+// temporary at all, an unnamed one elsewhere is, and where there is none
+// the file fails as a failed write does (a new name is then created
+// directly: it has no old bytes to lose). Devices, FIFOs and sockets
 // are written directly. A chain of links that loops fails with ELOOP, a
 // name that is a closed standard descriptor with EBADF.
 class OutFile {
@@ -61,11 +73,21 @@ class OutFile {
 
   // Creates or replaces name. False when it cannot be created, and when name
   // is the same file as an input of the run or as another open output: then
-  // a line naming both is printed first and every open output is abandoned,
-  // so the run's end leaves each previous file as it was. Where the run's
-  // messages go is left as it was: the run asks MessagesAwayFrom next.
+  // a line naming both is printed first, on standard error, and every open
+  // output is abandoned, so the run's end leaves each previous file as it
+  // was. Where the run's messages go is left as it was: the run asks
+  // MessagesAwayFrom next.
   bool Create(const char* name);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || noTemporary_ != 0; }
+
+  // A run that ends with this file still open, before any byte was given
+  // to it (buffered or not), leaves the file that stood at its name as it
+  // was: the temporary is removed instead of emptying the old file. Close
+  // ends this (a closed file takes its name, empty or not); where no file
+  // stood at the name, or the file is written directly, the run's end
+  // leaves an empty file as for any output. For the assemblers' object and
+  // listing, whose run may fail before the first record or line.
+  void KeepOldUntilWritten() { keepOldUntilWritten_ = true; }
 
   bool Write(const void* data, std::size_t size);
   // As Write, but hands the bytes to the operating system at once, after
@@ -87,6 +109,9 @@ class OutFile {
   friend struct RunFiles;
   friend void MessagesAwayFrom(const OutFile& out);
 
+  // Whether bytes may go out now; for an output with no temporary, notes
+  // its failure first.
+  bool Writable();
   // Closes the stream; false when the close or an earlier operation failed.
   bool CloseStream();
   // Closes and removes the temporary, leaving the previous file as it was.
@@ -94,6 +119,9 @@ class OutFile {
   // Notes the first failure (error is its errno) and, for a file written to
   // a temporary, says on standard error that the old file is kept.
   void Fail(int error);
+  // Whether the run's end is to leave the old file: KeepOldUntilWritten
+  // asked, no byte given, and a file stood at the name.
+  bool KeepsOldFile() const;
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // the stream's buffer, allocated with the first file
@@ -101,6 +129,9 @@ class OutFile {
   int slot_ = -1;           // place in the run's table of open outputs
   std::string name_;        // as the program named it, for messages
   bool temporary_ = false;  // written to a temporary (the run's table holds it), not directly
+  bool keepOldUntilWritten_ = false;
+  bool bytesGiven_ = false;  // a byte has been given to the file since Create
+  int noTemporary_ = 0;     // a regular file with no temporary (why: an errno), so no stream: every call fails
   // What Create found, for MessagesAwayFrom: the file the bytes go to and
   // the file that stood at the name.
   struct stat written_ = {};

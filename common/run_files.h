@@ -10,6 +10,8 @@
 //      ▼
 //   writing ── a failed write ─────────────► temporary removed, old file kept
 //      │       a refusal (same file) ──────► temporary removed, old file kept
+//      │       the run ends, no byte yet ──► temporary removed, old file kept
+//      │         (after KeepOldUntilWritten, where a file stood at NAME)
 //      ▼
 //   closed (waits for the run's end)
 //      │       memory runs out (also while writing) ► removed, old file kept
@@ -20,6 +22,18 @@
 //
 // A signal that ends the run removes every temporary still named in the
 // table, so a killed run leaves every previous file as it was.
+//
+// Renamed onto NAME is the rule; as root, the new file first takes the old
+// one's owner, group and mode. Copied into NAME is the exception: where
+// NAME has other links, carries extended attributes or an access list, has
+// an owner or group the run may not give, or its folder refuses the rename.
+// Before the copy the temporary is renamed "TEMPORARY.into-INODE" (INODE
+// NAME's inode number, in decimal) and stays so until the copy is complete:
+// one cut short (SIGKILL, a failed write) is finished from it by the next
+// run that writes NAME, before anything else (saying so), and told by a
+// run that reads NAME. The removal of a killed run's temporaries
+// (temp_file.h) must pass over these names, which only end in the
+// temporary's six letters or digits before the mark.
 //
 // Calling sequence:
 //   - Before main, HoldClosedStandardDescriptors (common/end_run.cpp).
@@ -36,16 +50,28 @@
 // Error handling:
 //   - A refusal prints "PROGRAM: the output NAME is the same file as the
 //     input NAME; not written" (or "the output ... as the output ...", "the
-//     input ... as the output ...") on standard output, abandons every open
-//     output (each previous file stays) and answers false with errno
-//     EEXIST; the program then prints its own message.
+//     input ... as the output ...") on standard error (common::Note: not
+//     while standard error is an output of the run), after what standard
+//     output holds so far, abandons every open output (each previous file
+//     stays) and answers false with errno EEXIST; the program then prints
+//     its own message, so standard output holds the documented lines alone.
 //   - A name that cannot be an output answers false with errno (ELOOP, a
 //     closed standard descriptor EBADF) and says nothing; OutFile::Create
 //     and CheckOutput add "PROGRAM: cannot create NAME: REASON".
+//   - An existing regular file for which no temporary can be made is never
+//     written in place: PlanOutput answers true with the reason in
+//     noTemporary, and the writer fails at its first write (out_file.h).
 //   - CommitOutputs answers false, after "cannot put NAME in place: REASON"
 //     or "cannot write NAME in place: REASON" on standard error, when an
 //     output could not take its name; that file stays as it was, the others
-//     are put in place.
+//     are put in place. Where there is no room for a copy, "cannot write
+//     NAME: REASON; the old NAME is kept", the file's bytes and length as
+//     they were; a copy that fails after its first byte keeps its marked
+//     temporary for the next run.
+//   - Added lines on standard error: "a copy into NAME was cut short; it is
+//     finished first" (OutFile::Create of NAME), "a copy into NAME was cut
+//     short: it holds new bytes and old ones until a run that writes it
+//     finishes the copy" (OpenInput of NAME, once a run).
 #pragma once
 
 #include <sys/stat.h>
@@ -79,8 +105,10 @@ bool NoteInput(const char* name, int fd = -1);
 // outputs before it writes the first.
 bool CheckOutput(const char* name);
 
-// Closes every output still open (each as far as it was written) and puts
-// every output of the run in place, with the ending signals held back and
+// Closes every output still open (each as far as it was written; one that
+// keeps its old file until written and has had no byte is removed, its old
+// file as it was: OutFile::KeepOldUntilWritten) and puts every output of
+// the run in place, with the ending signals held back and
 // each output's folder locked (LockFolder), so two runs at once in one
 // folder leave the outputs of one run or the other, never a mix; false
 // (after a line on standard error) when one could not take its name. Called
@@ -99,6 +127,7 @@ void AbandonOutputs();
 struct OutputPlan {
   int slot = -1;           // its row in the run's table; -1 when the table is full
   int temporaryFd = -1;    // its temporary, for the writer to write; -1: the name is opened directly
+  int noTemporary = 0;     // else, for an existing regular file: why no temporary could be made (the writer fails)
   bool exists = false;     // a file stood at the name
   struct stat found = {};  // that file (the end of its links, where a temporary replaces it)
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -135,11 +136,13 @@ std::string NewTemporaryName(const std::string& base) {
 }
 
 // Unnamed, for a file written into its place at the run's end because its
-// folder lets no temporary be made beside it.
-int UnnamedTemporary() {
+// folder lets no temporary be made beside it: in $TMPDIR, else /tmp, else
+// in the run's memory (a memfd, which needs no file system of ours).
+int UnnamedTemporary(const std::string& base) {
   const char* folder = std::getenv("TMPDIR");
   int fd = folder && *folder ? open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
   if (fd < 0) fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) fd = memfd_create(base.substr(0, kTemporaryBaseMax).c_str(), MFD_CLOEXEC);
   return fd;
 }
 
@@ -176,9 +179,12 @@ bool MakeTemporary(int slot, const std::string& folder, const std::string& base,
   UnlockFolder(lock);
   if (fd < 0) {
     temporary.clear();
-    if (mayBeUnnamed && (errno == EACCES || errno == EPERM)) fd = UnnamedTemporary();
+    // The reason given is the folder's: why no temporary stands beside the file.
+    const int error = errno;
+    if (mayBeUnnamed) fd = UnnamedTemporary(base);
     if (fd < 0) {
       close(folderFd);
+      errno = error;
       return false;
     }
   }

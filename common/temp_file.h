@@ -54,10 +54,12 @@
 // Error handling:
 //   - MakeTemporary answers false (errno set) when the folder cannot be
 //     opened or takes no new file, or the mode cannot be given; nothing is
-//     left behind. Where the folder refuses a new file (EACCES, EPERM) and
-//     mayBeUnnamed is set, an unnamed temporary ($TMPDIR, else /tmp) stands
-//     in for it, made.name empty: its bytes can only be copied into the
-//     target. The caller then writes the file directly.
+//     left behind. Where the folder takes no new file (no permission, no
+//     free inode, no descriptor left) and mayBeUnnamed is set, an unnamed
+//     temporary stands in for it, made.name empty: O_TMPFILE in $TMPDIR,
+//     else in /tmp, else a memfd of the run; its bytes can only be copied
+//     into the target. When none can be made either, errno is the folder's
+//     reason, and the caller fails the output: no file is written in place.
 //   - NameTemporary answers false with the rename's errno and leaves made as
 //     it was, still in the table, for a copy or RemoveTemporary.
 //   - RemoveTemporary and the signal handler say nothing.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +47,19 @@ std::uint8_t RealInb(std::uint16_t) { return 0xFF; }
 void RealOutb(std::uint8_t, std::uint16_t) {}
 #endif
 
-// Fetlar's own messages stand beside its documented ones on standard output.
-[[noreturn]] void Refuse(const char* text) { common::Fail(1, "%s", text); }
+// A port this PC does not give: format's line says why and hint's what to
+// do, both on standard error after the banner, so standard output holds
+// the documented lines alone; the run ends with status 1.
+[[noreturn]] void Refuse(const char* hint, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Refuse(const char* hint, const char* format, ...) {
+  std::fflush(stdout);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputs(hint, stderr);
+  common::EndRun(1);
+}
 
 // A ppdev device, open and perhaps claimed; released and closed when it goes.
 class PpdevPort final : public PortIo {
@@ -109,20 +121,17 @@ PortIo* OpenPpdev(const PortSet& set, const std::string& device) {
   const int fd = calls.open(device.c_str(), O_RDWR);
   if (fd < 0) {
     const int error = errno;
-    std::printf("Cannot open %s for port %04x: %s.\n", device.c_str(), set.dataPort,
-                std::strerror(error));
-    if (error == ENOENT || error == ENODEV || error == ENXIO) {
-      Refuse("Load the ppdev module (modprobe ppdev) to use the printer port.\n");
-    }
-    Refuse("Join the group lp (and log in again) to use the printer port.\n");
+    const bool noDevice = error == ENOENT || error == ENODEV || error == ENXIO;
+    Refuse(noDevice ? "Load the ppdev module (modprobe ppdev) to use the printer port.\n"
+                    : "Join the group lp (and log in again) to use the printer port.\n",
+           "Cannot open %s for port %04x: %s.\n", device.c_str(), set.dataPort, std::strerror(error));
   }
   auto port = std::make_unique<PpdevPort>(calls, fd);
   PpdevPort& ppdev = *port;
   fetlar.ownedPort = std::move(port);  // closed by the end of the run from here on
   if (!ppdev.Claim()) {
-    std::printf("Cannot claim %s for port %04x: %s.\n", device.c_str(), set.dataPort,
-                std::strerror(errno));
-    Refuse("Another program may hold the printer port; stop it and try again.\n");
+    Refuse("Another program may hold the printer port; stop it and try again.\n",
+           "Cannot claim %s for port %04x: %s.\n", device.c_str(), set.dataPort, std::strerror(errno));
   }
   return &ppdev;
 }
@@ -130,11 +139,10 @@ PortIo* OpenPpdev(const PortSet& set, const std::string& device) {
 PortIo* OpenRaw(const PortSet& set) {
   const HostCalls& calls = LiveHostCalls();
   if (calls.ioperm(set.dataPort, kPortWindow, 1) != 0) {
-    std::printf("No parport device has base address 0x%04x, and raw access to port %04x "
-                "was refused: %s.\n",
-                set.dataPort, set.dataPort, std::strerror(errno));
     Refuse("Load the ppdev module (modprobe ppdev) and join the group lp, or run with the "
-           "rights for raw port access.\n");
+           "rights for raw port access.\n",
+           "No parport device has base address 0x%04x, and raw access to port %04x was refused: %s.\n",
+           set.dataPort, set.dataPort, std::strerror(errno));
   }
   fetlar.ownedPort = std::make_unique<RawPort>(calls, set.dataPort);
   return fetlar.ownedPort.get();
@@ -196,10 +204,10 @@ PortIo* OpenHostPort(PortSet& set) {
   BackendChoice choice = ChoosePortBackend(set, LiveParportTree());
   if (!device.empty()) choice = {Backend::kPpdev, device};
   if (choice.backend == Backend::kRefused) {
-    std::printf("Port set -N (NEC PC, ports %02xh and %02xh) is refused: on this PC those "
-                "ports belong to the system timer.\n",
-                set.dataPort, set.statusPort);
-    Refuse("Use -1, -2 or -3 for a printer port.\n");
+    Refuse("Use -1, -2 or -3 for a printer port.\n",
+           "Port set -N (NEC PC, ports %02xh and %02xh) is refused: on this PC those ports belong to the "
+           "system timer.\n",
+           set.dataPort, set.statusPort);
   }
   if (choice.backend == Backend::kPpdev) return OpenPpdev(set, choice.device);
   return OpenRaw(set);

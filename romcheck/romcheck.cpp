@@ -474,6 +474,8 @@ void Trouble(const char* format, ...) {
 }
 
 int RunRomcheck(int argc, char** argv) {
+  // Memory running out is trouble too, not a "different" nor "findings".
+  common::SetFailureStatus(kTrouble);
   // A report or an answer that could not be written is trouble, not an answer.
   if (common::PrintHelpOrVersion(argc, argv, kHelp)) {
     common::EndRun(common::CheckStandardOutput(kSame, kTrouble, "romcheck"));

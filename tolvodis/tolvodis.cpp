@@ -177,9 +177,18 @@ void ReadSymbols() {
     std::fclose(file);
     common::EndRun(1);
   }
+  // Read up to the bound of the assemblers' kept sources: a symbol file
+  // without an end (/dev/zero) ends the run before memory does.
   std::string text;
   char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    text.append(chunk, got);
+    if (text.size() > asmcore::kKeptSourceMax) {
+      std::fclose(file);
+      common::Fail(1, "tolvodis: %s: past %zu MiB, the most read of a symbol file\n", name,
+                   asmcore::kKeptSourceMax >> 20);
+    }
+  }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
@@ -258,8 +267,10 @@ void ResetTolvodis() {
 }
 
 int RunTolvodis(int argc, char** argv) {
-  ResetTolvodis();
+  // Named first, so that memory running out in the reset is said on
+  // tolvodis' own stream too.
   common::AnswerHelpOrVersion(argc, argv, kHelp);
+  ResetTolvodis();
   ParseCommandLine(argc, argv);
   state.definitions = asmcore::ReadDefinitions(state.definitionsName, state.includeFolders);
   ReadInput();

@@ -236,9 +236,10 @@ TEST_F(ReaderTest, MissingIncludeIsAnOpenErrorWithTheNameAsWritten) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: no/such.asm\n");
 }
 
-// An include that is an output of the run ends it at once: the refusal,
-// then the open error, with no search of the -I folders for another file of
-// that name; the output is left as it was.
+// An include that is an output of the run ends it at once: the refusal on
+// standard error, then the open error alone on standard output, with no
+// search of the -I folders for another file of that name; the output is
+// left as it was.
 TEST_F(ReaderTest, IncludeThatIsAnOpenOutputIsRefusedAndEndsTheRun) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(::testing::TempDir());
@@ -249,10 +250,12 @@ TEST_F(ReaderTest, IncludeThatIsAnOpenOutputIsRefusedAndEndsTheRun) {
   common::OutFile listing;
   ASSERT_TRUE(listing.Create("reader_out.inc"));
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(EndStatus([] { OpenInclude("reader_out.inc"); }), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Tolvo: the input reader_out.inc is the same file as the output reader_out.inc; not written\n"
-            "Open error: reader_out.inc\n");
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open error: reader_out.inc\n");
+  EXPECT_EQ(errors.substr(0, errors.find('\n') + 1),
+            "Tolvo: the input reader_out.inc is the same file as the output reader_out.inc; not written\n");
   EXPECT_EQ(core.reader.includeDepth, 0);
   std::ifstream in("reader_out.inc");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old\n");

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +78,55 @@ TEST_F(RunFilesTest, EndOfRunPutsOpenFilesInPlaceAsWritten) {
   EXPECT_EQ(Names(), std::vector<std::string>{"A.ZEP"});
 }
 
+// An output that keeps its old file until written (the assemblers' object)
+// leaves it when the run ends before the first byte; a byte given (still in
+// the buffer), a Close, or no old file puts the new bytes in place as before.
+TEST_F(RunFilesTest, OutputKeepingItsOldFileUntilWrittenIsReplacedOnlyOnceWritten) {
+  struct Case {
+    const char* label;
+    bool old;                                // a file stood at the name
+    bool (*run)(common::OutFile& out);       // what the run gives it before it ends
+    const char* expected;                    // the file afterwards
+  };
+  const Case cases[] = {
+      {"nothing written", true, [](common::OutFile&) { return true; }, "old"},
+      {"an empty text printed", true, [](common::OutFile& out) { return out.Print("%s", ""); }, "old"},
+      {"one byte, not flushed", true, [](common::OutFile& out) { return out.Put("x"); }, "x"},
+      {"one byte printed", true, [](common::OutFile& out) { return out.Print("%d", 7); }, "7"},
+      {"one byte written through", true, [](common::OutFile& out) { return out.WriteThrough("x", 1); }, "x"},
+      {"closed with nothing written", true, [](common::OutFile& out) { return out.Close(); }, ""},
+      {"no old file, nothing written", false, [](common::OutFile&) { return true; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(Path("A.HEX"));
+    if (c.old) Put("A.HEX", "old");
+    common::OutFile out;
+    ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+    out.KeepOldUntilWritten();
+    EXPECT_TRUE(c.run(out));
+    EXPECT_TRUE(common::CommitOutputs());
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(Get("A.HEX"), c.expected);
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.HEX"});  // no temporary left
+  }
+}
+
+// Without KeepOldUntilWritten a run's end empties the old file as before. A
+// second Create closes the first file (which takes its name, empty) and
+// starts without it.
+TEST_F(RunFilesTest, OutputWithNothingWrittenEmptiesItsOldFile) {
+  Put("A.HEX", "old");
+  Put("B.HEX", "old");
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  out.KeepOldUntilWritten();
+  ASSERT_TRUE(out.Create(Path("B.HEX").c_str()));
+  EXPECT_TRUE(common::CommitOutputs());
+  EXPECT_EQ(Get("A.HEX"), "");
+  EXPECT_EQ(Get("B.HEX"), "");
+}
+
 TEST_F(RunFilesTest, OutputThatIsAnInputIsRefusedAndTheOthersAbandoned) {
   Put("w.asm", "source");
   Put("A.HEX", "old");
@@ -99,6 +152,33 @@ TEST_F(RunFilesTest, TwoOutputsOfOneFileAreRefusedEvenBeforeItExists) {
   EXPECT_TRUE(Names().empty());
 }
 
+// Two outputs are one file when their names reach one file at the time of
+// the second: o.d a hard link to o.hex then is refused, o.d that was one
+// when o.hex was created, until another run put its own o.hex in place, is
+// not (the number of o.hex's file then may go to any file at o.d).
+TEST_F(RunFilesTest, OutputsAreComparedByWhatStandsAtTheirNamesNow) {
+  for (const bool replacedSince : {false, true}) {
+    SCOPED_TRACE(replacedSince ? "o.hex replaced since" : "o.d still a link to o.hex");
+    Put("o.hex", "old");
+    common::OutFile object, rule;
+    ASSERT_TRUE(object.Create(Path("o.hex").c_str()));
+    std::filesystem::create_hard_link(Path("o.hex"), Path("o.d"));
+    if (replacedSince) {
+      Put("other", "another run's");
+      std::filesystem::rename(Path("other"), Path("o.hex"));
+    }
+    ASSERT_TRUE(object.Put("hex"));
+    EXPECT_EQ(rule.Create(Path("o.d").c_str()), replacedSince);
+    EXPECT_TRUE(!rule.IsOpen() || rule.Put("rule"));
+    common::CommitOutputs();
+    EXPECT_EQ(Get("o.hex"), replacedSince ? "hex" : "old");
+    EXPECT_EQ(Get("o.d"), replacedSince ? "rule" : "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"o.d", "o.hex"}));
+    std::filesystem::remove(Path("o.hex"));
+    std::filesystem::remove(Path("o.d"));
+  }
+}
+
 TEST_F(RunFilesTest, InputThatIsAnOpenOutputIsRefused) {
   Put("A.LST", "old");
   common::OutFile listing;
@@ -121,6 +201,89 @@ TEST_F(RunFilesTest, LinkedOutputReplacesTheTargetAndKeepsLinkAndMode) {
   EXPECT_EQ(Get("out/x.hex"), "new");
   EXPECT_EQ(std::filesystem::status(folder_ / "out/x.hex").permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(std::filesystem::directory_iterator(folder_ / "out")->path().filename(), "x.hex");
+}
+
+// /dev/fd/N of a deleted x.hex is a link to "x.hex (deleted)", which may be
+// another file: that one stays, and the bytes go through the descriptor.
+TEST_F(RunFilesTest, DescriptorOfADeletedFileIsWrittenThroughTheDescriptor) {
+  Put("x.hex", "old");
+  Put("x.hex (deleted)", "unrelated");
+  const int fd = open(Path("x.hex").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::filesystem::remove(Path("x.hex"));
+  const std::string name = "/dev/fd/" + std::to_string(fd);
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(name.c_str()));
+  ASSERT_TRUE(out.Put("new"));
+  EXPECT_TRUE(common::CommitOutputs());
+  char got[8] = {};
+  EXPECT_EQ(pread(fd, got, sizeof got, 0), 3);
+  close(fd);
+  EXPECT_STREQ(got, "new");
+  EXPECT_EQ(Get("x.hex (deleted)"), "unrelated");
+  EXPECT_EQ(Names(), std::vector<std::string>{"x.hex (deleted)"});
+}
+
+// As root, a file of another owner is renamed onto, given its owner, group
+// and mode, unless a rename would lose its extended attributes: then the
+// bytes are copied into it, attributes and all.
+TEST_F(RunFilesTest, FileOfAnotherOwnerIsRenamedOntoUnlessItCarriesAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file another owner";
+  struct Case {
+    const char* name;
+    bool attribute;
+  };
+  for (const Case& c : {Case{"plain.hex", false}, Case{"noted.hex", true}}) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "old");
+    const std::string path = Path(c.name);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 02640), 0);
+    if (c.attribute && setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)
+      GTEST_SKIP() << "the scratch folder takes no extended attributes";
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    common::OutFile out;
+    ASSERT_TRUE(out.Create(path.c_str()));
+    ASSERT_TRUE(out.Put("new") && out.Close());
+    EXPECT_TRUE(common::CommitOutputs());
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(Get(c.name), "new");
+    EXPECT_EQ(after.st_ino == before.st_ino, c.attribute);  // copied into, or renamed onto
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 02640u);
+    if (c.attribute) {
+      EXPECT_EQ(getxattr(path.c_str(), "user.note", nullptr, 0), 4);
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"noted.hex", "plain.hex"}));
+}
+
+// A copy cut short left its temporary, marked with the inode of the file it
+// went into: the next run that writes that file finishes the copy first,
+// and a mark of another inode (a file since removed) is never copied.
+TEST_F(RunFilesTest, CopyCutShortIsFinishedOnlyIntoItsOwnFile) {
+  Put("A.HEX", "half new, half old");
+  std::filesystem::create_hard_link(Path("A.HEX"), Path("keep.hex"));
+  struct stat target;
+  ASSERT_EQ(stat(Path("A.HEX").c_str(), &target), 0);
+  const std::string own = ".A.HEX.Ab12Cd.into-" + std::to_string(target.st_ino);
+  const std::string other = ".A.HEX.Xy34Zw.into-" + std::to_string(target.st_ino + 1);
+  Put(own.c_str(), "new");
+  Put(other.c_str(), "unrelated");
+  std::FILE* read = common::OpenInput(Path("keep.hex").c_str(), "r");  // told, and left as it is
+  ASSERT_NE(read, nullptr);
+  std::fclose(read);
+  EXPECT_EQ(Get("A.HEX"), "half new, half old");
+  common::CommitOutputs();
+  common::OutFile out;
+  ASSERT_TRUE(out.Create(Path("A.HEX").c_str()));
+  EXPECT_EQ(Get("keep.hex"), "new");
+  common::AbandonOutputs();
+  common::CommitOutputs();
+  EXPECT_EQ(Get("A.HEX"), "new");
+  EXPECT_EQ(Names(), (std::vector<std::string>{other, "A.HEX", "keep.hex"}));
 }
 
 }  // namespace

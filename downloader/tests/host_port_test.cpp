@@ -199,13 +199,15 @@ TEST_F(HostPortTest, RawIoOnTheThreePortWindow) {
   EXPECT_EQ(calls, (std::vector<std::string>{"ioperm 3bc 3 1", "outb FF 3bc", "inb 3bd"}));
 }
 
+// The refusal's two lines go to standard error; standard output keeps the
+// documented lines alone.
 TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
   struct Case {
     const char* name;
     PortSet set;
     int* errnoToSet;
     int error;
-    const char* output;
+    const char* errors;
     std::vector<std::string> calls;
   } cases[] = {
       {"nec", kNecPc, nullptr, 0,
@@ -234,9 +236,10 @@ TEST_F(HostPortTest, NoAccessMeansAMessageStatusOneAndNoPortWritten) {
     calls.clear();
     openErrno = claimErrno = iopermErrno = 0;
     if (c.errnoToSet != nullptr) *c.errnoToSet = c.error;
-    std::string output;
-    EXPECT_EQ(Refused(c.set, output), 1) << c.name;
-    EXPECT_EQ(output, c.output) << c.name;
+    std::string output, errors;
+    EXPECT_EQ(Refused(c.set, output, &errors), 1) << c.name;
+    EXPECT_EQ(output, "") << c.name;
+    EXPECT_EQ(errors, c.errors) << c.name;
     ResetFetlar();
     EXPECT_EQ(calls, c.calls) << c.name;
   }
@@ -354,10 +357,9 @@ TEST_F(HostPortTest, PortVariableRefusalsTouchNoPort) {
       {"/fake-dev/lp0", kIbmLpt1, nullptr,
        std::string(program_invocation_short_name) +
            ": FETLAR_PORT=/fake-dev/lp0: no such device (Fetlar --help lists the printer ports of this PC)\n"},
-      {"0xd010", kNecPc,
+      {"0xd010", kNecPc, "",
        "Port set -N (NEC PC, ports 40h and 42h) is refused: on this PC those ports belong to the "
-       "system timer.\nUse -1, -2 or -3 for a printer port.\n",
-       ""},
+       "system timer.\nUse -1, -2 or -3 for a printer port.\n"},
   };
   fs::remove_all(root_ / "parport1");
   for (const Case& c : cases) {

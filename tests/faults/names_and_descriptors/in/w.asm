@@ -1,0 +1,3 @@
+ org 100h
+ include "w.inc"
+ db 1,2,3

@@ -1,0 +1,2 @@
+ db nowhere
+ db 1,2,3
