@@ -49,9 +49,10 @@ namespace common {
 // does not exist yet) is written to a temporary beside it and every such file
 // of the run takes its name when the run ends (common::EndRun), closed or
 // still open; until then the previous files stay as they were, and a run
-// killed by SIGINT, SIGTERM or SIGHUP removes the temporaries. A write that
-// fails (a full disk, a file size limit) removes the temporary at once and
-// keeps the old file, with one line on standard error saying so. Through a
+// killed by SIGINT, SIGTERM or SIGHUP removes the temporaries. After a write
+// that fails (a full disk, a file size limit) the old file is kept, with one
+// line on standard error saying so; the temporary goes at Close or at the
+// run's end. Through a
 // symbolic link the link's target is replaced and the link kept (a
 // descriptor's name, /dev/fd/N, only where the path it links to is that
 // descriptor's file: a deleted one's is written through the descriptor); an

@@ -109,17 +109,16 @@ struct RunInput {
 // "TEMPORARY.into-INODE" (INODE the file copied into, in decimal), until the
 // copy is complete; the cleanup of a killed run's temporaries passes over it.
 constexpr char kCutCopyMark[] = ".into-";
-constexpr std::size_t kCutCopyBaseKept = 100;  // characters of NAME a mark of NAME must begin with
 
 std::string CutCopyMark(const std::string& temporary, ino_t target) {
   return temporary + kCutCopyMark + std::to_string(target);
 }
 
-// Whether entry is the mark of a cut copy into base, the file inode: it
-// begins with start, "." and base (cut to kCutCopyBaseKept), and ends with
-// end, the mark and the inode.
-bool IsCutCopyOf(std::string_view entry, const std::string& start, const std::string& end) {
-  return entry.size() > start.size() + end.size() && entry.starts_with(start) && entry.ends_with(end);
+// Whether entry is the mark of a cut copy into base: a temporary of base
+// (IsTemporaryName) followed by end, the mark and the file's inode. No
+// other name is ever taken for one, nor removed as one.
+bool IsCutCopyOf(std::string_view entry, const std::string& base, const std::string& end) {
+  return entry.ends_with(end) && IsTemporaryName(entry.substr(0, entry.size() - end.size()), base);
 }
 
 // The newest mark of a cut copy into base (the file inode) in folder, with
@@ -133,13 +132,12 @@ std::string NewestCutCopy(int folder, const std::string& base, ino_t inode, bool
     close(scan);
     return std::string();
   }
-  const std::string start = "." + base.substr(0, kCutCopyBaseKept);
   const std::string end = kCutCopyMark + std::to_string(inode);
   std::string newest;
   struct timespec newestTime = {};
   while (const dirent* entry = readdir(entries)) {
     struct stat info;
-    if (!IsCutCopyOf(entry->d_name, start, end) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!IsCutCopyOf(entry->d_name, base, end) || fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode))
       continue;
     const bool newer = newest.empty() || info.st_ctim.tv_sec > newestTime.tv_sec ||

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace common {
 
@@ -84,14 +85,9 @@ std::string TemporaryPrefix(const std::string& base) {
   return "." + base.substr(0, kTemporaryBaseMax) + "." + kTemporaryTag;
 }
 
-bool IsTemporaryOf(const char* entry, const std::string& prefix) {
-  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
-  const char* suffix = entry + prefix.size();
-  if (std::strlen(suffix) != kSuffixLength) return false;
-  for (const char* c = suffix; *c; ++c) {
-    if (!std::strchr(kSuffixLetters, *c)) return false;
-  }
-  return true;
+bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
+  if (!entry.starts_with(prefix) || entry.size() != prefix.size() + kSuffixLength) return false;
+  return entry.substr(prefix.size()).find_first_not_of(kSuffixLetters) == std::string_view::npos;
 }
 
 // Removes the temporaries of base in folder that a killed run left: those
@@ -153,6 +149,10 @@ void CloseTemporary(Temporary& made) {
 }
 
 }  // namespace
+
+bool IsTemporaryName(std::string_view entry, const std::string& base) {
+  return IsTemporaryOf(entry, TemporaryPrefix(base));
+}
 
 bool MakeTemporary(int slot, const std::string& folder, const std::string& base, mode_t mode, bool mayBeUnnamed,
                    Temporary& made) {

@@ -73,6 +73,7 @@
 
 #include <csignal>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -98,6 +99,10 @@ bool NameTemporary(Temporary& made, const char* name);
 
 // Removes the temporary (an unnamed one is closed) and empties made.
 void RemoveTemporary(Temporary& made);
+
+// Whether entry, a name in a folder, is exactly the form of a temporary of
+// base: ".NAME.tarvex-tmp.XXXXXX".
+bool IsTemporaryName(std::string_view entry, const std::string& base);
 
 // Blocks the signals that end a run; answers the mask to restore.
 sigset_t HoldEndingSignals();

@@ -268,10 +268,12 @@ TEST_F(RunFilesTest, CopyCutShortIsFinishedOnlyIntoItsOwnFile) {
   std::filesystem::create_hard_link(Path("A.HEX"), Path("keep.hex"));
   struct stat target;
   ASSERT_EQ(stat(Path("A.HEX").c_str(), &target), 0);
-  const std::string own = ".A.HEX.Ab12Cd.into-" + std::to_string(target.st_ino);
-  const std::string other = ".A.HEX.Xy34Zw.into-" + std::to_string(target.st_ino + 1);
+  const std::string own = ".A.HEX.tarvex-tmp.Ab12Cd.into-" + std::to_string(target.st_ino);
+  const std::string other = ".A.HEX.tarvex-tmp.Xy34Zw.into-" + std::to_string(target.st_ino + 1);
+  const std::string untagged = ".A.HEX.Ab12Cd.into-" + std::to_string(target.st_ino);  // a user's, not ours
   Put(own.c_str(), "new");
   Put(other.c_str(), "unrelated");
+  Put(untagged.c_str(), "notes");
   std::FILE* read = common::OpenInput(Path("keep.hex").c_str(), "r");  // told, and left as it is
   ASSERT_NE(read, nullptr);
   std::fclose(read);
@@ -283,7 +285,8 @@ TEST_F(RunFilesTest, CopyCutShortIsFinishedOnlyIntoItsOwnFile) {
   common::AbandonOutputs();
   common::CommitOutputs();
   EXPECT_EQ(Get("A.HEX"), "new");
-  EXPECT_EQ(Names(), (std::vector<std::string>{other, "A.HEX", "keep.hex"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{untagged, other, "A.HEX", "keep.hex"}));
+  EXPECT_EQ(Get(untagged.c_str()), "notes");
 }
 
 }  // namespace
