@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/options.h"
 
@@ -86,13 +87,16 @@ std::string DrivenNames(const LintRule& rule, uint32_t bits) {
 // The lint of one opcode, its 64 steps for both flags.
 class OpcodeLint {
  public:
-  OpcodeLint(const Store& store, int opcode, const LintRules& rules, LintReport& report)
+  // repeatAt: the entry of store.repeated of each location, or null.
+  OpcodeLint(const Store& store, int opcode, const LintRules& rules, const std::vector<const Repeat*>& repeatAt,
+             LintReport& report)
       : store_(store), opcode_(opcode), rules_(rules), report_(report) {
     for (int step = 0; step < kStepsPerOpcode; ++step)
       for (int flag = 0; flag < 2; ++flag) {
         int a = AddressOf(opcode, step, flag);
         programmed_[step][flag] = store.programmed[a] != 0;
         next_[step][flag] = static_cast<int>(FieldOf(store.word[a], formats::kNadr));
+        repeat_[step][flag] = repeatAt[static_cast<std::size_t>(a)];
       }
   }
 
@@ -173,6 +177,17 @@ class OpcodeLint {
       Add(step, flag, FindingKind::kNotTwice,
           " " + rule.text + ": driven here and next at " + also + " (nadr=" + std::to_string(next) + ")");
     }
+    if (const Repeat* r = repeat_[step][flag]) Add(step, flag, FindingKind::kTwice, GivenTwice(*r));
+  }
+
+  // ": given 2 times, first by record 3, last by record 7; the last word
+  // counts, the first differs in nadr=2/7" (or "the first is the same").
+  std::string GivenTwice(const Repeat& r) const {
+    char head[96];
+    std::snprintf(head, sizeof head, ": given %d times, first by record %d, last by record %d; the last word counts, ",
+                  r.times, r.firstRecord, r.lastRecord);
+    const std::string differs = DescribeDifference(r.firstWord, store_.word[static_cast<std::size_t>(r.address)]);
+    return head + (differs.empty() ? "the first is the same" : "the first differs in " + differs);
   }
 
   uint32_t Word(int step, int flag) const { return store_.word[AddressOf(opcode_, step, flag)]; }
@@ -184,6 +199,7 @@ class OpcodeLint {
   bool programmed_[kStepsPerOpcode][2];
   int next_[kStepsPerOpcode][2];
   bool reached_[kStepsPerOpcode] = {};
+  const Repeat* repeat_[kStepsPerOpcode][2];
 };
 
 }  // namespace
@@ -215,8 +231,10 @@ uint32_t DrivenControls(uint32_t word) { return ~word & kControlBits; }
 
 LintReport FindFaults(const Store& store, const LintRules& rules) {
   LintReport report;
+  std::vector<const Repeat*> repeatAt(kStoreWords, nullptr);
+  for (const Repeat& r : store.repeated) repeatAt[static_cast<std::size_t>(r.address)] = &r;
   for (int opcode = 0; opcode <= static_cast<int>(formats::kInstMask); ++opcode)
-    OpcodeLint(store, opcode, rules, report).Run();
+    OpcodeLint(store, opcode, rules, repeatAt, report).Run();
   return report;
 }
 

@@ -46,7 +46,8 @@ uint32_t DrivenControls(uint32_t word);
   X(kUnprogrammed, "unprogrammed") \
   X(kOneFlag, "one-flag")          \
   X(kExclusive, "-x")              \
-  X(kNotTwice, "-t")
+  X(kNotTwice, "-t")               \
+  X(kTwice, "twice")
 
 enum class FindingKind {
 #define TARVEX_FINDING_KIND(kind, name) kind,
@@ -77,7 +78,9 @@ struct LintReport {
 // flag values (the next location is step nadr of the same opcode, flag 0 or
 // 1); what is programmed but not reached is dead, what is reached but not
 // programmed is reported as unprogrammed (neither flag) or one-flag. Every
-// programmed word is held to the rules.
+// programmed word is held to the rules. A location the object file gives
+// more than once (store.repeated) is reported twice, with the records that
+// gave it; images hold the last word only and never report it.
 LintReport FindFaults(const Store& store, const LintRules& rules);
 
 // Prints the report of FindFaults on standard output; answers kSame when

@@ -64,6 +64,9 @@ void LoadObject(const char* name, Store& store) {
     common::FailCannot(kTrouble, "open", name, errno);
   }
   std::vector<uint16_t> count(kStoreWords, 0);
+  // Where each location was given first and last, and its first word.
+  std::vector<int> first(kStoreWords, 0), last(kStoreWords, 0);
+  std::vector<uint32_t> firstWord(kStoreWords, kUnprogrammed);
   formats::ZepRecord record;
   int records = 0;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
@@ -75,12 +78,18 @@ void LoadObject(const char* name, Store& store) {
               text.data());
     }
     ++records;
-    store.word[record.address] = record.word & formats::kWordMask;
+    const uint32_t word = record.word & formats::kWordMask;
+    if (count[record.address] == 0) {
+      first[record.address] = records;
+      firstWord[record.address] = word;
+    }
+    last[record.address] = records;
+    store.word[record.address] = word;
     store.programmed[record.address] = 1;
     if (count[record.address] < UINT16_MAX) ++count[record.address];
   }
   ForEachLocation([&](int a) {
-    if (count[a] > 1) store.repeated.emplace_back(a, count[a]);
+    if (count[a] > 1) store.repeated.push_back({a, count[a], first[a], last[a], firstWord[a]});
   });
 }
 
@@ -140,10 +149,10 @@ std::string DescribeDifference(uint32_t a, uint32_t b) {
 }
 
 void PrintRepeated(const Store& store) {
-  for (const auto& [address, times] : store.repeated) {
+  for (const Repeat& r : store.repeated) {
     std::printf("note: %s gives location %04X (inst %02X step %d flg %d) %d times; the last word counts\n",
-                store.label.c_str(), address, OpcodeOf(address), StepOf(address), FlagOf(address),
-                times);
+                store.label.c_str(), r.address, OpcodeOf(r.address), StepOf(r.address), FlagOf(r.address),
+                r.times);
   }
 }
 

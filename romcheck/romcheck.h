@@ -18,13 +18,23 @@ constexpr uint32_t kUnprogrammed = formats::kErasedWord;
 // Exit statuses, as cmp and diff have them.
 constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
 
+// A location an object file gives more than once: how often, the records
+// (counted from 1) that give it first and last, and the word given first,
+// which the last one replaced.
+struct Repeat {
+  int address = 0;
+  int times = 0;
+  int firstRecord = 0, lastRecord = 0;
+  uint32_t firstWord = kUnprogrammed;
+};
+
 // One control store, read from a source.
 struct Store {
   std::string label;  // the files it came from, for messages
   std::vector<uint32_t> word = std::vector<uint32_t>(kStoreWords, kUnprogrammed);
   std::vector<uint8_t> programmed = std::vector<uint8_t>(kStoreWords, 0);
-  // Object files: locations given more than once, with how often.
-  std::vector<std::pair<int, int>> repeated;
+  // Object files: the locations given more than once, in location order.
+  std::vector<Repeat> repeated;
 };
 
 // Reads one object file the way Splitro reads it; the last word of a

@@ -94,7 +94,7 @@ std::string WriteSource(const Store& store) {
   out += "; Brevik source of the control store in " + CommentText(store.label) + "\n";
   out += "; written by romcheck source: Brevik assembles it to the same store\n";
   std::vector<int> times(kStoreWords, 0);
-  for (const auto& [address, count] : store.repeated) times[address] = count;
+  for (const Repeat& r : store.repeated) times[r.address] = r.times;
   auto noteRepeated = [&](int address) {
     if (times[address] > 1)
       Append(out, "; location %04X is given %d times in the object file; the last word counts\n", address,

@@ -91,5 +91,28 @@ TEST(FindFaults, AStepThatRepeatsItselfFollowsItself) {
   EXPECT_EQ(report.findings[0].text, "-t wm: driven here and next at 0:0 (nadr=0)");
 }
 
+TEST(FindFaults, ALocationGivenTwiceIsReportedLastAtItsLocation) {
+  // Step 1 is dead and given twice, its first word with another nadr; step 0
+  // is given three times, the same word each time.
+  Store store = StoreOf({{0, 0, kRest}, {0, 1, kRest}, {1, 1, kRest | Nadr(1)}});
+  const Store near = store;  // the same words, as from the images
+  store.repeated.push_back({AddressOf(0, 0, 1), 3, 2, 9, kRest});
+  store.repeated.push_back({AddressOf(0, 1, 1), 2, 4, 7, kRest | Nadr(3)});
+  LintReport report = FindFaults(store, LintRules{});
+  ASSERT_EQ(report.findings.size(), 3u);
+  EXPECT_EQ(report.findings[0].address, AddressOf(0, 0, 1));
+  EXPECT_EQ(report.findings[0].kind, FindingKind::kTwice);
+  EXPECT_EQ(report.findings[0].text,
+            "twice: given 3 times, first by record 2, last by record 9; the last word counts, the first is the same");
+  EXPECT_EQ(report.findings[1].kind, FindingKind::kDead);
+  EXPECT_EQ(report.findings[2].address, AddressOf(0, 1, 1));
+  EXPECT_EQ(report.findings[2].text,
+            "twice: given 2 times, first by record 4, last by record 7; the last word counts, the first differs in "
+            "nadr=3/1");
+  report = FindFaults(near, LintRules{});
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].kind, FindingKind::kDead);
+}
+
 }  // namespace
 }  // namespace romcheck

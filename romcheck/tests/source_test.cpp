@@ -36,7 +36,7 @@ TEST(WriteSource, StatementsFollowTheFlowOfTheStore) {
   put(0, 3, 0, 0xFFFFFF);  // a gap, then one flag only
   put(0x2A, 63, 1, 0xC0FC00);
   put(0x2B, 0, 0, 0xC1FC00);
-  store.repeated.emplace_back(AddressOf(0x2A, 63, 1), 3);
+  store.repeated.push_back({.address = AddressOf(0x2A, 63, 1), .times = 3});
   EXPECT_EQ(WriteSource(store),
             "; Brevik source of the control store in w.zep\n"
             "; written by romcheck source: Brevik assembles it to the same store\n"
