@@ -17,11 +17,12 @@ using formats::kStepsPerOpcode;
 // The bit of wi, which a word drives at 0: the next opcode starts.
 constexpr uint32_t kWiBit = formats::FieldBits(formats::WordFieldNamed("wi"));
 
-// How lint sees one opcode: which locations it reports unprogrammed or
-// one-flag.
+// How lint sees one opcode: which locations it reports unprogrammed,
+// one-flag or dead.
 struct Marks {
   bool unprogrammed[kStepsPerOpcode][2] = {};
   bool oneFlag[kStepsPerOpcode][2] = {};
+  bool dead[kStepsPerOpcode][2] = {};
 };
 
 class OpcodeGraph {
@@ -35,6 +36,8 @@ class OpcodeGraph {
     Line("  subgraph cluster_%02X {\n    label=\"opcode %02X\";\n", opcode_, opcode_);
     bool any = false, next = false;
     bool named[kStepsPerOpcode] = {};  // steps that an edge or lint names
+    const bool entry = Programmed(0, 0) || Programmed(0, 1);
+    if (entry) Line("    %sentry [label=\"entry\", shape=plaintext];\n", prefix_);
     for (int step = 0; step < kStepsPerOpcode; ++step) {
       if (!Programmed(step, 0) && !Programmed(step, 1)) {
         named[step] |= marks_.unprogrammed[step][0] || marks_.unprogrammed[step][1];
@@ -54,6 +57,7 @@ class OpcodeGraph {
       if (named[step] && !Programmed(step, 0) && !Programmed(step, 1)) UnprogrammedNode(step);
     if (next) Line("    %snext [label=\"next opcode\", shape=ellipse];\n", prefix_);
     if (!any) Line("    %snone [label=\"nothing programmed\", shape=plaintext];\n", prefix_);
+    if (entry) Line("    %sentry -> %ss0 [style=bold];\n", prefix_, prefix_);
     for (int step = 0; step < kStepsPerOpcode; ++step) Edges(step);
     out_ += "  }\n";
   }
@@ -63,6 +67,8 @@ class OpcodeGraph {
   uint32_t Word(int step, int flag) const { return store_.word[AddressOf(opcode_, step, flag)]; }
   int Nadr(int step, int flag) const { return static_cast<int>(FieldOf(Word(step, flag), formats::kNadr)); }
   bool Reported(int step) const { return marks_.unprogrammed[step][0] || marks_.unprogrammed[step][1]; }
+  // Lint reports both flags of a step dead or neither: a step is reached or not.
+  bool Dead(int step) const { return marks_.dead[step][0] || marks_.dead[step][1]; }
 
   template <typename... Args>
   void Line(const char* format, Args... args) {
@@ -72,7 +78,10 @@ class OpcodeGraph {
   }
 
   void StepNode(int step) {
-    std::string label = "step " + std::to_string(step) + "\\n";
+    std::string label = "step " + std::to_string(step);
+    if (step == 0) label += ", entry";
+    if (Dead(step)) label += ", dead: never reached from step 0";
+    label += "\\n";
     const bool both = Programmed(step, 0) && Programmed(step, 1);
     bool oneFlag = false;
     if (both && Word(step, 0) == Word(step, 1)) {
@@ -93,6 +102,8 @@ class OpcodeGraph {
     out_ += prefix_;
     out_ += "s" + std::to_string(step) + " [label=\"" + label + "\"";
     if (oneFlag) out_ += ", color=orange, penwidth=2";
+    if (step == 0) out_ += ", style=bold";
+    if (Dead(step)) out_ += ", style=dotted, color=gray, fontcolor=gray";
     out_ += "];\n";
   }
 
@@ -134,6 +145,8 @@ class OpcodeGraph {
       if (!label.empty()) attributes = "label=\"" + label + "\"";
       if (to[0] == 'u' && Reported(Nadr(step, flag)))
         attributes += (attributes.empty() ? "" : ", ") + std::string("color=red");
+      else if (Dead(step))
+        attributes += (attributes.empty() ? "" : ", ") + std::string("style=dotted, color=gray");
       Edge(step, to, attributes);
       // Lint follows nadr within the opcode after wi as well: the step it
       // reports unprogrammed is named by a dashed edge.
@@ -159,6 +172,7 @@ std::string DrawStore(const Store& store, const std::vector<int>& opcodes) {
     Marks& m = marks[static_cast<std::size_t>(OpcodeOf(f.address))];
     if (f.kind == FindingKind::kUnprogrammed) m.unprogrammed[StepOf(f.address)][FlagOf(f.address)] = true;
     if (f.kind == FindingKind::kOneFlag) m.oneFlag[StepOf(f.address)][FlagOf(f.address)] = true;
+    if (f.kind == FindingKind::kDead) m.dead[StepOf(f.address)][FlagOf(f.address)] = true;
   }
   std::vector<bool> drawn(formats::kInstMask + 1, false);
   if (opcodes.empty()) {

@@ -10,7 +10,7 @@ generated control stores, the words of three ROM images, a reader of the
   export_tools.py logisim FILE DIGITS   the values of a v2.0 raw image, a line each
   export_tools.py readback N            s0.txt ... (logisim) and s0.b24 ... (bin24)
                                         against s0.ROM1.BIN ...; a line each that differs
-  export_tools.py graph ZEP GRAPH [OPCODE...]   checks the dot graph of ZEP
+  export_tools.py graph ZEP GRAPH [OPCODE...]   checks the dot graph of ZEP: its nodes, marks, dead steps, entries and edges
 """
 import random
 import re
@@ -115,7 +115,8 @@ def graph(zep, dot_name, opcodes):
         for line in f:
             m = re.match(r"\s+(op[0-9A-F]{2}_\w+) -> (op[0-9A-F]{2}_\w+)(?: \[(.*)\])?;$", line)
             if m:
-                edges.append((m.group(1), m.group(2), "color=red" in (m.group(3) or "")))
+                attributes = m.group(3) or ""
+                edges.append((m.group(1), m.group(2), "color=red" in attributes, "style=dotted" in attributes))
                 continue
             m = re.match(r"\s+(op[0-9A-F]{2}_\w+) \[(.*)\];$", line)
             if m:
@@ -139,14 +140,18 @@ def graph(zep, dot_name, opcodes):
         steps += len(used)
         red = {s for s in reached if not p(s, 0) and not p(s, 1)}
         targets = {nadr(s, f) for s in used for f in (0, 1) if p(s, f) and w(s, f) & WI}
+        # A node: (marked red or orange, drawn dead).
         for s in used:
-            want_nodes[name + "s%d" % s] = s in reached and p(s, 0) != p(s, 1)
+            want_nodes[name + "s%d" % s] = (s in reached and p(s, 0) != p(s, 1), s not in reached)
         for s in red | {t for t in targets if not p(t, 0) and not p(t, 1)}:
-            want_nodes[name + "u%d" % s] = s in red
+            want_nodes[name + "u%d" % s] = (s in red, False)
         if any(p(s, f) and not w(s, f) & WI for s in used for f in (0, 1)):
-            want_nodes[name + "next"] = False
+            want_nodes[name + "next"] = (False, False)
         if not used:
-            want_nodes[name + "none"] = False
+            want_nodes[name + "none"] = (False, False)
+        if 0 in used:
+            want_nodes[name + "entry"] = (False, False)
+            want_edges.append((name + "entry", name + "s0", False, False))
         to = lambda s, f: "next" if not w(s, f) & WI else ("s" if p(nadr(s, f), 0) or p(nadr(s, f), 1) else "u") + str(nadr(s, f))
         for s in used:
             flags = [f for f in (0, 1) if p(s, f)]
@@ -154,10 +159,19 @@ def graph(zep, dot_name, opcodes):
                 flags = [0]
             for f in flags:
                 target = to(s, f)
-                want_edges.append((name + "s%d" % s, name + target, target[0] == "u" and nadr(s, f) in red))
+                marked = target[0] == "u" and nadr(s, f) in red
+                want_edges.append((name + "s%d" % s, name + target, marked, not marked and s not in reached))
                 if target == "next" and nadr(s, f) in red:
-                    want_edges.append((name + "s%d" % s, name + "u%d" % nadr(s, f), True))
-    got_nodes = {n: ("color=red" in a or "color=orange" in a) for n, a in nodes.items()}
+                    want_edges.append((name + "s%d" % s, name + "u%d" % nadr(s, f), True, False))
+    # Step 0 is drawn first, after its entry.
+    for op in opcodes:
+        name = "op%02X_" % op
+        order = [n for n in nodes if n.startswith(name)]
+        if name + "entry" in want_nodes and order[:2] != [name + "entry", name + "s0"]:
+            print("opcode %02X: drawn first %s, wanted its entry, then step 0" % (op, order[:2]))
+            return 1
+    got_nodes = {n: ("color=red" in a or "color=orange" in a, "style=dotted" in a and ", dead:" in a)
+                 for n, a in nodes.items()}
     if got_nodes != want_nodes:
         for n in sorted(set(got_nodes) | set(want_nodes)):
             if got_nodes.get(n) != want_nodes.get(n):
@@ -168,9 +182,10 @@ def graph(zep, dot_name, opcodes):
         for e in sorted(set(edges) ^ set(want_edges))[:10]:
             print("  ", e, "drawn" if e in edges else "wanted")
         return 1
-    print("%s: %d opcodes, %d step nodes for %d programmed steps, %d marked nodes, %d edges (%d marked)" % (
+    print("%s: %d opcodes, %d step nodes for %d programmed steps, %d marked nodes, %d dead, %d edges (%d marked)" % (
         zep, len(opcodes), sum(1 for n in nodes if re.match(r"op.._s", n)), steps,
-        sum(got_nodes.values()), len(edges), sum(e[2] for e in edges)))
+        sum(m for m, _ in got_nodes.values()), sum(d for _, d in got_nodes.values()), len(edges),
+        sum(e[2] for e in edges)))
     return 0
 
 
