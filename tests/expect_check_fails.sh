@@ -1,5 +1,5 @@
 # Sourced by the tests that plant a fault for a check (check_includes_fails.sh,
-# check_program_tables_fails.sh).
+# check_program_tables_fails.sh, check_examples_fails.sh).
 # expect_check_fails CASE EXPECTED COMMAND...: runs COMMAND, the check, which
 # must end with status 1 having printed exactly the lines EXPECTED; prints
 # what differs, or that the check fails as it should on CASE. Status 0 when
