@@ -14,9 +14,9 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
-#include "common/hex_digit.h"
 #include "common/named_fail.h"
 #include "common/options.h"
+#include "common/parse_number.h"
 #include "common/run_files.h"
 #include "formats/zep_record.h"
 #include "romcheck/dot.h"
@@ -229,28 +229,11 @@ int Diff(const Store& a, const Store& b) {
 }
 
 int ParseOpcode(const char* text) {
-  std::string_view s(text);
-  int base = 10;
-  if (s.starts_with('#')) {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.starts_with("0x") || s.starts_with("0X")) {
-    base = 16;
-    s.remove_prefix(2);
+  std::uint32_t opcode = 0;
+  if (!common::ParseNumber(text, formats::kInstMask, opcode)) {
+    Trouble("-i %s: not an opcode (0-255, decimal, 0x2A, 2Ah or #2A)\n%s", text, kUsage);
   }
-  int v = s.empty() || s.size() > 4 ? -1 : 0;
-  for (char c : s) {
-    const int d = common::HexDigitValue(c);
-    if (d < 0 || d >= base || v < 0) {
-      v = -1;
-      break;
-    }
-    v = v * base + d;
-  }
-  if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
-    Trouble("-i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n%s", text, kUsage);
-  }
-  return v;
+  return static_cast<int>(opcode);
 }
 
 void LoadSide(const char* command, char** names, int count, Store& store) {
@@ -362,7 +345,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"show", ShowCommand, " [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
      "  every programmed location with its fields (-i: one opcode, 0-255,\n"
-     "        decimal, #hex or 0xhex)\n"},
+     "        decimal, 0x2A, 2Ah or #2A)\n"},
     {"map", MapCommand, " (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
      "   each opcode's steps per flag, steps of one flag only and nadr\n"
      "        values that lead nowhere\n"},

@@ -59,7 +59,8 @@ void LoadSide(const char* command, char** names, int count, Store& store);
 void PrintRepeated(const Store& store);
 // A location as show prints it: "2A      1   1 " (opcode, step, flag).
 void PrintLocation(int address);
-// The opcode of -i: 0-255, decimal, #hex or 0xhex; anything else ends the run.
+// The opcode of -i: 0-255 in a form of common::ParseNumber; anything else
+// ends the run.
 int ParseOpcode(const char* text);
 
 // The commands (Lint in lint.h); each writes its report on standard output and answers
