@@ -56,7 +56,7 @@ void ForEachLocation(F f) {
 
 }  // namespace
 
-void LoadObject(const char* name, Store& store) {
+void LoadObject(const char* name, Store& store, const std::string& unreadableHint) {
   store.label = name;
   RefuseDirectory(name);
   formats::ZepReader reader;
@@ -68,7 +68,8 @@ void LoadObject(const char* name, Store& store) {
   int records = 0;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
     if (answer == formats::ZepAnswer::kBadInput)
-      Trouble("%s: not a microcode object file (unreadable input after %d records)\n", name, records);
+      Trouble("%s: not a microcode object file (unreadable input after %d records)\n%s", name, records,
+              unreadableHint.c_str());
     if (formats::ZepAddressOutside(answer, record)) {
       std::string_view text = reader.AddressText();
       Trouble("%s: address %.*s is outside the control store (0000-7FFF)\n", name, static_cast<int>(text.size()),

@@ -28,8 +28,10 @@ struct Store {
 };
 
 // Reads one object file the way Splitro reads it; the last word of a
-// location given twice counts. A bad file ends the run with status 2.
-void LoadObject(const char* name, Store& store);
+// location given twice counts. A bad file ends the run with status 2; a
+// file that is no object file at all has unreadableHint (lines ending in
+// '\n', or empty) printed after the reason.
+void LoadObject(const char* name, Store& store, const std::string& unreadableHint = {});
 // Reads three images of exactly formats::kImageBytes bytes; a location is
 // programmed when its word is not kUnprogrammed. A bad file ends the run with
 // status 2.
