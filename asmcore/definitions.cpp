@@ -2,7 +2,10 @@
 // line's label and keyword, and the reader of a definitions source.
 #include "asmcore/definitions.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "asmcore/core_internal.h"
 #include "asmcore/tolvo_keywords.h"
@@ -127,16 +130,40 @@ constexpr AssemblerSteps kDefinitionSteps = {
 
 namespace {
 
+// The file a definitions source named path is read from, looked for as an
+// include is (the -I folders of core.options); where none opens, the run
+// ends as for a main source that cannot be opened, after a line that lists
+// the places looked in when there were more than one.
+std::string FindDefinitionsSource(const std::string& path) {
+  SourceFile file;
+  std::string found;
+  std::vector<std::string> tried;
+  if (OpenIncludeFile(file, path.c_str(), found, &tried)) {
+    CloseSourceFile(file);
+    return found;
+  }
+  const int error = errno;
+  common::NoteFailure("open", path.c_str(), error);
+  if (tried.size() > 1) {
+    std::string places;
+    for (std::size_t i = 0; i < tried.size(); ++i)
+      places += (i == 0 ? "" : i + 1 == tried.size() ? " and " : ", ") + tried[i];
+    common::Note("looked for %s as %s", path.c_str(), places.c_str());
+  }
+  FatalOpen(path.c_str());
+}
+
 // The two passes of the definitions reader over path; the symbol table
 // then holds what it defines, sorted.
 void ReadDefinitionsSource(const std::string& path, const std::vector<std::string>& includeFolders) {
   core.assembler = &kDefinitionSteps;
   ResetCore();
-  core.options.sourceName = path;
   core.options.includeFolders = includeFolders;
+  const std::string found = path.empty() ? path : FindDefinitionsSource(path);
+  core.options.sourceName = found;
   PrepareSymbolTable();
   for (int pass = 1; pass <= 2; ++pass) {
-    OpenSource(path);
+    OpenSource(found);
     ReadPass(pass, false, false);
     CloseSource();
   }

@@ -76,9 +76,11 @@ inline void RunDirective(const Directive* table, int slot, int labelSlot) {
 // The instructions of the symbol table, in the order of SortSymbols (by name).
 InstructionTable CollectInstructions();
 
-// Runs the core's two passes over the Tolvo source at path, a definitions
-// source (dm and equ statements, labels and includes, looked for as Tolvo
-// looks for them, with includeFolders as its -I folders), and answers the
+// Runs the core's two passes over the Tolvo source path, a definitions
+// source (dm and equ statements, labels and includes; path and the includes
+// looked for as Tolvo looks for an include, with includeFolders as its -I
+// folders, and where path is nowhere the run ended as for a main source
+// that cannot be opened, the places looked in listed), and answers the
 // instructions it defines, by name. Writes nothing. A fault of the source
 // ends the run as it ends Tolvo's (common::EndRun with 1), the report
 // naming the running program (common::ProgramName) and printed on that

@@ -102,6 +102,8 @@ namespace {
   std::fputs("    Option: -L     Output Assemble List to 'A.LST'\n", stdout);
   std::fputs("            -V     Verbose mode\n", stdout);
   std::fputs("            -Oname Output Object code to 'name'\n", stdout);
+  // Brevik's text says nothing of Tolvo's -W, -I, -M and -S: point to them.
+  if (p.dialect == Dialect::kTolvo) common::Note("for Tolvo's own options: Tolvo --help");
   common::FailDocumented(1, "                   (default 'name' is '%s')\n", p.defaultObject);
 }
 

@@ -125,6 +125,9 @@ int RunDownload(const DownloadSteps& program, int argc, char** argv) {
     option = argv[1];
     fetlar.fileName = argv[2];
   } else {
+    // With no arguments there is nothing to send: no board is made, no
+    // finish step runs (FetlarSim writes no BOARD.BIN).
+    if (words == 0) fetlar.finish = nullptr;
     ShowUsage();
   }
   if (!SelectPortSet(option, fetlar.link.portSet)) common::FailDocumented(1, "Option Error\n");

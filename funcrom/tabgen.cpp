@@ -1,10 +1,12 @@
 #include "funcrom/tabgen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/end_run.h"
 #include "common/fail.h"
 #include "common/help.h"
+#include "common/notes.h"
 #include "common/reset_state.h"
 #include "funcrom/byte_function.h"
 
@@ -67,6 +69,9 @@ int RunTabgen(int argc, char** argv) {
   if (argc < 2) common::FailDocumented(1, "useage: Tabgen <filename>\n");
   if (!tabgen.rom.Create(argv[1])) common::FailDocumented(1, "File open error\n");
   common::MessagesAwayFrom(tabgen.rom);
+  // The board's Tabgen knows no options: "-h" is the name of its output.
+  if (std::strcmp(argv[1], "-h") == 0)
+    common::Note("-h is a file name here: the function ROM is written to the file -h; for the help: Tabgen --help");
   unsigned char page[kPageSize];
   for (unsigned number = 0; number < kFunctionCount; ++number) {
     FillPage(number, page);

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  -e exec  execution address (default: the start-address record,\n"
     "           else the lowest address given)\n"
     "  -f fill  byte for the gaps between records (default 0xFF)\n"
-    "Numbers are decimal, 0x8000 or 8000h.\n";
+    "Numbers are decimal, 0x8000, 8000h or #8000.\n";
 
 // The usage text is the help; -h asks for it wherever the options are.
 constexpr common::ProgramHelp kHelp = {"hex2load", kUsage, true};

@@ -148,6 +148,17 @@ std::string ExportMissingValue(char letter) {
 constexpr common::CommandOptionRules kExportOptions = {"f:w:o:", common::CommandOptions::kDashAndMore, kTrouble,
                                                        ExportUnknownOption, ExportMissingValue};
 
+// For one file of an 8-bit image's size exported without -w 8, which then
+// reads as no object file: the line that says how to export it; else empty.
+std::string ByteImageHint(const char* formatName, const char* outName, const char* name) {
+  struct stat st;
+  if (formatName == std::string_view("bin24") || stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size < kMinByteImage || size > kMaxByteImage || !std::has_single_bit(size)) return {};
+  return std::string("romcheck: one 8-bit image, such as the function ROM, is exported with -w 8: romcheck export -f ") +
+         formatName + " -w 8 " + (outName ? std::string("-o ") + outName + " " : std::string()) + name + "\n";
+}
+
 }  // namespace
 
 int ExportCommand(int argc, char** argv) {
@@ -180,6 +191,10 @@ int ExportCommand(int argc, char** argv) {
       Trouble("export -w 8 takes one 8-bit image, not %d files\n%s", fileCount, kUsage);
     }
     values = LoadByteImage(files[0]);
+  } else if (fileCount == 1) {
+    Store store;
+    LoadObject(files[0], store, ByteImageHint(format->name, outName, files[0]));
+    values = std::move(store.word);
   } else {
     Store store;
     LoadSide("export", files, fileCount, store);

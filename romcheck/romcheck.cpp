@@ -14,9 +14,9 @@
 
 #include "common/end_run.h"
 #include "common/help.h"
-#include "common/hex_digit.h"
 #include "common/named_fail.h"
 #include "common/options.h"
+#include "common/parse_number.h"
 #include "common/run_files.h"
 #include "formats/zep_record.h"
 #include "romcheck/dot.h"
@@ -56,7 +56,7 @@ void ForEachLocation(F f) {
 
 }  // namespace
 
-void LoadObject(const char* name, Store& store) {
+void LoadObject(const char* name, Store& store, const std::string& unreadableHint) {
   store.label = name;
   RefuseDirectory(name);
   formats::ZepReader reader;
@@ -71,7 +71,8 @@ void LoadObject(const char* name, Store& store) {
   int records = 0;
   for (formats::ZepAnswer answer; (answer = reader.Next(record)) != formats::ZepAnswer::kEnd;) {
     if (answer == formats::ZepAnswer::kBadInput)
-      Trouble("%s: not a microcode object file (unreadable input after %d records)\n", name, records);
+      Trouble("%s: not a microcode object file (unreadable input after %d records)\n%s", name, records,
+              unreadableHint.c_str());
     if (formats::ZepAddressOutside(answer, record)) {
       std::string_view text = reader.AddressText();
       Trouble("%s: address %.*s is outside the control store (0000-7FFF)\n", name, static_cast<int>(text.size()),
@@ -238,28 +239,11 @@ int Diff(const Store& a, const Store& b) {
 }
 
 int ParseOpcode(const char* text) {
-  std::string_view s(text);
-  int base = 10;
-  if (s.starts_with('#')) {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.starts_with("0x") || s.starts_with("0X")) {
-    base = 16;
-    s.remove_prefix(2);
+  std::uint32_t opcode = 0;
+  if (!common::ParseNumber(text, formats::kInstMask, opcode)) {
+    Trouble("-i %s: not an opcode (0-255, decimal, 0x2A, 2Ah or #2A)\n%s", text, kUsage);
   }
-  int v = s.empty() || s.size() > 4 ? -1 : 0;
-  for (char c : s) {
-    const int d = common::HexDigitValue(c);
-    if (d < 0 || d >= base || v < 0) {
-      v = -1;
-      break;
-    }
-    v = v * base + d;
-  }
-  if (v < 0 || v > static_cast<int>(formats::kInstMask)) {
-    Trouble("-i %s: not an opcode (0-255, decimal, #hex or 0xhex)\n%s", text, kUsage);
-  }
-  return v;
+  return static_cast<int>(opcode);
 }
 
 void LoadSide(const char* command, char** names, int count, Store& store) {
@@ -371,7 +355,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"show", ShowCommand, " [-i inst] (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
      "  every programmed location with its fields (-i: one opcode, 0-255,\n"
-     "        decimal, #hex or 0xhex)\n"},
+     "        decimal, 0x2A, 2Ah or #2A)\n"},
     {"map", MapCommand, " (A.ZEP | ROM1.BIN ROM2.BIN ROM3.BIN)\n",
      "   each opcode's steps per flag, steps of one flag only and nadr\n"
      "        values that lead nowhere\n"},

@@ -38,8 +38,10 @@ struct Store {
 };
 
 // Reads one object file the way Splitro reads it; the last word of a
-// location given twice counts. A bad file ends the run with status 2.
-void LoadObject(const char* name, Store& store);
+// location given twice counts. A bad file ends the run with status 2; a
+// file that is no object file at all has unreadableHint (lines ending in
+// '\n', or empty) printed after the reason.
+void LoadObject(const char* name, Store& store, const std::string& unreadableHint = {});
 // Reads three images of exactly formats::kImageBytes bytes; a location is
 // programmed when its word is not kUnprogrammed. A bad file ends the run with
 // status 2.
@@ -69,7 +71,8 @@ void LoadSide(const char* command, char** names, int count, Store& store);
 void PrintRepeated(const Store& store);
 // A location as show prints it: "2A      1   1 " (opcode, step, flag).
 void PrintLocation(int address);
-// The opcode of -i: 0-255, decimal, #hex or 0xhex; anything else ends the run.
+// The opcode of -i: 0-255 in a form of common::ParseNumber; anything else
+// ends the run.
 int ParseOpcode(const char* text);
 
 // The commands (Lint in lint.h); each writes its report on standard output and answers

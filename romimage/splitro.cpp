@@ -125,6 +125,9 @@ int RunSplitro(int argc, char** argv) {
   if (arguments == 0) std::fputs(kUsage, stdout);
   if (arguments > kMaxArguments) common::FailDocumented(1, "%s", kUsage);
   splitro.zepFilename = arguments == 1 ? argv[1] : formats::kObjectFileName;
+  // The board's Splitro knows no options: "-h" is the name of the object file.
+  if (std::strcmp(splitro.zepFilename, "-h") == 0)
+    common::Note("-h is a file name here: the object file -h is read; for the help: Splitro --help");
   ObtainBlocks();
   std::printf("Reading %s\n", splitro.zepFilename);
   ReadZepFile();

@@ -32,9 +32,9 @@ constexpr const char* kUsage =
     "Writes on standard output a Tolvo source that assembles to the bytes of\n"
     "INPUT, an Intel HEX file or a load image, decoded with the instructions\n"
     "(dm) of the Tolvo source DEFINITIONS, which the source includes.\n"
-    "  -Idir      look for files DEFINITIONS includes in dir, as Tolvo does\n"
-    "  -Aaddr     read INPUT as raw bytes loaded at addr (decimal, 0x8000 or\n"
-    "             8000h)\n"
+    "  -Idir      look for DEFINITIONS and its includes in dir, as Tolvo does\n"
+    "  -Aaddr     read INPUT as raw bytes loaded at addr (decimal, 0x8000,\n"
+    "             8000h or #8000)\n"
     "  -sSYMFILE  name the labels as the symbol file of Tolvo -S does\n"
     "Its own messages go to standard error; the status is 0 after a complete\n"
     "run, 1 after an error.\n";

@@ -64,6 +64,9 @@ TEST_F(DefinitionsTest, TableOfEveryDmInNameOrder) {
   // A second reading starts from a clean core: nothing of the first is left.
   Write("one.asm", "ret dm 0C9h\n");
   EXPECT_EQ(ReadInstructionTable("one.asm", {}), (InstructionTable{{"ret", 0xC9, 0, false}}));
+  // The definitions source itself is looked for through -I, as an include is.
+  EXPECT_EQ(ReadInstructionTable("more.inc", {"none", "inc"}),
+            (InstructionTable{{"call", 0xCD, 2, true}, {"wide", 0x13E, 0, false}}));
 }
 
 // The order of the dm lines and every name of the table, for a program
@@ -109,6 +112,14 @@ TEST_F(DefinitionsTest, FaultsEndTheRunInTolvosReportForm) {
   EXPECT_EQ(inprocess::EndStatus([] { ReadInstructionTable("absent.asm", {}); }), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tolvodis: cannot open absent.asm: No such file or directory\nOpen error: absent.asm\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(inprocess::EndStatus([] { ReadInstructionTable("absent.asm", {"inc", "inc/", "lib"}); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tolvodis: cannot open absent.asm: No such file or directory\n"
+            "tolvodis: looked for absent.asm as absent.asm, inc/absent.asm and lib/absent.asm\n"
+            "Open error: absent.asm\n");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 

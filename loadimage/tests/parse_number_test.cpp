@@ -5,7 +5,7 @@
 namespace loadimage {
 namespace {
 
-TEST(ParseNumber, ThreeNotationsAndTheirLimits) {
+TEST(ParseNumber, FourNotationsAndTheirLimits) {
   const struct {
     const char* text;
     std::uint32_t max;
@@ -18,7 +18,10 @@ TEST(ParseNumber, ThreeNotationsAndTheirLimits) {
       {"256", 0xFF, false, 0},         {"0x100", 0xFF, false, 0},         {"99999999999999", 0xFFFF, false, 0},
       {"", 0xFFFF, false, 0},          {"0x", 0xFFFF, false, 0},          {"h", 0xFFFF, false, 0},
       {"-1", 0xFFFF, false, 0},        {"12a", 0xFFFF, false, 0},         {"8000 ", 0xFFFF, false, 0},
-      {"0x8000h", 0xFFFF, false, 0},   {"+5", 0xFFFF, false, 0},
+      {"0x8000h", 0xFFFF, false, 0},   {"+5", 0xFFFF, false, 0},          {"#8000", 0xFFFF, true, 0x8000},
+      {"#2a", 0xFF, true, 0x2A},       {"#FF", 0xFF, true, 0xFF},         {"#100", 0xFF, false, 0},
+      {"#", 0xFFFF, false, 0},         {"#2Ah", 0xFFFF, false, 0},        {"#0x2A", 0xFFFF, false, 0},
+      {"##2A", 0xFFFF, false, 0},      {"2A#", 0xFFFF, false, 0},         {"#-1", 0xFFFF, false, 0},
   };
   for (const auto& c : cases) {
     std::uint32_t value = 12345;
