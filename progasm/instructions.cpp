@@ -32,8 +32,8 @@ void AssembleInstruction(int slot) {
   const SymbolEntry& e = Slot(slot);
   EmitByte(static_cast<uint8_t>(static_cast<uint16_t>(e.value) & 0xFFu));
   if (e.first == 0) {
-    if (WarningsOn() && !AtStatementEnd())
-      WarnAt(core.reader.column, "%s takes no operand; the rest of the statement is not assembled", e.name);
+    if (WarningOn(Warning::kExtraOperand) && !AtStatementEnd())
+      WarnAt(Warning::kExtraOperand, core.reader.column, "%s takes no operand; the rest of the statement is not assembled", e.name);
   } else if (e.first == 1) {
     const int column = core.reader.column;  // where the operand begins, for a warning
     uint16_t v = EvaluateExpression();
@@ -42,8 +42,8 @@ void AssembleInstruction(int slot) {
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
         ReportError(ErrorCode::kCannotReach);
       v = static_cast<uint16_t>(distance);
-    } else if (v > kByteMax && v < kNegativeByteMin && WarningsOn()) {
-      WarnAt(column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
+    } else if (v > kByteMax && v < kNegativeByteMin && WarningOn(Warning::kByteCut)) {
+      WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
              e.name, static_cast<unsigned>(v & 0xFFu));
     }
     EmitByte(static_cast<uint8_t>(v & 0xFFu));
