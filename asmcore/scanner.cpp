@@ -1,6 +1,8 @@
 // The line scanner and the evaluator of "+"/"-" expressions, with the
 // character classes and number syntax of each statement language.
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "asmcore/core_internal.h"
 #include "common/hex_digit.h"
@@ -156,8 +158,46 @@ uint16_t EvaluateTerm() {
   return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm() : BrevikTerm();
 }
 
+namespace {
+
+// After a first term that was the keyword "-": when a number or a name is
+// written right after it ("-1", "-#10", "-x"), warns that the two are read
+// apart, and says how to write the negative value.
+void WarnIfLeadingMinus() {
+  const SourceReader& r = core.reader;
+  const int column = r.tokenColumn;
+  const char* after = r.lineText + column + 1;
+  const bool hash = after[0] == '#';
+  std::size_t n = hash ? 1 : 0;
+  while (!(core.classes[static_cast<uint8_t>(after[n])] & kDelimiterClass)) ++n;
+  if (n == (hash ? 1u : 0u)) return;  // "- 1", "--1", "-" alone: nothing glued to it
+  const std::string word(after, n);
+  // The negative value, for a number written in decimal, after "#" or
+  // (Tolvo) ending in "h".
+  std::string exact;
+  uint16_t v = 0;
+  const char* digits = after + (hash ? 1 : 0);
+  std::size_t digitCount = n - (hash ? 1 : 0);
+  const bool suffix = !hash && IsTolvo() && digitCount > 1 && IsDigit(digits[0]) &&
+                      (digits[digitCount - 1] == 'h' || digits[digitCount - 1] == 'H');
+  if (suffix) --digitCount;
+  if (hash || suffix ? LeadingNumber<16>(digits, v) == digitCount : LeadingNumber<10>(digits, v) == digitCount) {
+    char text[16];
+    const unsigned negative = static_cast<uint16_t>(0u - v);
+    std::snprintf(text, sizeof text, IsTolvo() ? "0%04Xh" : "#%04X", negative);
+    exact = std::string(" or ") + text;
+  }
+  WarnAt(Warning::kMinus, column, "'-%s' is read as the keyword '-' (value 0) and a separate %s; write 0-%s%s",
+         word.c_str(), word.c_str(), word.c_str(), exact.c_str());
+}
+
+}  // namespace
+
 uint16_t EvaluateExpression() {
   uint16_t v = EvaluateTerm();
+  // The term was the keyword "-" exactly when the token is "-": a delimiter
+  // makes a token of its own, and "#" followed by "-" is no number.
+  if (WarningOn(Warning::kMinus) && core.tokenLength == 1 && core.token[0] == '-') WarnIfLeadingMinus();
   for (;;) {
     // "+" and "-" are delimiters: the next token is one of them exactly when
     // the next character is, and it then names the operator's keyword. So the
