@@ -106,16 +106,40 @@ uint16_t TolvoTerm() {
   ReportError(ErrorCode::kSyntaxError);
 }
 
+// Brevik reads a number's leading digits and passes over the characters
+// after them: warns of the number in the token ("10h"; hash: after "#"),
+// written at column, whose digits read give v.
+void WarnNumberSuffix(int column, bool hash, uint16_t v) {
+  const char* t = core.token;
+  const std::size_t length = static_cast<std::size_t>(core.tokenLength);
+  // Hexadecimal digits ending in "h", as Tolvo writes them: Brevik's way.
+  std::string hint;
+  if (!hash && length > 1 && (t[length - 1] == 'h' || t[length - 1] == 'H')) {
+    uint16_t hex;
+    if (LeadingNumber<16>(t, hex) == length - 1) hint = "; for a hexadecimal number write #" + std::string(t, length - 1);
+  }
+  char value[16];
+  std::snprintf(value, sizeof value, hash ? "#%X" : "%u", static_cast<unsigned>(v));
+  WarnAt(Warning::kNumberSuffix, column, "'%s%s' is read as %s: the characters after its digits are passed over%s",
+         hash ? "#" : "", t, value, hint.c_str());
+}
+
 uint16_t BrevikTerm() {
   NextToken();
   uint16_t v = 0;
   if (TokenIsHash()) {
+    const int column = core.reader.tokenColumn;
     NextToken();
-    if (LeadingNumber<16>(core.token, v) == 0) ReportError(ErrorCode::kSyntaxError);
+    const std::size_t taken = LeadingNumber<16>(core.token, v);
+    if (taken == 0) ReportError(ErrorCode::kSyntaxError);
+    if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
+      WarnNumberSuffix(column, true, v);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();
-  LeadingNumber<10>(core.token, v);
+  const std::size_t taken = LeadingNumber<10>(core.token, v);
+  if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
+    WarnNumberSuffix(core.reader.tokenColumn, false, v);
   return v;
 }
 
