@@ -31,10 +31,7 @@ const char* ModeText(int relative) {
 void AssembleInstruction(int slot) {
   const SymbolEntry& e = Slot(slot);
   EmitByte(static_cast<uint8_t>(static_cast<uint16_t>(e.value) & 0xFFu));
-  if (e.first == 0) {
-    if (WarningOn(Warning::kExtraOperand) && !AtStatementEnd())
-      WarnAt(Warning::kExtraOperand, core.reader.column, "%s takes no operand; the rest of the statement is not assembled", e.name);
-  } else if (e.first == 1) {
+  if (e.first == 1) {
     const int column = core.reader.column;  // where the operand begins, for a warning
     uint16_t v = EvaluateExpression();
     if (e.second == 1) {
@@ -43,14 +40,20 @@ void AssembleInstruction(int slot) {
         ReportError(ErrorCode::kCannotReach);
       v = static_cast<uint16_t>(distance);
     } else if (v > kByteMax && v < kNegativeByteMin && WarningOn(Warning::kByteCut)) {
-      WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
-             e.name, static_cast<unsigned>(v & 0xFFu));
+      WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled",
+             static_cast<unsigned>(v), e.name, static_cast<unsigned>(v & 0xFFu));
     }
     EmitByte(static_cast<uint8_t>(v & 0xFFu));
   } else if (e.first == 2) {
     uint16_t v = EvaluateExpression();
     if (e.second == 1) v = static_cast<uint16_t>(v - (prog.locationCounter + 2u));
     EmitWord(v);
+  }
+  // The instruction is complete: what follows it ("ldi 5 6", "nop 5") is
+  // not assembled.
+  if (e.first >= 0 && e.first <= 2 && WarningOn(Warning::kExtraOperand) && !AtStatementEnd()) {
+    WarnAt(Warning::kExtraOperand, core.reader.column, "%s takes %s; the rest of the statement is not assembled",
+           e.name, e.first == 0 ? "no operand" : "one operand");
   }
 }
 
