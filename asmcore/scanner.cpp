@@ -61,18 +61,48 @@ std::size_t LeadingNumber(const char* text, uint16_t& value) {
   return i;
 }
 
+// Warns at column when the count digits of Base at digits, a number
+// written as prefix, the digits and suffix, stand for more than 65535, which
+// is cut to v. Only numbers of five digits or more are looked at again.
+template <unsigned Base>
+void WarnIfNumberCut(const char* digits, std::size_t count, int column, const char* prefix, const char* suffix,
+                     uint16_t v) {
+  unsigned long whole = 0;
+  std::size_t i = 0;
+  for (; i < count && whole <= 0xFFFFu; ++i)
+    whole = whole * Base + (Base == 16 ? kHex.value[static_cast<uint8_t>(digits[i])] : digits[i] - '0');
+  if (whole <= 0xFFFFu) return;
+  char kept[16];
+  if (Base == 10) {
+    std::snprintf(kept, sizeof kept, "%u", static_cast<unsigned>(v));
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(v));
+    // A hexadecimal number with "h" begins with a decimal digit.
+    const bool zeroFirst = *prefix == '\0' && !IsDigit(hex[0]);
+    std::snprintf(kept, sizeof kept, "%s%s%s%s", prefix, zeroFirst ? "0" : "", hex, suffix);
+  }
+  WarnAt(Warning::kNumberCut, column, "'%s%.*s%s' is above 65535; %s is assembled", prefix, static_cast<int>(count),
+         digits, suffix, kept);
+}
+
 // Tolvo's numbers of length characters: digits of Base and nothing else
 // (the caller has taken off an "h"), else error 7. Hexadecimal text may
-// start with 0x or 0X.
+// start with 0x or 0X. column: where the number is written; hash: after
+// "#" (else a hexadecimal number ended in "h").
 template <unsigned Base>
-uint16_t StrictNumber(const char* text, std::size_t length) {
+uint16_t StrictNumber(const char* text, std::size_t length, int column, bool hash = false) {
+  const char* prefix = hash ? "#" : "";
   if (Base == 16 && length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
       kHex.value[static_cast<uint8_t>(text[2])] != kNoDigit) {
     text += 2;
     length -= 2;
+    prefix = hash ? "#0x" : "0x";
   }
   uint16_t v;
   if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::kSyntaxError);
+  if (length > 4 && WarningOn(Warning::kNumberCut))
+    WarnIfNumberCut<Base>(text, length, column, prefix, Base == 16 && !hash ? "h" : "", v);
   return v;
 }
 
@@ -93,16 +123,17 @@ bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
 // ending in "h"/"H" that begin with a decimal digit.
 uint16_t TolvoTerm() {
   NextToken();
+  const int column = core.reader.tokenColumn;
   if (TokenIsHash()) {
     NextToken();
-    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength));
+    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength), column, true);
   }
   const char* t = core.token;
   if (!IsDigit(t[0])) return NameTerm();
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   const char last = t[length - 1];
-  if (IsDigit(last)) return StrictNumber<10>(t, length);
-  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
+  if (IsDigit(last)) return StrictNumber<10>(t, length, column);
+  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1, column);
   ReportError(ErrorCode::kSyntaxError);
 }
 
@@ -132,12 +163,15 @@ uint16_t BrevikTerm() {
     NextToken();
     const std::size_t taken = LeadingNumber<16>(core.token, v);
     if (taken == 0) ReportError(ErrorCode::kSyntaxError);
+    if (taken > 4 && WarningOn(Warning::kNumberCut)) WarnIfNumberCut<16>(core.token, taken, column, "#", "", v);
     if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
       WarnNumberSuffix(column, true, v);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();
   const std::size_t taken = LeadingNumber<10>(core.token, v);
+  if (taken > 4 && WarningOn(Warning::kNumberCut))
+    WarnIfNumberCut<10>(core.token, taken, core.reader.tokenColumn, "", "", v);
   if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
     WarnNumberSuffix(core.reader.tokenColumn, false, v);
   return v;
