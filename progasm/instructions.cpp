@@ -20,6 +20,18 @@ constexpr uint16_t kNegativeByteMin = 0xFF80;
 
 }  // namespace
 
+void WarnIfByteCut(int column, uint16_t v, const char* instruction) {
+  if (v <= kByteMax || v >= kNegativeByteMin || !WarningOn(Warning::kByteCut)) return;
+  const unsigned value = v;
+  const unsigned kept = v & 0xFFu;
+  if (instruction) {
+    WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled", value,
+           instruction, kept);
+  } else {
+    WarnAt(Warning::kByteCut, column, "db value %04X does not fit in a byte; %02X is assembled", value, kept);
+  }
+}
+
 const char* OperandSizeText(int operandSize) {
   return operandSize >= 0 && operandSize <= kOperandSizeMax ? kOperandSizeTexts[operandSize] : "????";
 }
@@ -39,9 +51,8 @@ void AssembleInstruction(int slot) {
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
         ReportError(ErrorCode::kCannotReach);
       v = static_cast<uint16_t>(distance);
-    } else if (v > kByteMax && v < kNegativeByteMin && WarningOn(Warning::kByteCut)) {
-      WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled",
-             static_cast<unsigned>(v), e.name, static_cast<unsigned>(v & 0xFFu));
+    } else {
+      WarnIfByteCut(column, v, e.name);
     }
     EmitByte(static_cast<uint8_t>(v & 0xFFu));
   } else if (e.first == 2) {

@@ -91,6 +91,9 @@ void WriteEndRecord();
 void AssembleProgramLine();
 // A line using a defined mnemonic, the scanner behind it.
 void AssembleInstruction(int slot);
+// Warns (byte-cut) at column when v, a byte to be assembled, is neither
+// 0000-00FF nor FF80-FFFF: an operand of instruction, or (null) a db value.
+void WarnIfByteCut(int column, uint16_t v, const char* instruction);
 
 // ---- Listing -----------------------------------------------------------------
 
