@@ -1,5 +1,6 @@
 #include "microasm/microcode.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "common/reset_state.h"
@@ -71,16 +72,23 @@ FieldMask FieldMaskOf(Keyword k) {
   }
 }
 
-// Warns at column when the value just written to field k is one its mask
-// cuts; flg keeps 0, 1 and the both-flags value.
+// Warns when the value just written to field k, from column to where the
+// reader stands, is one its mask cuts; flg keeps 0, 1 and the both-flags
+// value. The warning shows the value as written and what is kept in the
+// radix of its first number ("inst=#115 ...; #15 is assembled").
 void WarnIfCut(Keyword k, int column) {
   const int value = FieldValue(k);
   if (k == kFlg && value == kBothFlags) return;
   const FieldMask f = FieldMaskOf(k);
   const unsigned kept = static_cast<uint16_t>(value) & f.mask;
   if (kept == static_cast<uint16_t>(value)) return;
-  WarnAt(Warning::kFieldCut, column, "%s=%d does not fit the %d-bit field %s; %u is assembled", kKeywords[k].name, value, f.width,
-         kKeywords[k].name, kept);
+  const char* text = core.reader.lineText;
+  int end = core.reader.column;
+  while (end > column && IsBlank(text[end - 1])) --end;
+  char shown[16];
+  std::snprintf(shown, sizeof shown, text[column] == '#' ? "#%X" : "%u", kept);
+  WarnAt(Warning::kFieldCut, column, "%s=%.*s does not fit the %d-bit field %s; %s is assembled", kKeywords[k].name,
+         end - column, text + column, f.width, kKeywords[k].name, shown);
 }
 
 // Notes the location a word is written to at column; true when the source
