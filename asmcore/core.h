@@ -238,7 +238,8 @@ inline bool WarningOn(Warning w) { return (core.warn & BitOf(w)) != 0; }
 // formed from format, name w's) for column (0-based) of the current line,
 // after an "In file included from" line for each including file, and counts
 // the warning.
-void WarnAt(Warning w, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+[[gnu::cold]] void WarnAt(Warning w, int column, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Prints "FILE:LINE:COLUMN: note: TEXT" for line and column (0-based) of the
 // file being read, after the same lines: the earlier place a warning names.
 void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -65,8 +65,8 @@ std::size_t LeadingNumber(const char* text, uint16_t& value) {
 // written as prefix, the digits and suffix, stand for more than 65535, which
 // is cut to v. Only numbers of five digits or more are looked at again.
 template <unsigned Base>
-void WarnIfNumberCut(const char* digits, std::size_t count, int column, const char* prefix, const char* suffix,
-                     uint16_t v) {
+[[gnu::cold, gnu::noinline]] void WarnIfNumberCut(const char* digits, std::size_t count, int column, const char* prefix,
+                                                 const char* suffix, uint16_t v) {
   unsigned long whole = 0;
   std::size_t i = 0;
   for (; i < count && whole <= 0xFFFFu; ++i)
@@ -90,8 +90,10 @@ void WarnIfNumberCut(const char* digits, std::size_t count, int column, const ch
 // (the caller has taken off an "h"), else error 7. Hexadecimal text may
 // start with 0x or 0X. column: where the number is written; hash: after
 // "#" (else a hexadecimal number ended in "h").
+// Inlined, as it was before its warning: it is read for every number.
 template <unsigned Base>
-uint16_t StrictNumber(const char* text, std::size_t length, int column, bool hash = false) {
+[[gnu::always_inline]] inline uint16_t StrictNumber(const char* text, std::size_t length, int column,
+                                                   bool hash = false) {
   const char* prefix = hash ? "#" : "";
   if (Base == 16 && length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
       kHex.value[static_cast<uint8_t>(text[2])] != kNoDigit) {
@@ -140,14 +142,15 @@ uint16_t TolvoTerm() {
 // Brevik reads a number's leading digits and passes over the characters
 // after them: warns of the number in the token ("10h"; hash: after "#"),
 // written at column, whose digits read give v.
-void WarnNumberSuffix(int column, bool hash, uint16_t v) {
+[[gnu::cold, gnu::noinline]] void WarnNumberSuffix(int column, bool hash, uint16_t v) {
   const char* t = core.token;
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   // Hexadecimal digits ending in "h", as Tolvo writes them: Brevik's way.
   std::string hint;
   if (!hash && length > 1 && (t[length - 1] == 'h' || t[length - 1] == 'H')) {
     uint16_t hex;
-    if (LeadingNumber<16>(t, hex) == length - 1) hint = "; for a hexadecimal number write #" + std::string(t, length - 1);
+    if (LeadingNumber<16>(t, hex) == length - 1)
+      hint = "; for a hexadecimal number write #" + std::string(t, length - 1);
   }
   char value[16];
   std::snprintf(value, sizeof value, hash ? "#%X" : "%u", static_cast<unsigned>(v));
@@ -221,7 +224,7 @@ namespace {
 // After a first term that was the keyword "-": when a number or a name is
 // written right after it ("-1", "-#10", "-x"), warns that the two are read
 // apart, and says how to write the negative value.
-void WarnIfLeadingMinus() {
+[[gnu::cold, gnu::noinline]] void WarnIfLeadingMinus() {
   const SourceReader& r = core.reader;
   const int column = r.tokenColumn;
   const char* after = r.lineText + column + 1;
@@ -255,7 +258,7 @@ uint16_t EvaluateExpression() {
   uint16_t v = EvaluateTerm();
   // The term was the keyword "-" exactly when the token is "-": a delimiter
   // makes a token of its own, and "#" followed by "-" is no number.
-  if (WarningOn(Warning::kMinus) && core.tokenLength == 1 && core.token[0] == '-') WarnIfLeadingMinus();
+  if (core.token[0] == '-' && core.tokenLength == 1 && WarningOn(Warning::kMinus)) WarnIfLeadingMinus();
   for (;;) {
     // "+" and "-" are delimiters: the next token is one of them exactly when
     // the next character is, and it then names the operator's keyword. So the

@@ -13,15 +13,10 @@ constexpr const char* kOperandSizeTexts[kOperandSizeMax + 1] = {"    ", "xx  ", 
 constexpr const char* kModeTexts[kRelativeMax + 1] = {"   ", "pcr"};
 constexpr int kByteReachMin = -128;
 constexpr int kByteReachMax = 127;
-// A byte operand is taken as unsigned (0000-00FF) or as a negative byte
-// (FF80-FFFF); any other 16-bit value loses its high byte.
-constexpr uint16_t kByteMax = 0x00FF;
-constexpr uint16_t kNegativeByteMin = 0xFF80;
 
 }  // namespace
 
-void WarnIfByteCut(int column, uint16_t v, const char* instruction) {
-  if (v <= kByteMax || v >= kNegativeByteMin || !WarningOn(Warning::kByteCut)) return;
+void WarnByteCut(int column, uint16_t v, const char* instruction) {
   const unsigned value = v;
   const unsigned kept = v & 0xFFu;
   if (instruction) {
