@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "asmcore/errors.h"
+#include "asmcore/warnings.h"
 #include "common/out_file.h"
 #include "formats/file_names.h"
 
@@ -72,7 +73,7 @@ struct AssemblerOptions {
   std::vector<std::string> includeFolders;  // -Idir, in order (Tolvo)
   std::string dependName;                   // -Mfile
   bool depend = false;                      // -M given: write the make rule
-  bool warnings = false;                    // -W or -Werror: warn on standard error
+  WarningSet warnings = DefaultWarnings();  // on after the -W options, the last deciding
   bool warningsAreErrors = false;           // -Werror: a complete run with warnings ends with 1
   std::string symbolName;                   // -Sname (Tolvo)
   bool symbols = false;                     // -S given: write the symbol file
@@ -173,10 +174,10 @@ struct Core {
   const uint8_t* classes = nullptr;  // the assembler's dialect, set by ResetCore
   AssemblerOptions options;
   int pass = 0;
-  // Set for pass 2 of a run with -W: the only time the statements warn, so
-  // each warning is printed once. Tested first, so without -W nothing else
-  // of a warning is done.
-  bool warn = false;
+  // The warnings on, set for pass 2 only: the only time the statements
+  // warn, so each warning is printed once. Tested first, so for a warning
+  // that is off nothing else of it is done.
+  WarningSet warn = 0;
   long warningCount = 0;  // printed so far, for -Werror
   SourceReader reader;
   char token[kLineMax + 1] = {};
@@ -228,14 +229,17 @@ void OpenInclude(const char* name);
 // The write error of out, which names it.
 [[noreturn]] void FatalWrite(const AssemblerOutput& out);
 
-// ---- Warnings (-W) ----------------------------------------------------------
+// ---- Warnings (on by default, -W, -Wname, -Wno-name) -------------------------
 
-// True while the statements warn: pass 2 of a run with -W.
-inline bool WarningsOn() { return core.warn; }
-// Prints "FILE:LINE:COLUMN: warning: TEXT" on standard error (TEXT formed
-// from format) for column (0-based) of the current line, after an "In file
-// included from" line for each including file, and counts the warning.
-void WarnAt(int column, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// True while the statements give warning w: in pass 2, when the options
+// leave it on. A bit test, so a warning that does not fire costs nothing.
+inline bool WarningOn(Warning w) { return (core.warn & BitOf(w)) != 0; }
+// Prints "FILE:LINE:COLUMN: warning: TEXT [-Wname]" on standard error (TEXT
+// formed from format, name w's) for column (0-based) of the current line,
+// after an "In file included from" line for each including file, and counts
+// the warning.
+[[gnu::cold]] void WarnAt(Warning w, int column, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Prints "FILE:LINE:COLUMN: note: TEXT" for line and column (0-based) of the
 // file being read, after the same lines: the earlier place a warning names.
 void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -34,8 +34,8 @@ void OpenSource(const std::string& name);
 void CloseSource();
 // One pass n over the main source, from its first line: the assembler's
 // steps for each line, listing true when the pass writes the listing,
-// warnings true when its statements warn. FatalRead after a failed read.
-void ReadPass(int n, bool listing, bool warnings);
+// warnings the warnings its statements give. FatalRead after a failed read.
+void ReadPass(int n, bool listing, WarningSet warnings);
 // Creates out under name; FatalOpen (with hint on standard error, when
 // there is one) when it cannot be created.
 void CreateOutput(AssemblerOutput& out, const std::string& name, const std::string& hint = std::string());
@@ -94,8 +94,10 @@ void WriteSymbolFile(const AssemblerOptions& options);
 
 // Each prints its report on standard output and ends the run with status 1.
 // FatalText also prints "PROGRAM: TEXT" on standard error, then hint (a
-// "PROGRAM: HINT" line) when there is one; FatalOpen prints only the hint.
-[[noreturn]] void FatalText(const char* text, const std::string& hint = std::string());
+// "PROGRAM: HINT" line) when there is one, and so a second one; FatalOpen
+// prints only the hint.
+[[noreturn]] void FatalText(const char* text, const std::string& hint = std::string(),
+                            const std::string& secondHint = std::string());
 [[noreturn]] void FatalOpen(const char* name, const std::string& hint = std::string());
 [[noreturn]] void FatalWrite(const char* name);
 // FatalRead adds "PROGRAM: cannot read NAME: REASON" on standard error when

@@ -164,7 +164,7 @@ void ReadDefinitionsSource(const std::string& path, const std::vector<std::strin
   PrepareSymbolTable();
   for (int pass = 1; pass <= 2; ++pass) {
     OpenSource(found);
-    ReadPass(pass, false, false);
+    ReadPass(pass, false, 0);
     CloseSource();
   }
   SortSymbols(false);

@@ -58,7 +58,7 @@ void CloseOutput(AssemblerOutput& out) {
   if (!out.file.Close()) FatalWrite(out);
 }
 
-void ReadPass(int n, bool listing, bool warnings) {
+void ReadPass(int n, bool listing, WarningSet warnings) {
   const AssemblerSteps& p = *core.assembler;
   core.pass = n;
   core.warn = warnings;
@@ -109,7 +109,7 @@ namespace {
 
 constexpr common::ProgramHelp kTolvoHelp = {
     "Tolvo",
-    "Usage: Tolvo [-L] [-V] [-W|-Werror] [-Oname] [-Idir]... [-Mfile] [-Sname] SOURCE\n"
+    "Usage: Tolvo [-L] [-V] [-W[name]] [-Oname] [-Idir]... [-Mfile] [-Sname] SOURCE\n"
     "Assembles a program source into the Intel HEX file A.HEX.\n"
     "  -L      also write the listing A.LST\n"
     "  -V      verbose: table size, sort progress and time\n"
@@ -119,22 +119,26 @@ constexpr common::ProgramHelp kTolvoHelp = {
     "  -Mfile  after a complete run, write the make rule of the HEX file to file\n"
     "  -Sname  after a complete run, write the symbol file name: a line\n"
     "          NAME VALUE FILE:LINE for each label, sorted by value, then name\n"
-    "  -W      warn on standard error of a byte operand that does not fit in a\n"
-    "          byte and of an operand given to an instruction without one\n"
+    "  -W      turn every warning on (most are on without it); each is printed\n"
+    "          on standard error, its line ending with its name: [-Wname]\n"
+    "  -Wname  turn the warning name on; -Wno-name turns it off, -Wnone every\n"
+    "          warning; the later option wins; the names are in the manual page\n"
     "  -Werror as -W, and a complete run with warnings ends with status 1\n"
     "Options begin with - or /, in either case. Without arguments Tolvo prints\n"
     "its usage text.\n"};
 
 constexpr common::ProgramHelp kBrevikHelp = {
     "Brevik",
-    "Usage: Brevik [-L] [-V] [-W|-Werror] [-Oname] [-Mfile] SOURCE\n"
+    "Usage: Brevik [-L] [-V] [-W[name]] [-Oname] [-Mfile] SOURCE\n"
     "Assembles a microcode source into the object file A.ZEP.\n"
     "  -L      also write the listing A.LST\n"
     "  -V      verbose: table size, sort progress and time\n"
     "  -Oname  write the object file to name instead of A.ZEP (no blank before name)\n"
     "  -Mfile  after a complete run, write the make rule of the object file to file\n"
-    "  -W      warn on standard error of a value its field cuts and of a\n"
-    "          control-store location the source writes twice\n"
+    "  -W      turn every warning on (most are on without it); each is printed\n"
+    "          on standard error, its line ending with its name: [-Wname]\n"
+    "  -Wname  turn the warning name on; -Wno-name turns it off, -Wnone every\n"
+    "          warning; the later option wins; the names are in the manual page\n"
     "  -Werror as -W, and a complete run with warnings ends with status 1\n"
     "Options begin with - or /, in either case. Without arguments Brevik prints\n"
     "its usage text.\n"};
@@ -146,9 +150,44 @@ bool IsOption(const char* arg) {
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
 
-[[noreturn]] void ParameterError(const char* arg) {
+// names: also list the names of the warnings, for a -W option that names
+// none of them.
+[[noreturn]] void ParameterError(const char* arg, bool names = false) {
   std::string text = std::string("Parameter Error '") + arg + "'\n";
-  FatalText(text.c_str(), std::string("try '") + core.assembler->name + " --help'");
+  std::string list;
+  if (names) {
+    list = "the warnings are";
+    for (int i = 0; i < kWarningCount; ++i) list += std::string(i == 0 ? " " : ", ") + kWarnings[i].name;
+    list += "; -Wname turns one on, -Wno-name off, -W all on, -Wnone all off";
+  }
+  FatalText(text.c_str(), list, std::string("try '") + core.assembler->name + " --help'");
+}
+
+// The warning named name, in any case, or -1.
+int FindWarning(const char* name) {
+  for (int i = 0; i < kWarningCount; ++i)
+    if (strcasecmp(name, kWarnings[i].name) == 0) return i;
+  return -1;
+}
+
+// One -W option (arg, its letters after "-W" at arg + 2) applied to the
+// warnings of o: the later of two options wins.
+void ApplyWarningOption(AssemblerOptions& o, const char* arg) {
+  const char* rest = arg + 2;
+  if (*rest == '\0' || strcasecmp(rest, "error") == 0) {
+    o.warnings = kAllWarnings;
+    if (*rest != '\0') o.warningsAreErrors = true;
+    return;
+  }
+  if (strcasecmp(rest, "none") == 0) {
+    o.warnings = 0;
+    return;
+  }
+  const bool off = strncasecmp(rest, "no-", 3) == 0;
+  const int w = FindWarning(off ? rest + 3 : rest);
+  if (w < 0) ParameterError(arg, true);
+  const WarningSet bit = WarningSet{1} << w;
+  o.warnings = off ? (o.warnings & ~bit) : (o.warnings | bit);
 }
 
 void ParseCommandLine(int argc, char** argv) {
@@ -192,10 +231,9 @@ void ParseCommandLine(int argc, char** argv) {
         o.includeFolders.emplace_back(arg + 2);
         break;
       case 'W': case 'w':
-        // -W alone or -Werror; unlike -L and -V nothing else may follow.
-        if (arg[2] != '\0' && strcasecmp(arg + 2, "error") != 0) ParameterError(arg);
-        o.warnings = true;
-        if (arg[2] != '\0') o.warningsAreErrors = true;
+        // -W, -Werror, -Wnone, -Wname or -Wno-name; unlike -L and -V
+        // nothing else may follow.
+        ApplyWarningOption(o, arg);
         break;
       default:
         ParameterError(arg);
@@ -208,7 +246,7 @@ void ParseCommandLine(int argc, char** argv) {
 
 void RunPass(int n, const AssemblerOptions& o) {
   std::printf("Pass %d\n", n);
-  ReadPass(n, n == 2 && o.listing, n == 2 && o.warnings);
+  ReadPass(n, n == 2 && o.listing, n == 2 ? o.warnings : 0);
 }
 
 }  // namespace

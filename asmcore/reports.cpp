@@ -46,13 +46,16 @@ void NoteFormedAt(const char* kind, const SourcePlace& place, const char* format
 
 }  // namespace
 
-void WarnAt(int column, const char* format, ...) {
+void WarnAt(Warning w, int column, const char* format, ...) {
   SourcePlace place = CurrentPlace();
   place.column = column;
+  char text[512];
   std::va_list args;
   va_start(args, format);
-  NoteFormedAt("warning", place, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  const std::string line = std::string(text) + " [-W" + kWarnings[static_cast<int>(w)].name + "]";
+  NoteAt("warning", place, line.c_str());
   ++core.warningCount;
 }
 
@@ -116,10 +119,10 @@ void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   common::EndRun(1);
 }
 
-void FatalText(const char* text, const std::string& hint) {
+void FatalText(const char* text, const std::string& hint, const std::string& secondHint) {
   std::string said = text;
   while (!said.empty() && said.back() == '\n') said.pop_back();
-  FailReport(std::string(text) + "\n", {said, hint});
+  FailReport(std::string(text) + "\n", {said, hint, secondHint});
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The line scanner and the evaluator of "+"/"-" expressions, with the
 // character classes and number syntax of each statement language.
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "asmcore/core_internal.h"
 #include "common/hex_digit.h"
@@ -59,18 +61,50 @@ std::size_t LeadingNumber(const char* text, uint16_t& value) {
   return i;
 }
 
+// Warns at column when the count digits of Base at digits, a number
+// written as prefix, the digits and suffix, stand for more than 65535, which
+// is cut to v. Only numbers of five digits or more are looked at again.
+template <unsigned Base>
+[[gnu::cold, gnu::noinline]] void WarnIfNumberCut(const char* digits, std::size_t count, int column, const char* prefix,
+                                                 const char* suffix, uint16_t v) {
+  unsigned long whole = 0;
+  std::size_t i = 0;
+  for (; i < count && whole <= 0xFFFFu; ++i)
+    whole = whole * Base + (Base == 16 ? kHex.value[static_cast<uint8_t>(digits[i])] : digits[i] - '0');
+  if (whole <= 0xFFFFu) return;
+  char kept[16];
+  if (Base == 10) {
+    std::snprintf(kept, sizeof kept, "%u", static_cast<unsigned>(v));
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(v));
+    // A hexadecimal number with "h" begins with a decimal digit.
+    const bool zeroFirst = *prefix == '\0' && !IsDigit(hex[0]);
+    std::snprintf(kept, sizeof kept, "%s%s%s%s", prefix, zeroFirst ? "0" : "", hex, suffix);
+  }
+  WarnAt(Warning::kNumberCut, column, "'%s%.*s%s' is above 65535; %s is assembled", prefix, static_cast<int>(count),
+         digits, suffix, kept);
+}
+
 // Tolvo's numbers of length characters: digits of Base and nothing else
 // (the caller has taken off an "h"), else error 7. Hexadecimal text may
-// start with 0x or 0X.
+// start with 0x or 0X. column: where the number is written; hash: after
+// "#" (else a hexadecimal number ended in "h").
+// Inlined, as it was before its warning: it is read for every number.
 template <unsigned Base>
-uint16_t StrictNumber(const char* text, std::size_t length) {
+[[gnu::always_inline]] inline uint16_t StrictNumber(const char* text, std::size_t length, int column,
+                                                   bool hash = false) {
+  const char* prefix = hash ? "#" : "";
   if (Base == 16 && length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
       kHex.value[static_cast<uint8_t>(text[2])] != kNoDigit) {
     text += 2;
     length -= 2;
+    prefix = hash ? "#0x" : "0x";
   }
   uint16_t v;
   if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::kSyntaxError);
+  if (length > 4 && WarningOn(Warning::kNumberCut))
+    WarnIfNumberCut<Base>(text, length, column, prefix, Base == 16 && !hash ? "h" : "", v);
   return v;
 }
 
@@ -91,29 +125,58 @@ bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
 // ending in "h"/"H" that begin with a decimal digit.
 uint16_t TolvoTerm() {
   NextToken();
+  const int column = core.reader.tokenColumn;
   if (TokenIsHash()) {
     NextToken();
-    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength));
+    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength), column, true);
   }
   const char* t = core.token;
   if (!IsDigit(t[0])) return NameTerm();
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   const char last = t[length - 1];
-  if (IsDigit(last)) return StrictNumber<10>(t, length);
-  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
+  if (IsDigit(last)) return StrictNumber<10>(t, length, column);
+  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1, column);
   ReportError(ErrorCode::kSyntaxError);
+}
+
+// Brevik reads a number's leading digits and passes over the characters
+// after them: warns of the number in the token ("10h"; hash: after "#"),
+// written at column, whose digits read give v.
+[[gnu::cold, gnu::noinline]] void WarnNumberSuffix(int column, bool hash, uint16_t v) {
+  const char* t = core.token;
+  const std::size_t length = static_cast<std::size_t>(core.tokenLength);
+  // Hexadecimal digits ending in "h", as Tolvo writes them: Brevik's way.
+  std::string hint;
+  if (!hash && length > 1 && (t[length - 1] == 'h' || t[length - 1] == 'H')) {
+    uint16_t hex;
+    if (LeadingNumber<16>(t, hex) == length - 1)
+      hint = "; for a hexadecimal number write #" + std::string(t, length - 1);
+  }
+  char value[16];
+  std::snprintf(value, sizeof value, hash ? "#%X" : "%u", static_cast<unsigned>(v));
+  WarnAt(Warning::kNumberSuffix, column, "'%s%s' is read as %s: the characters after its digits are passed over%s",
+         hash ? "#" : "", t, value, hint.c_str());
 }
 
 uint16_t BrevikTerm() {
   NextToken();
   uint16_t v = 0;
   if (TokenIsHash()) {
+    const int column = core.reader.tokenColumn;
     NextToken();
-    if (LeadingNumber<16>(core.token, v) == 0) ReportError(ErrorCode::kSyntaxError);
+    const std::size_t taken = LeadingNumber<16>(core.token, v);
+    if (taken == 0) ReportError(ErrorCode::kSyntaxError);
+    if (taken > 4 && WarningOn(Warning::kNumberCut)) WarnIfNumberCut<16>(core.token, taken, column, "#", "", v);
+    if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
+      WarnNumberSuffix(column, true, v);
     return v;
   }
   if (!IsDigit(core.token[0])) return NameTerm();
-  LeadingNumber<10>(core.token, v);
+  const std::size_t taken = LeadingNumber<10>(core.token, v);
+  if (taken > 4 && WarningOn(Warning::kNumberCut))
+    WarnIfNumberCut<10>(core.token, taken, core.reader.tokenColumn, "", "", v);
+  if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
+    WarnNumberSuffix(core.reader.tokenColumn, false, v);
   return v;
 }
 
@@ -156,8 +219,46 @@ uint16_t EvaluateTerm() {
   return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm() : BrevikTerm();
 }
 
+namespace {
+
+// After a first term that was the keyword "-": when a number or a name is
+// written right after it ("-1", "-#10", "-x"), warns that the two are read
+// apart, and says how to write the negative value.
+[[gnu::cold, gnu::noinline]] void WarnIfLeadingMinus() {
+  const SourceReader& r = core.reader;
+  const int column = r.tokenColumn;
+  const char* after = r.lineText + column + 1;
+  const bool hash = after[0] == '#';
+  std::size_t n = hash ? 1 : 0;
+  while (!(core.classes[static_cast<uint8_t>(after[n])] & kDelimiterClass)) ++n;
+  if (n == (hash ? 1u : 0u)) return;  // "- 1", "--1", "-" alone: nothing glued to it
+  const std::string word(after, n);
+  // The negative value, for a number written in decimal, after "#" or
+  // (Tolvo) ending in "h".
+  std::string exact;
+  uint16_t v = 0;
+  const char* digits = after + (hash ? 1 : 0);
+  std::size_t digitCount = n - (hash ? 1 : 0);
+  const bool suffix = !hash && IsTolvo() && digitCount > 1 && IsDigit(digits[0]) &&
+                      (digits[digitCount - 1] == 'h' || digits[digitCount - 1] == 'H');
+  if (suffix) --digitCount;
+  if (hash || suffix ? LeadingNumber<16>(digits, v) == digitCount : LeadingNumber<10>(digits, v) == digitCount) {
+    char text[16];
+    const unsigned negative = static_cast<uint16_t>(0u - v);
+    std::snprintf(text, sizeof text, IsTolvo() ? "0%04Xh" : "#%04X", negative);
+    exact = std::string(" or ") + text;
+  }
+  WarnAt(Warning::kMinus, column, "'-%s' is read as the keyword '-' (value 0) and a separate %s; write 0-%s%s",
+         word.c_str(), word.c_str(), word.c_str(), exact.c_str());
+}
+
+}  // namespace
+
 uint16_t EvaluateExpression() {
   uint16_t v = EvaluateTerm();
+  // The term was the keyword "-" exactly when the token is "-": a delimiter
+  // makes a token of its own, and "#" followed by "-" is no number.
+  if (core.token[0] == '-' && core.tokenLength == 1 && WarningOn(Warning::kMinus)) WarnIfLeadingMinus();
   for (;;) {
     // "+" and "-" are delimiters: the next token is one of them exactly when
     // the next character is, and it then names the operator's keyword. So the

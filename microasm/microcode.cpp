@@ -1,5 +1,6 @@
 #include "microasm/microcode.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "common/reset_state.h"
@@ -71,44 +72,67 @@ FieldMask FieldMaskOf(Keyword k) {
   }
 }
 
-// Warns at column when the value just written to field k is one its mask
-// cuts; flg keeps 0, 1 and the both-flags value.
+// Warns when the value just written to field k, from column to where the
+// reader stands, is one its mask cuts; flg keeps 0, 1 and the both-flags
+// value. The warning shows the value as written and what is kept in the
+// radix of its first number ("inst=#115 ...; #15 is assembled").
 void WarnIfCut(Keyword k, int column) {
   const int value = FieldValue(k);
   if (k == kFlg && value == kBothFlags) return;
   const FieldMask f = FieldMaskOf(k);
   const unsigned kept = static_cast<uint16_t>(value) & f.mask;
   if (kept == static_cast<uint16_t>(value)) return;
-  WarnAt(column, "%s=%d does not fit the %d-bit field %s; %u is assembled", kKeywords[k].name, value, f.width,
-         kKeywords[k].name, kept);
+  const char* text = core.reader.lineText;
+  int end = core.reader.column;
+  while (end > column && IsBlank(text[end - 1])) --end;
+  char shown[16];
+  std::snprintf(shown, sizeof shown, text[column] == '#' ? "#%X" : "%u", kept);
+  WarnAt(Warning::kFieldCut, column, "%s=%.*s does not fit the %d-bit field %s; %s is assembled", kKeywords[k].name,
+         end - column, text + column, f.width, kKeywords[k].name, shown);
 }
 
-// Notes the location a word is written to, warning at column when the
-// source wrote it before and naming where.
-void NoteLocation(uint16_t address, int column) {
+// Notes the location a word is written to at column; true when the source
+// wrote it before.
+bool NoteLocation(uint16_t address, int column) {
   if (micro.written.empty()) micro.written.resize(formats::kControlStoreWords);
   LocationWrite& first = micro.written[address];
-  if (first.line == 0) {
-    first = {core.reader.lineNumber, column};
-    return;
+  if (first.line != 0) return true;
+  first = {core.reader.lineNumber, column};
+  return false;
+}
+
+// The one warning of a statement at column that wrote again the locations
+// of again (two: the word of each flag, the first with flag 0), with one note
+// where the first of them was first written.
+void WarnWrittenAgain(const uint16_t* again, int count, int column) {
+  const unsigned address = again[0];
+  if (count == 1) {
+    WarnAt(Warning::kOverlap, column, "control-store location %04X (inst %02X, step %d, flag %d) is written again",
+           address, static_cast<unsigned>(formats::OpcodeOf(again[0])), formats::StepOf(again[0]),
+           formats::FlagOf(again[0]));
+  } else {
+    WarnAt(Warning::kOverlap, column,
+           "control-store locations %04X and %04X (inst %02X, step %d, both flags) are written again", address,
+           static_cast<unsigned>(again[1]), static_cast<unsigned>(formats::OpcodeOf(again[0])),
+           formats::StepOf(again[0]));
   }
-  WarnAt(column, "control-store location %04X (inst %02X, step %d, flag %d) is written again",
-         static_cast<unsigned>(address), static_cast<unsigned>(formats::OpcodeOf(address)),
-         formats::StepOf(address), formats::FlagOf(address));
-  NoteEarlierAt(first.line, first.column, "location %04X was first written here", static_cast<unsigned>(address));
+  const LocationWrite& first = micro.written[again[0]];
+  NoteEarlierAt(first.line, first.column, "location %04X was first written here", address);
 }
 
 void WriteZepRecord(uint16_t address, uint32_t word) {
   if (!formats::WriteZepRecord(core.object.file, address, word)) FatalWrite(core.object);
 }
 
-// column: where the word's statement keyword stands, for a warning.
-void EmitOne(int column) {
+// column: where the word's statement keyword stands, for a warning. True
+// when the source wrote its location before (known only while overlap is
+// on).
+bool EmitOne(int column, uint16_t& address) {
   int values[kWordFieldCount];
   for (int i = 0; i < kWordFieldCount; ++i) values[i] = FieldValue(Keyword(kFirstWordField + i));
-  uint16_t address = formats::ComposeAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
+  address = formats::ComposeAddress(FieldValue(kInst), FieldValue(kAdr), FieldValue(kFlg));
   uint32_t word = formats::ComposeWord(values);
-  if (WarningsOn()) NoteLocation(address, column);
+  const bool again = WarningOn(Warning::kOverlap) && NoteLocation(address, column);
   WriteZepRecord(address, word);
   EmitBuffer& b = micro.emitted;
   if (b.count < kEmitCapacity) {
@@ -116,16 +140,23 @@ void EmitOne(int column) {
     b.word[b.count] = word;
     ++b.count;
   }
+  return again;
 }
 
+// Emits the statement's word, or both flags' words, and warns once when it
+// wrote a location again.
 void EmitMicroWord(int column) {
   if (core.pass == 1) return;
+  uint16_t again[2];
+  int count = 0;
+  uint16_t address = 0;
   if (FieldValue(kFlg) == kBothFlags) {
     SetField(kFlg, 0);
-    EmitOne(column);
+    if (EmitOne(column, address)) again[count++] = address;
     SetField(kFlg, 1);
   }
-  EmitOne(column);
+  if (EmitOne(column, address)) again[count++] = address;
+  if (count > 0) WarnWrittenAgain(again, count, column);
 }
 
 // Every field from flg to wh takes its reset value (the keyword's `first`),
@@ -146,7 +177,7 @@ void SetStatement(int) {
   Slot(slot).value = ToInt16(v);
   // Of the fields only inst and adr keep a value set here: the word
   // statements reset all others.
-  if (WarningsOn()) {
+  if (WarningOn(Warning::kFieldCut)) {
     const Keyword k = KeywordOfSlot(slot);
     if (k == kInst || k == kAdr) WarnIfCut(k, column);
   }
@@ -167,7 +198,7 @@ void WordStatement(int advance) {
       if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::kNoEqualsBeforeConstant);
       const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
-      if (WarningsOn()) WarnIfCut(k, valueColumn);
+      if (WarningOn(Warning::kFieldCut)) WarnIfCut(k, valueColumn);
     } else if (kKeywords[k].operand == Operand::kNamed) {
       Slot(slot).value = Slot(slot).second;
     }

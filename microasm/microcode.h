@@ -69,7 +69,7 @@ struct EmitBuffer {
   uint32_t word[kEmitCapacity] = {};
 };
 
-// With -W: where the source first wrote a control-store location.
+// While overlap is on: where the source first wrote a control-store location.
 struct LocationWrite {
   long line = 0;  // 0: not written yet
   int column = 0;
@@ -79,7 +79,7 @@ struct LocationWrite {
 struct MicroState {
   int slots[kKeywordCount] = {};
   EmitBuffer emitted;
-  // With -W, from the first word of pass 2: one entry per location.
+  // While overlap is on, from the first word of pass 2: one entry per location.
   std::vector<LocationWrite> written;
 };
 

@@ -13,12 +13,19 @@ constexpr const char* kOperandSizeTexts[kOperandSizeMax + 1] = {"    ", "xx  ", 
 constexpr const char* kModeTexts[kRelativeMax + 1] = {"   ", "pcr"};
 constexpr int kByteReachMin = -128;
 constexpr int kByteReachMax = 127;
-// A byte operand is taken as unsigned (0000-00FF) or as a negative byte
-// (FF80-FFFF); any other 16-bit value loses its high byte.
-constexpr uint16_t kByteMax = 0x00FF;
-constexpr uint16_t kNegativeByteMin = 0xFF80;
 
 }  // namespace
+
+void WarnByteCut(int column, uint16_t v, const char* instruction) {
+  const unsigned value = v;
+  const unsigned kept = v & 0xFFu;
+  if (instruction) {
+    WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled", value,
+           instruction, kept);
+  } else {
+    WarnAt(Warning::kByteCut, column, "db value %04X does not fit in a byte; %02X is assembled", value, kept);
+  }
+}
 
 const char* OperandSizeText(int operandSize) {
   return operandSize >= 0 && operandSize <= kOperandSizeMax ? kOperandSizeTexts[operandSize] : "????";
@@ -31,10 +38,7 @@ const char* ModeText(int relative) {
 void AssembleInstruction(int slot) {
   const SymbolEntry& e = Slot(slot);
   EmitByte(static_cast<uint8_t>(static_cast<uint16_t>(e.value) & 0xFFu));
-  if (e.first == 0) {
-    if (WarningsOn() && !AtStatementEnd())
-      WarnAt(core.reader.column, "%s takes no operand; the rest of the statement is not assembled", e.name);
-  } else if (e.first == 1) {
+  if (e.first == 1) {
     const int column = core.reader.column;  // where the operand begins, for a warning
     uint16_t v = EvaluateExpression();
     if (e.second == 1) {
@@ -42,15 +46,20 @@ void AssembleInstruction(int slot) {
       if (core.pass == 2 && (distance > kByteReachMax || distance < kByteReachMin))
         ReportError(ErrorCode::kCannotReach);
       v = static_cast<uint16_t>(distance);
-    } else if (v > kByteMax && v < kNegativeByteMin && WarningsOn()) {
-      WarnAt(column, "operand %04X of %s does not fit in a byte; %02X is assembled", static_cast<unsigned>(v),
-             e.name, static_cast<unsigned>(v & 0xFFu));
+    } else {
+      WarnIfByteCut(column, v, e.name);
     }
     EmitByte(static_cast<uint8_t>(v & 0xFFu));
   } else if (e.first == 2) {
     uint16_t v = EvaluateExpression();
     if (e.second == 1) v = static_cast<uint16_t>(v - (prog.locationCounter + 2u));
     EmitWord(v);
+  }
+  // The instruction is complete: what follows it ("ldi 5 6", "nop 5") is
+  // not assembled.
+  if (e.first >= 0 && e.first <= 2 && WarningOn(Warning::kExtraOperand) && !AtStatementEnd()) {
+    WarnAt(Warning::kExtraOperand, core.reader.column, "%s takes %s; the rest of the statement is not assembled",
+           e.name, e.first == 0 ? "no operand" : "one operand");
   }
 }
 

@@ -91,6 +91,19 @@ void WriteEndRecord();
 void AssembleProgramLine();
 // A line using a defined mnemonic, the scanner behind it.
 void AssembleInstruction(int slot);
+// A byte operand is taken as unsigned (0000-00FF) or as a negative byte
+// (FF80-FFFF); any other 16-bit value loses its high byte.
+constexpr uint16_t kByteMax = 0x00FF;
+constexpr uint16_t kNegativeByteMin = 0xFF80;
+// Warns (byte-cut) at column of v, a byte to be assembled that is neither
+// 0000-00FF nor FF80-FFFF: an operand of instruction, or (null) a db value.
+[[gnu::cold]] void WarnByteCut(int column, uint16_t v, const char* instruction);
+// WarnByteCut when v is such a byte and byte-cut is on; inline, as it is
+// asked of every byte operand.
+inline void WarnIfByteCut(int column, uint16_t v, const char* instruction) {
+  if ((v > kByteMax && v < kNegativeByteMin) && asmcore::WarningOn(asmcore::Warning::kByteCut))
+    WarnByteCut(column, v, instruction);
+}
 
 // ---- Listing -----------------------------------------------------------------
 

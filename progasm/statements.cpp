@@ -47,7 +47,10 @@ void DbStatement(int) {
     SkipBlanks();
     if (AtStatementEnd()) return;
     if (CurrentChar() != '"') {
-      EmitByte(static_cast<uint8_t>(EvaluateExpression() & 0xFFu));
+      const int column = r.column;  // where the value begins, for a warning
+      const uint16_t v = EvaluateExpression();
+      WarnIfByteCut(column, v, nullptr);
+      EmitByte(static_cast<uint8_t>(v & 0xFFu));
       continue;
     }
     // The string's bytes up to the closing quote or the statement's end,

@@ -1,0 +1,1 @@
+A.HEX: w.asm
