@@ -5,12 +5,14 @@
 # whether the images gave the same report. All it makes (A.ZEP, the images,
 # the two reports) is made in lint/ below the current folder, which its
 # cases' may_appear name; it ends with status 0 once the images are built.
+# A location given twice is what lint reports here, so Brevik's own warning
+# of it is left off (-Wno-overlap).
 # Usage: lint_both.sh source.mic [lint options...]
 src=$1
 path=$(cd "$(dirname "$src")" && pwd)/$(basename "$src")
 shift
 mkdir -p lint && cd lint || exit 2
-if ! Brevik "$path" > /dev/null || ! Splitro > /dev/null; then
+if ! Brevik -Wno-overlap "$path" > /dev/null || ! Splitro > /dev/null; then
   echo "could not build the images of $src"
   exit 2
 fi
