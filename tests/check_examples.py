@@ -143,6 +143,23 @@ def RunBlock(top, bindir, marks, block, session):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+# The tools outside the tool set an example may call; where one is not
+# installed, the example is skipped, saying so.
+OUTSIDE_TOOLS = ('dot', 'convert', 'magick', 'objcopy', 'iverilog', 'vvp', 'make', 'vim')
+
+
+def MissingTool(block, session):
+    """The first outside tool a command line of block (each line where it
+    is not a session) calls that is not on the PATH, or None."""
+    for line in block:
+        if session and not line.startswith('$ '):
+            continue
+        for word in re.split(r'[\s|;&()$]+', line):
+            if word in OUTSIDE_TOOLS and shutil.which(word) is None:
+                return word
+    return None
+
+
 def ShellQuote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
@@ -173,6 +190,11 @@ def main():
                 print('%s:%d: unknown example mark "%s"' % (name, number, unknown[0]))
                 failed += 1
                 continue
+            missing = MissingTool(block, session)
+            if missing:
+                print('%s:%d: skipped: %s is not installed' % (name, number, missing))
+                skipped += 1
+                continue
             run += 1
             failure = RunBlock(top, bindir, marks, block, session)
             if failure:
@@ -185,7 +207,7 @@ def main():
         return 1
     if failed:
         return 1
-    print('%d examples print what they show; %d marked not run' % (run, skipped))
+    print('%d examples print what they show; %d marked not run or skipped' % (run, skipped))
     return 0
 
 
