@@ -14,6 +14,7 @@ cd "$root" || exit 2
 list=$("$lister") && [ -n "$list" ] || { echo "FAIL: $lister printed no keyword"; exit 1; }
 mapfile -t keywords <<< "$list"
 keywords+=("$@")
+command -v man > /dev/null || { echo "skipped: man is not installed"; exit 77; }
 text=$(MANWIDTH=80 man -l "$page" 2>/dev/null) || { echo "FAIL: man cannot render $page"; exit 1; }
 
 fail=0
