@@ -86,25 +86,36 @@ template <unsigned Base>
          digits, suffix, kept);
 }
 
+// The number-cut warning of a Tolvo number whose digits of Base are at text
+// (the token, or the token after its "0x"), length long, read as v;
+// hashColumn: where its "#" is written, -1 when it has none and is written
+// where the token is. The number's way of writing is taken from the token
+// here, off the path of every number.
+template <unsigned Base>
+[[gnu::cold, gnu::noinline]] void WarnIfTolvoNumberCut(const char* text, std::size_t length, int hashColumn,
+                                                      uint16_t v) {
+  const bool hash = hashColumn >= 0;
+  const bool hexPrefix = text != core.token;  // its "0x" passed over
+  const char* prefix = hash ? (hexPrefix ? "#0x" : "#") : (hexPrefix ? "0x" : "");
+  WarnIfNumberCut<Base>(text, length, hash ? hashColumn : core.reader.tokenColumn, prefix,
+                        Base == 16 && !hash ? "h" : "", v);
+}
+
 // Tolvo's numbers of length characters: digits of Base and nothing else
 // (the caller has taken off an "h"), else error 7. Hexadecimal text may
-// start with 0x or 0X. column: where the number is written; hash: after
-// "#" (else a hexadecimal number ended in "h").
+// start with 0x or 0X. hashColumn: where the "#" before the number is
+// written, -1 for none (a hexadecimal number then ended in "h").
 // Inlined, as it was before its warning: it is read for every number.
 template <unsigned Base>
-[[gnu::always_inline]] inline uint16_t StrictNumber(const char* text, std::size_t length, int column,
-                                                   bool hash = false) {
-  const char* prefix = hash ? "#" : "";
+[[gnu::always_inline]] inline uint16_t StrictNumber(const char* text, std::size_t length, int hashColumn = -1) {
   if (Base == 16 && length > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
       kHex.value[static_cast<uint8_t>(text[2])] != kNoDigit) {
     text += 2;
     length -= 2;
-    prefix = hash ? "#0x" : "0x";
   }
   uint16_t v;
   if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::kSyntaxError);
-  if (length > 4 && WarningOn(Warning::kNumberCut))
-    WarnIfNumberCut<Base>(text, length, column, prefix, Base == 16 && !hash ? "h" : "", v);
+  if (length > 4 && WarningOn(Warning::kNumberCut)) WarnIfTolvoNumberCut<Base>(text, length, hashColumn, v);
   return v;
 }
 
@@ -125,17 +136,17 @@ bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
 // ending in "h"/"H" that begin with a decimal digit.
 uint16_t TolvoTerm() {
   NextToken();
-  const int column = core.reader.tokenColumn;
   if (TokenIsHash()) {
+    const int hashColumn = core.reader.tokenColumn;
     NextToken();
-    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength), column, true);
+    return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength), hashColumn);
   }
   const char* t = core.token;
   if (!IsDigit(t[0])) return NameTerm();
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   const char last = t[length - 1];
-  if (IsDigit(last)) return StrictNumber<10>(t, length, column);
-  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1, column);
+  if (IsDigit(last)) return StrictNumber<10>(t, length);
+  if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
   ReportError(ErrorCode::kSyntaxError);
 }
 

@@ -65,8 +65,9 @@ void FlushRecord();
 // location counter by n (both passes).
 void EmitBytes(const uint8_t* data, int n);
 
-// One byte of EmitBytes, inline: most statements emit one to three.
-inline void EmitByte(uint8_t b) {
+// One byte of EmitBytes, always inline: most statements emit one to three,
+// and an instruction's own call would otherwise be left out of line.
+[[gnu::always_inline]] inline void EmitByte(uint8_t b) {
   if (prog.writeRecords) {
     PendingRecord& r = prog.record;
     if (r.count == kRecordBytesMax) FlushRecord();
