@@ -125,13 +125,8 @@ bool IsCutCopyOf(std::string_view entry, const std::string& base, const std::str
 // the mark's own file; empty when there is none. Each one is left where it
 // is; with remove, every one but the newest is removed.
 std::string NewestCutCopy(int folder, const std::string& base, ino_t inode, bool remove) {
-  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scan < 0) return std::string();
-  DIR* entries = fdopendir(scan);
-  if (!entries) {
-    close(scan);
-    return std::string();
-  }
+  DIR* entries = ReadFolder(folder);
+  if (!entries) return std::string();
   const std::string end = kCutCopyMark + std::to_string(inode);
   std::string newest;
   struct timespec newestTime = {};

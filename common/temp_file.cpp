@@ -94,13 +94,8 @@ bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
 // no live run holds locked. Called with the folder locked, so no run is
 // between making its temporary and locking it.
 void RemoveLeftTemporaries(int folder, const std::string& base) {
-  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scan < 0) return;
-  DIR* entries = fdopendir(scan);
-  if (!entries) {
-    close(scan);
-    return;
-  }
+  DIR* entries = ReadFolder(folder);
+  if (!entries) return;
   const std::string prefix = TemporaryPrefix(base);
   while (const dirent* entry = readdir(entries)) {
     if (!IsTemporaryOf(entry->d_name, prefix)) continue;
@@ -149,6 +144,14 @@ void CloseTemporary(Temporary& made) {
 }
 
 }  // namespace
+
+DIR* ReadFolder(int folder) {
+  const int scan = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan < 0) return nullptr;
+  DIR* entries = fdopendir(scan);
+  if (!entries) close(scan);
+  return entries;
+}
 
 bool IsTemporaryName(std::string_view entry, const std::string& base) {
   return IsTemporaryOf(entry, TemporaryPrefix(base));

@@ -69,6 +69,7 @@
 //     the names it makes, and a killed run's lock goes with it.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <csignal>
@@ -103,6 +104,10 @@ void RemoveTemporary(Temporary& made);
 // Whether entry, a name in a folder, is exactly the form of a temporary of
 // base: ".NAME.tarvex-tmp.XXXXXX".
 bool IsTemporaryName(std::string_view entry, const std::string& base);
+
+// The entries of the open folder, read through a descriptor of their own;
+// nullptr when the folder cannot be read. The caller closes it (closedir).
+DIR* ReadFolder(int folder);
 
 // Blocks the signals that end a run; answers the mask to restore.
 sigset_t HoldEndingSignals();

@@ -34,16 +34,15 @@ struct Reading {
 
 Reading Read(std::vector<std::string> args) {
   args.insert(args.begin(), "options_test");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   Reading reading;
   refused.clear();
-  reading.status = inprocess::EndStatus([&] {
-    common::ReadOptions(static_cast<int>(args.size()), argv.data(), kRules, [&](char letter, const char* value) {
-      reading.taken += (letter == '\0' ? std::string("name") : std::string(1, letter)) + "=" + value + " ";
-    });
-  });
+  reading.status = inprocess::RunProgram(
+      [&](int argc, char** argv) {
+        common::ReadOptions(argc, argv, kRules, [&](char letter, const char* value) {
+          reading.taken += (letter == '\0' ? std::string("name") : std::string(1, letter)) + "=" + value + " ";
+        });
+      },
+      args);
   return reading;
 }
 
@@ -115,17 +114,15 @@ struct CommandReading {
 CommandReading ReadCommand(common::CommandOptions options, std::vector<std::string> args) {
   const common::CommandOptionRules rules = {"vf:", options, 3, Unknown, Missing};
   args.insert(args.begin(), "command");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   CommandReading reading;
   refused.clear();
-  reading.status = inprocess::EndStatus([&] {
-    reading.first = common::ReadCommandOptions(
-        static_cast<int>(args.size()), argv.data(), rules, [&](char letter, const char* value) {
+  reading.status = inprocess::RunProgram(
+      [&](int argc, char** argv) {
+        reading.first = common::ReadCommandOptions(argc, argv, rules, [&](char letter, const char* value) {
           reading.taken += std::string(1, letter) + "=" + (value ? value : "") + " ";
         });
-  });
+      },
+      args);
   return reading;
 }
 
