@@ -15,10 +15,7 @@ bin=${2:?$usage}
 case=${3:?$usage}
 check=$(cd "$(dirname "$0")" && pwd)/check_examples.py
 . "$(dirname "$0")/expect_check_fails.sh"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-tree=$scratch/tree
-mkdir "$tree"
+make_scratch_tree
 cp -R "$source/README.md" "$source/man" "$source/examples" "$tree/" ||
   { echo "FAIL: cannot copy the documentation"; exit 1; }
 

@@ -13,10 +13,7 @@ source=$(cd "${1:?usage: check_includes_fails.sh <top of the tree> <case>}" && p
 case=${2:?usage: check_includes_fails.sh <top of the tree> <case>}
 check=$(cd "$(dirname "$0")" && pwd)/check_includes.sh
 . "$(dirname "$0")/expect_check_fails.sh"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-tree=$scratch/tree
-mkdir "$tree"
+make_scratch_tree
 for entry in "$source"/* "$source"/.[!.]*; do
   [ -e "$entry" ] || continue
   [ "$(basename "$entry")" = .git ] || [ -e "$entry/CMakeCache.txt" ] || cp -R "$entry" "$tree/" ||

@@ -15,8 +15,7 @@ shift 2
 programs=("$@")
 check=$(cd "$(dirname "$0")" && pwd)/check_program_tables.sh
 . "$(dirname "$0")/expect_check_fails.sh"
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+make_scratch_tree
 cp -R "$source/tests" "$source/examples" "$tree/" || { echo "FAIL: cannot copy the tables"; exit 1; }
 
 case $case in

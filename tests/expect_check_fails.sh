@@ -1,5 +1,14 @@
 # Sourced by the tests that plant a fault for a check (check_includes_fails.sh,
 # check_program_tables_fails.sh, check_examples_fails.sh).
+# make_scratch_tree: makes the empty folder $tree to copy the files under
+# check into; it and everything around it go when the script ends.
+make_scratch_tree() {
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  tree=$scratch/tree
+  mkdir "$tree"
+}
+
 # expect_check_fails CASE EXPECTED COMMAND...: runs COMMAND, the check, which
 # must end with status 1 having printed exactly the lines EXPECTED; prints
 # what differs, or that the check fails as it should on CASE. Status 0 when
