@@ -102,57 +102,26 @@ def read_logisim(name):
     return values
 
 
-CIRCUIT = """<?xml version="1.0" encoding="UTF-8" standalone="no"?>
-<project source="2.7.1" version="1.0">
-  <lib desc="#Wiring" name="0"/>
-  <lib desc="#Memory" name="1"/>
-  <main name="main"/>
-  <circuit name="main">
-    <a name="circuit" val="main"/>
-    <wire from="(100,100)" to="(280,100)"/>
-    <wire from="(280,100)" to="(280,220)"/>
-    <wire from="(280,220)" to="(280,290)"/>
-    <wire from="(280,290)" to="(360,290)"/>
-    <wire from="(360,290)" to="(360,310)"/>
-    <wire from="(360,310)" to="(380,310)"/>
-    <wire from="(300,200)" to="(380,200)"/>
-    <wire from="(380,200)" to="(460,200)"/>
-    <wire from="(380,200)" to="(380,120)"/>
-    <wire from="(300,210)" to="(300,330)"/>
-    <wire from="(300,330)" to="(380,330)"/>
-    <wire from="(420,310)" to="(460,310)"/>
-    <wire from="(600,200)" to="(650,200)"/>
-    <comp lib="0" loc="(100,100)" name="Clock"/>
-    <comp lib="1" loc="(300,200)" name="Counter">
-      <a name="width" val="%(a)d"/>
-      <a name="max" val="0x%(max)x"/>
-      <a name="ongoal" val="wrap"/>
-    </comp>
-    <comp lib="1" loc="(420,310)" name="D Flip-Flop"/>
-    <comp lib="1" loc="(600,200)" name="RAM">
-      <a name="addrWidth" val="%(a)d"/>
-      <a name="dataWidth" val="%(d)d"/>
-    </comp>
-    <comp lib="0" loc="(380,120)" name="Pin">
-      <a name="facing" val="south"/>
-      <a name="output" val="true"/>
-      <a name="width" val="%(a)d"/>
-      <a name="label" val="address"/>
-    </comp>
-    <comp lib="0" loc="(650,200)" name="Pin">
-      <a name="facing" val="west"/>
-      <a name="output" val="true"/>
-      <a name="width" val="%(d)d"/>
-      <a name="label" val="data"/>
-    </comp>
-    <comp lib="0" loc="(460,310)" name="Pin">
-      <a name="facing" val="west"/>
-      <a name="output" val="true"/>
-      <a name="label" val="halt"/>
-    </comp>
-  </circuit>
-</project>
-"""
+# The circuit's wires, each from one point to another, and its components:
+# library (0 wiring, 1 memory), location, name and attributes.
+WIRES = [((100, 100), (280, 100)), ((280, 100), (280, 220)), ((280, 220), (280, 290)),
+         ((280, 290), (360, 290)), ((360, 290), (360, 310)), ((360, 310), (380, 310)),
+         ((300, 200), (380, 200)), ((380, 200), (460, 200)), ((380, 200), (380, 120)),
+         ((300, 210), (300, 330)), ((300, 330), (380, 330)), ((420, 310), (460, 310)),
+         ((600, 200), (650, 200))]
+
+
+def components(abits, dbits):
+    pin = lambda facing, width, label: [("facing", facing), ("output", "true"), ("width", width), ("label", label)]
+    return [
+        (0, (100, 100), "Clock", []),
+        (1, (300, 200), "Counter", [("width", abits), ("max", "0x%x" % ((1 << abits) - 1)), ("ongoal", "wrap")]),
+        (1, (420, 310), "D Flip-Flop", []),
+        (1, (600, 200), "RAM", [("addrWidth", abits), ("dataWidth", dbits)]),
+        (0, (380, 120), "Pin", pin("south", abits, "address")),
+        (0, (650, 200), "Pin", pin("west", dbits, "data")),
+        (0, (460, 310), "Pin", pin("west", 1, "halt")),
+    ]
 
 
 def circuit(abits, dbits):
@@ -164,8 +133,27 @@ def circuit(abits, dbits):
     RAM's address (460,200) and data (600,200); the flip-flop's clock
     (380,310), D (380,330) and Q (420,310). The flip-flop takes the carry of
     the last address at the clock that wraps the counter to 0, and its Q is
-    the halt pin: the run stops after the row of address 0 read again."""
-    return CIRCUIT % {"a": abits, "d": dbits, "max": (1 << abits) - 1}
+    the halt pin: the run stops after the row of address 0 read again. In
+    Logisim's .circ format of version 2.7.1."""
+    point = lambda p: "(%d,%d)" % p
+    lines = ['<?xml version="1.0" encoding="UTF-8" standalone="no"?>',
+             '<project source="2.7.1" version="1.0">',
+             '  <lib desc="#Wiring" name="0"/>',
+             '  <lib desc="#Memory" name="1"/>',
+             '  <main name="main"/>',
+             '  <circuit name="main">',
+             '    <a name="circuit" val="main"/>']
+    lines += ['    <wire from="%s" to="%s"/>' % (point(a), point(b)) for a, b in WIRES]
+    for lib, loc, name, attributes in components(abits, dbits):
+        head = '    <comp lib="%d" loc="%s" name="%s"' % (lib, point(loc), name)
+        if not attributes:
+            lines.append(head + "/>")
+            continue
+        lines.append(head + ">")
+        lines += ['      <a name="%s" val="%s"/>' % a for a in attributes]
+        lines.append("    </comp>")
+    lines += ["  </circuit>", "</project>"]
+    return "\n".join(lines) + "\n"
 
 
 def read_table(name, abits):
