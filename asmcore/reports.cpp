@@ -131,9 +131,9 @@ namespace {
   FailReport(std::string(what) + " error: " + name + "\n", {});
 }
 
-}  // namespace
-
-void FatalMakeRule(const std::string& name, const std::string& reason) {
+// A file name as the refusals of -M and -S show it: its control characters
+// and backslashes as C escapes.
+std::string ShownFileName(const std::string& name) {
   std::string shown;
   for (unsigned char c : name) {
     switch (c) {
@@ -153,7 +153,19 @@ void FatalMakeRule(const std::string& name, const std::string& reason) {
         }
     }
   }
-  common::Fail(1, "%s: cannot write a make rule for %s: %s\n", common::ProgramName(), shown.c_str(), reason.c_str());
+  return shown;
+}
+
+}  // namespace
+
+void FatalMakeRule(const std::string& name, const std::string& reason) {
+  common::Fail(1, "%s: cannot write a make rule for %s: %s\n", common::ProgramName(), ShownFileName(name).c_str(),
+               reason.c_str());
+}
+
+void FatalSymbolFile(const std::string& name, const std::string& reason) {
+  common::Fail(1, "%s: cannot write a symbol file for %s: %s\n", common::ProgramName(), ShownFileName(name).c_str(),
+               reason.c_str());
 }
 
 void FatalOpen(const char* name, const std::string& hint) {
