@@ -94,22 +94,24 @@ std::string HexNumber(const std::string& digits) {
 // for any other.
 std::string NumberLookAlike(const std::string& t) {
   const std::size_t n = t.size();
-  const char* how = IsTolvo() ? "Tolvo writes a hexadecimal number as 2Ah, #2A, #0x2A or 0x2Ah"
-                              : "Brevik writes a hexadecimal number as #2A";
   if (n > 1 && (t[n - 1] == 'h' || t[n - 1] == 'H') && IsHexDigits(t.c_str(), n - 1)) {
     const std::string digits = t.substr(0, n - 1);
     if (IsTolvo()) return "a hexadecimal number starts with a digit: " + HexNumber(digits);
     return "Brevik writes a hexadecimal number as " + HexNumber(digits);
   }
-  if (n > 1 && t[0] == '$' && IsHexDigits(t.c_str() + 1, n - 1))
-    return std::string(how) + ": " + HexNumber(t.substr(1));
+  if (n > 1 && t[0] == '$' && IsHexDigits(t.c_str() + 1, n - 1)) {
+    const std::string digits = t.substr(1);
+    if (!IsTolvo()) return "Brevik writes a hexadecimal number as " + HexNumber(digits);
+    return "Tolvo writes a hexadecimal number as " + HexNumber(digits) + ", #" + digits + ", #0x" + digits + " or 0x" +
+           digits + "h";
+  }
   if (n == 3 && t[0] == '\'' && t[2] == '\'' && t[1] > 0x20 && t[1] < 0x7F) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(t[1]));
     if (IsTolvo())
-      return std::string("Tolvo takes no character in quotes: write its value, ") + HexNumber(hex) +
-             ", or the text as a string of db: db \"" + t[1] + "\"";
-    return std::string("Brevik takes no character in quotes: write its value, ") + HexNumber(hex);
+      return "Tolvo takes no character in quotes: write " + t + " as its value, " + HexNumber(hex) +
+             ", or as a string of db: db \"" + t[1] + "\"";
+    return "Brevik takes no character in quotes: write " + t + " as its value, " + HexNumber(hex);
   }
   return {};
 }
@@ -202,7 +204,10 @@ void ReportNotDefined() {
                        before.empty() ? std::string("an operand is missing") : "an operand is missing after '" + before + "'");
   }
   const std::string lookAlike = NumberLookAlike(t);
-  if (!lookAlike.empty()) ReportErrorBecause(ErrorCode::kNotDefinedLabel, Quoted(t.c_str()) + " is not defined; " + lookAlike);
+  if (!lookAlike.empty()) {
+    ReportErrorBecause(ErrorCode::kNotDefinedLabel,
+                       t[0] == '\'' ? lookAlike : Quoted(t.c_str()) + " is not defined; " + lookAlike);
+  }
   std::string reason = Quoted(t.c_str()) + " is not defined";
   const std::string near = DidYouMean(t.c_str(), [](int slot) { return Slot(slot).kind == SymbolKind::kLabel; });
   if (!near.empty()) reason += "; " + near;
