@@ -231,7 +231,7 @@ void OpenInclude(const char* name);
 [[noreturn]] void ReportError(ErrorCode code);
 // ReportError, its editor-readable line giving reason after the message
 // ("... error: Syntax Error: REASON"); the documented report is the same.
-[[noreturn]] void ReportErrorBecause(ErrorCode code, const std::string& reason);
+[[noreturn, gnu::cold]] void ReportErrorBecause(ErrorCode code, const std::string& reason);
 
 // ---- The reasons of the editor-readable error line (cold: only when a run fails)
 
@@ -250,14 +250,14 @@ std::string Quoted(const char* word);
 // or is a label, and what was likely meant: for a statement word, "a label
 // starts in column 1" when the next word begins a statement (candidate
 // accepts it); else the nearest name candidate accepts.
-[[noreturn]] void ReportNotAWord(ErrorCode code, const char* what, bool (*candidate)(int slot), bool statement);
+[[noreturn, gnu::cold]] void ReportNotAWord(ErrorCode code, const char* what, bool (*candidate)(int slot), bool statement);
 // Error 1 for the token, a name that is not defined: names it and the
 // nearest label, or says what it looks like (FFh, $10, 'A'), or, for a term
 // that is missing, what the statement takes.
-[[noreturn]] void ReportNotDefined();
+[[noreturn, gnu::cold]] void ReportNotDefined();
 // Error 7 for the token, a Tolvo number that is not one (hash: written after
 // "#"; Brevik's "#" too), saying how numbers are written.
-[[noreturn]] void ReportBadNumber(bool hash);
+[[noreturn, gnu::cold]] void ReportBadNumber(bool hash);
 // The write error of out, which names it.
 [[noreturn]] void FatalWrite(const AssemblerOutput& out);
 
