@@ -118,6 +118,10 @@ void ReadDefinitionLine() {
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindToken();
+  if (slot != kNotFound && Slot(slot).kind == SymbolKind::kInstruction) {
+    ReportErrorBecause(ErrorCode::kSyntaxError,
+                       Quoted(core.token) + " is an instruction; a definitions source holds dm, equ, include and labels only");
+  }
   if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword)
     ReportNotAWord(ErrorCode::kSyntaxError, "a directive or a label", IsDefinitionWord, true);
   RunDirective(kDefinitionDirectives, slot, labelSlot);
