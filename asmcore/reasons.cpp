@@ -14,6 +14,8 @@ namespace asmcore {
 
 namespace {
 
+constexpr std::size_t kShownMax = 40;  // characters of a word shown; a longer one is cut
+
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // The letters to change, insert, delete or swap (two side by side) to make
@@ -94,6 +96,7 @@ std::string HexNumber(const std::string& digits) {
 // for any other.
 std::string NumberLookAlike(const std::string& t) {
   const std::size_t n = t.size();
+  if (n > kShownMax) return {};
   if (n > 1 && (t[n - 1] == 'h' || t[n - 1] == 'H') && IsHexDigits(t.c_str(), n - 1)) {
     const std::string digits = t.substr(0, n - 1);
     if (IsTolvo()) return "a hexadecimal number starts with a digit: " + HexNumber(digits);
@@ -119,7 +122,6 @@ std::string NumberLookAlike(const std::string& t) {
 }  // namespace
 
 std::string Quoted(const char* word) {
-  constexpr std::size_t kShownMax = 40;  // characters of a word shown; a longer one is cut
   std::string shown = "'";
   std::size_t i = 0;
   for (; word[i] != '\0' && i < kShownMax; ++i) {
@@ -223,12 +225,14 @@ void ReportBadNumber(bool hash) {
                        Quoted(("#" + t).c_str()) + " is not a number: after '#' come hexadecimal digits" +
                            (IsTolvo() ? std::string(" (#2A, #0x2A)") : std::string(" (#2A)")));
   }
-  if (n > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') && IsHexDigits(t.c_str() + 2, n - 2)) {
+  // How to write it, for a number short enough to be shown whole.
+  const bool shown = n <= kShownMax;
+  if (shown && n > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') && IsHexDigits(t.c_str() + 2, n - 2)) {
     const std::string digits = t.substr(2);
     ReportErrorBecause(ErrorCode::kSyntaxError, "'" + t + "' is not a number: Tolvo takes " + t + "h, #" + t +
                                                     " or " + HexNumber(digits));
   }
-  if (IsHexDigits(t.c_str(), n)) {
+  if (shown && IsHexDigits(t.c_str(), n)) {
     ReportErrorBecause(ErrorCode::kSyntaxError, "'" + t + "' is not a number: a hexadecimal number ends in h (" + t +
                                                     "h) or follows '#' (#" + t + ")");
   }
