@@ -168,6 +168,12 @@ void ReportNotAWord(ErrorCode code, const char* what, bool (*candidate)(int slot
   std::string reason;
   if (slot != kNotFound && Slot(slot).kind == SymbolKind::kLabel) {
     reason = Quoted(word) + " is a label" + (statement ? "; a label starts in column 1" : std::string(", not ") + what);
+  } else if (!statement && WordBefore(core.reader.tokenColumn) == "=") {
+    // "rm=1": the "=" after a word that takes no value is passed over, and
+    // the value read as the next word.
+    int equals = core.reader.tokenColumn;
+    while (equals > 0 && core.reader.lineText[equals - 1] != '=') --equals;
+    reason = Quoted(word) + " is not " + what + ": " + Quoted(WordBefore(equals - 1).c_str()) + " takes no value";
   } else if (slot != kNotFound && !candidate(slot)) {
     reason = Quoted(word) + " is not " + what + " here";
   } else {
