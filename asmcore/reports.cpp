@@ -95,7 +95,8 @@ bool ReportsOnStandardOutput() {
 
 }  // namespace
 
-void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
+void ReportErrorAt(ErrorCode error, const SourcePlace& place, const std::string& reason) {
+  const std::string said = reason.empty() ? std::string(ErrorMessage(error)) : ErrorMessage(error) + (": " + reason);
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
   const bool documented = ReportsOnStandardOutput();
@@ -111,11 +112,11 @@ void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   std::fputs(r.lineText, to);
   for (int i = 1; i < r.column; ++i) std::fputc(' ', to);
   if (documented) {
-    NoteAt("error", place, ErrorMessage(error));
+    NoteAt("error", place, said.c_str());
     common::FailDocumented(1, "^\n");
   }
   std::fputs("^\n", to);  // on standard error too: the editor's line after the whole report
-  NoteAt("error", place, ErrorMessage(error));
+  NoteAt("error", place, said.c_str());
   common::EndRun(1);
 }
 
