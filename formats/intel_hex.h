@@ -166,8 +166,9 @@ inline constexpr std::uint32_t kHexAddressSpace = 0x10000;
 // What a reader is told before it reads.
 struct HexImageRules {
   std::uint8_t fill = 0xFF;  // the byte of the addresses no record gives
-  // Most bytes from the lowest address given to the highest (a load image
-  // holds at most formats::kMaxLoadImageSize).
+  // Most bytes of the image's run (ImageRun: from the lowest address given
+  // to the highest, or the shortest circular run; a load image holds at
+  // most formats::kMaxLoadImageSize).
   std::uint32_t maxSpan = kHexAddressSpace;
   // An address given twice takes its later byte, as a board loading the
   // records in order keeps it, instead of being refused when they differ.
