@@ -3,6 +3,7 @@
 // on standard error) and ended through common::EndRun.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -28,6 +29,12 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
   for (int i = 0; i < place.depth; ++i)
     common::NoteLine("In file included from %s:%ld:", r.frames[i].fileName.c_str(), r.frames[i].lineNumber);
   common::NoteLine("%s:%ld:%d: %s: %s", place.file->c_str(), place.line, place.column + 1, kind, message);
+  // An error's line is followed by the note its statement left for it.
+  if (std::strcmp(kind, "error") == 0 && !core.errorNote.empty()) {
+    common::NoteLine("%s:%ld:%d: note: %s", place.file->c_str(), place.line, core.errorNoteColumn + 1,
+                     core.errorNote.c_str());
+    core.errorNote.clear();
+  }
 }
 
 SourcePlace CurrentPlace() {
@@ -70,6 +77,12 @@ void NoteEarlierAt(long line, int column, const char* format, ...) {
 }
 
 void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
+
+void ReportErrorWithNote(ErrorCode error, int noteColumn, const std::string& note) {
+  core.errorNote = note;
+  core.errorNoteColumn = noteColumn;
+  ReportError(error);
+}
 
 namespace {
 
