@@ -24,17 +24,27 @@ const char* ReportName() {
   return name ? name : common::ProgramName();
 }
 
-void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+namespace {
+
+// NoteAt with option ("-Wname", or null) after the message, through the
+// tool set's one printer of gcc-form lines (and their colours); an error's
+// line is followed by the note its statement left for it.
+void NoteWithOptionAt(const char* kind, const SourcePlace& place, const char* message, const char* option) {
   const SourceReader& r = core.reader;
   for (int i = 0; i < place.depth; ++i)
-    common::NoteLine("In file included from %s:%ld:", r.frames[i].fileName.c_str(), r.frames[i].lineNumber);
-  common::NoteLine("%s:%ld:%d: %s: %s", place.file->c_str(), place.line, place.column + 1, kind, message);
-  // An error's line is followed by the note its statement left for it.
+    common::NoteIncludedFrom((r.frames[i].fileName + ':' + std::to_string(r.frames[i].lineNumber)).c_str());
+  const std::string at = *place.file + ':' + std::to_string(place.line) + ':';
+  common::NoteDiagnostic((at + std::to_string(place.column + 1)).c_str(), kind, message, option);
   if (std::strcmp(kind, "error") == 0 && !core.errorNote.empty()) {
-    common::NoteLine("%s:%ld:%d: note: %s", place.file->c_str(), place.line, core.errorNoteColumn + 1,
-                     core.errorNote.c_str());
+    common::NoteDiagnostic((at + std::to_string(core.errorNoteColumn + 1)).c_str(), "note", core.errorNote.c_str());
     core.errorNote.clear();
   }
+}
+
+}  // namespace
+
+void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+  NoteWithOptionAt(kind, place, message, nullptr);
 }
 
 SourcePlace CurrentPlace() {
@@ -61,8 +71,8 @@ void WarnAt(Warning w, int column, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  const std::string line = std::string(text) + " [-W" + kWarnings[static_cast<int>(w)].name + "]";
-  NoteAt("warning", place, line.c_str());
+  const std::string option = std::string("-W") + kWarnings[static_cast<int>(w)].name;
+  NoteWithOptionAt("warning", place, text, option.c_str());
   ++core.warningCount;
 }
 
