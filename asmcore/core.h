@@ -82,6 +82,9 @@ struct AssemblerOptions {
   std::string objectHint;
   std::string dependHint;
   std::string symbolHint;
+  // The same for a -I given with a blank before its folder, for the lines
+  // after an open error of an include or the source.
+  std::string includeHint;
 };
 
 // Where a label was defined: the file as opened and its line.
@@ -230,6 +233,35 @@ void OpenInclude(const char* name);
 // begins, a tab one column), after an "In file included from FILE:LINE:"
 // line for each including file, the outermost first.
 [[noreturn]] void ReportError(ErrorCode code);
+// ReportError, its editor-readable line giving reason after the message
+// ("... error: Syntax Error: REASON"); the documented report is the same.
+[[noreturn, gnu::cold]] void ReportErrorBecause(ErrorCode code, const std::string& reason);
+
+// ---- The reasons of the editor-readable error line (cold: only when a run fails)
+
+// "did you mean 'NAME'?" for the defined name nearest to word that
+// candidate (given a slot in use) accepts: the same but for case, or one
+// or two letters changed, added, taken away or swapped (one for a word of
+// three letters or fewer); of as near, the first by name. Empty when there
+// is none.
+std::string DidYouMean(const char* word, bool (*candidate)(int slot));
+// word between single quotes as the reasons show it: a byte outside
+// printable ASCII, and the backslash, as a C escape; cut after 40
+// characters, "..." then showing that more follows.
+std::string Quoted(const char* word);
+// Error code for the token, a word that candidate does not accept where it
+// stands: says it is not what ("an instruction, a directive or a label"),
+// or is a label, and what was likely meant: for a statement word, "a label
+// starts in column 1" when the next word begins a statement (candidate
+// accepts it); else the nearest name candidate accepts.
+[[noreturn, gnu::cold]] void ReportNotAWord(ErrorCode code, const char* what, bool (*candidate)(int slot), bool statement);
+// Error 1 for the token, a name that is not defined: names it and the
+// nearest label, or says what it looks like (FFh, $10, 'A'), or, for a term
+// that is missing, what the statement takes.
+[[noreturn, gnu::cold]] void ReportNotDefined();
+// Error 7 for the token, a Tolvo number that is not one (hash: written after
+// "#"; Brevik's "#" too), saying how numbers are written.
+[[noreturn, gnu::cold]] void ReportBadNumber(bool hash);
 // The write error of out, which names it.
 [[noreturn]] void FatalWrite(const AssemblerOutput& out);
 

@@ -86,7 +86,9 @@ void NoteLabelPlace(int slot);
 // The lines of the symbol file: "NAME VALUE FILE:LINE" for each label,
 // VALUE "%04X", sorted by value, then by name (CompareNames).
 std::string SymbolLines();
-// Writes SymbolLines to the -S file of options; FatalOpen or FatalWrite on
+// Writes SymbolLines to the -S file of options; FatalSymbolFile before
+// creating it when a file that defines a label has a line feed in its name
+// (it would end that label's line), FatalOpen or FatalWrite on
 // failure.
 void WriteSymbolFile(const AssemblerOptions& options);
 
@@ -107,6 +109,9 @@ void WriteSymbolFile(const AssemblerOptions& options);
 // error, the name's control characters and backslashes as C escapes, and
 // ends the run with status 1.
 [[noreturn]] void FatalMakeRule(const std::string& name, const std::string& reason);
+// The same for the symbol file: "PROGRAM: cannot write a symbol file for
+// NAME: REASON", status 1.
+[[noreturn]] void FatalSymbolFile(const std::string& name, const std::string& reason);
 // FatalRead, after a line on standard error saying that the source file
 // name changed during the run.
 [[noreturn]] void FatalChanged(const char* name);
@@ -125,8 +130,9 @@ SourcePlace CurrentPlace();
 // Prints "In file included from" lines and "FILE:LINE:COLUMN: KIND: MESSAGE"
 // on standard error (common::NoteLine).
 void NoteAt(const char* kind, const SourcePlace& place, const char* message);
-// ReportError, its editor-readable line naming place instead.
-[[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place);
+// ReportError, its editor-readable line naming place instead, and giving
+// reason (when not empty) after the message.
+[[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place, const std::string& reason = std::string());
 
 // The fixed message of an error code of the current assembler.
 const char* ErrorMessage(ErrorCode code);

@@ -118,7 +118,8 @@ bool ReportsOnStandardOutput() {
 
 }  // namespace
 
-void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
+void ReportErrorAt(ErrorCode error, const SourcePlace& place, const std::string& reason) {
+  const std::string said = reason.empty() ? std::string(ErrorMessage(error)) : ErrorMessage(error) + (": " + reason);
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
   const bool documented = ReportsOnStandardOutput();
@@ -134,11 +135,11 @@ void ReportErrorAt(ErrorCode error, const SourcePlace& place) {
   std::fputs(r.lineText, to);
   for (int i = 1; i < r.column; ++i) std::fputc(' ', to);
   if (documented) {
-    NoteAt("error", place, ErrorMessage(error));
+    NoteAt("error", place, said.c_str());
     common::FailDocumented(1, "^\n");
   }
   std::fputs("^\n", to);  // on standard error too: the editor's line after the whole report
-  NoteAt("error", place, ErrorMessage(error));
+  NoteAt("error", place, said.c_str());
   common::EndRun(1);
 }
 
@@ -154,9 +155,9 @@ namespace {
   FailReport(std::string(what) + " error: " + name + "\n", {});
 }
 
-}  // namespace
-
-void FatalMakeRule(const std::string& name, const std::string& reason) {
+// A file name as the refusals of -M and -S show it: its control characters
+// and backslashes as C escapes.
+std::string ShownFileName(const std::string& name) {
   std::string shown;
   for (unsigned char c : name) {
     switch (c) {
@@ -176,7 +177,19 @@ void FatalMakeRule(const std::string& name, const std::string& reason) {
         }
     }
   }
-  common::Fail(1, "%s: cannot write a make rule for %s: %s\n", common::ProgramName(), shown.c_str(), reason.c_str());
+  return shown;
+}
+
+}  // namespace
+
+void FatalMakeRule(const std::string& name, const std::string& reason) {
+  common::Fail(1, "%s: cannot write a make rule for %s: %s\n", common::ProgramName(), ShownFileName(name).c_str(),
+               reason.c_str());
+}
+
+void FatalSymbolFile(const std::string& name, const std::string& reason) {
+  common::Fail(1, "%s: cannot write a symbol file for %s: %s\n", common::ProgramName(), ShownFileName(name).c_str(),
+               reason.c_str());
 }
 
 void FatalOpen(const char* name, const std::string& hint) {

@@ -119,7 +119,7 @@ template <unsigned Base>
     length -= 2;
   }
   uint16_t v;
-  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::kSyntaxError);
+  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportBadNumber(hashColumn >= 0);
   if (length > 4 && WarningOn(Warning::kNumberCut)) WarnIfTolvoNumberCut<Base>(text, length, hashColumn, v);
   return v;
 }
@@ -129,7 +129,7 @@ template <unsigned Base>
 uint16_t NameTerm() {
   const int slot = FindToken();
   if (slot == kNotFound) {
-    if (core.pass == 2) ReportError(ErrorCode::kNotDefinedLabel);
+    if (core.pass == 2) ReportNotDefined();
     return 0;
   }
   return static_cast<uint16_t>(Slot(slot).value);
@@ -152,7 +152,7 @@ uint16_t TolvoTerm() {
   const char last = t[length - 1];
   if (IsDigit(last)) return StrictNumber<10>(t, length);
   if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
-  ReportError(ErrorCode::kSyntaxError);
+  ReportBadNumber(false);
 }
 
 // Brevik reads a number's leading digits and passes over the characters
@@ -181,7 +181,7 @@ uint16_t BrevikTerm() {
     const int column = core.reader.tokenColumn;
     NextToken();
     const std::size_t taken = LeadingNumber<16>(core.token, v);
-    if (taken == 0) ReportError(ErrorCode::kSyntaxError);
+    if (taken == 0) ReportBadNumber(true);
     if (taken > 4 && WarningOn(Warning::kNumberCut)) WarnIfNumberCut<16>(core.token, taken, column, "#", "", v);
     if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
       WarnNumberSuffix(column, true, v);

@@ -216,21 +216,31 @@ void NoteLabelPlace(int slot) {
   core.labelPlaces[slot] = LabelPlace{r.fileName, r.lineNumber};
 }
 
-std::string SymbolLines() {
+namespace {
+
+uint16_t LabelValue(int slot) { return static_cast<uint16_t>(Slot(slot).value); }
+
+// The slots of the labels with a place, in the order of the symbol file.
+std::vector<int> SymbolFileLabels() {
   std::vector<int> labels;
   for (const auto& [slot, place] : core.labelPlaces) {
     if (Slot(slot).kind == SymbolKind::kLabel) labels.push_back(slot);
   }
-  auto value = [](int slot) { return static_cast<uint16_t>(Slot(slot).value); };
-  std::sort(labels.begin(), labels.end(), [&](int a, int b) {
-    if (value(a) != value(b)) return value(a) < value(b);
+  std::sort(labels.begin(), labels.end(), [](int a, int b) {
+    if (LabelValue(a) != LabelValue(b)) return LabelValue(a) < LabelValue(b);
     return CompareNames(Slot(a).name, Slot(b).name) < 0;
   });
+  return labels;
+}
+
+}  // namespace
+
+std::string SymbolLines() {
   std::string lines;
   char number[8];
-  for (int slot : labels) {
+  for (int slot : SymbolFileLabels()) {
     const LabelPlace& place = core.labelPlaces[slot];
-    std::snprintf(number, sizeof number, " %04X ", static_cast<unsigned>(value(slot)));
+    std::snprintf(number, sizeof number, " %04X ", static_cast<unsigned>(LabelValue(slot)));
     lines += Slot(slot).name;
     lines += number;
     lines += place.file;
@@ -242,6 +252,11 @@ std::string SymbolLines() {
 }
 
 void WriteSymbolFile(const AssemblerOptions& options) {
+  for (int slot : SymbolFileLabels()) {
+    const std::string& file = core.labelPlaces[slot].file;
+    if (file.find('\n') != std::string::npos)
+      FatalSymbolFile(file, "a line feed in the name would end the line of a label it defines");
+  }
   AssemblerOutput out;
   CreateOutput(out, options.symbolName, options.symbolHint);
   const std::string lines = SymbolLines();

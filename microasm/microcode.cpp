@@ -52,6 +52,16 @@ Keyword KeywordOfSlot(int slot) {
   return kKeywordCount;
 }
 
+// What a statement word may be: a keyword that begins a statement, or a
+// label (which begins none, but is what an indented label's word is).
+bool IsStatementWord(int slot) {
+  const Keyword k = KeywordOfSlot(slot);
+  return k == kKeywordCount ? Slot(slot).kind == SymbolKind::kLabel : kKeywords[k].statement != nullptr;
+}
+
+// What a word after a statement keyword may be: a field's keyword.
+bool IsFieldWord(int slot) { return KeywordOfSlot(slot) <= kWh; }
+
 // ---- Warnings (-W) ------------------------------------------------------------
 
 // The mask a field's value is cut by, and its width in bits.
@@ -167,7 +177,7 @@ void SetStatement(int) {
   if (AtStatementEnd()) ReportError(ErrorCode::kNoOperand);
   NextToken();
   int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::kOperandSyntaxError);
+  if (slot == kNotFound) ReportNotAWord(ErrorCode::kOperandSyntaxError, "a field", IsFieldWord, false);
   const int column = core.reader.column;  // where the value begins, for a warning
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
@@ -200,7 +210,8 @@ void WordStatement(int advance) {
     if (AtStatementEnd()) break;
     NextToken();
     int slot = FindToken();
-    if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kOperandSyntaxError);
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword)
+      ReportNotAWord(ErrorCode::kOperandSyntaxError, "a field", IsFieldWord, false);
     const Keyword k = KeywordOfSlot(slot);  // every keyword entry is one of the table's
     if (kKeywords[k].operand == Operand::kValue) {
       NextToken();
@@ -252,7 +263,7 @@ void AssembleMicroLine() {
   NextToken();
   const Keyword k = KeywordOfSlot(FindToken());  // an absent name is no keyword's slot
   void (*const statement)(int) = k == kKeywordCount ? nullptr : kKeywords[k].statement;
-  if (!statement) ReportError(ErrorCode::kSyntaxError);
+  if (!statement) ReportNotAWord(ErrorCode::kSyntaxError, "a statement or a label", IsStatementWord, true);
   statement(labelSlot);
 }
 

@@ -110,6 +110,18 @@ constexpr Directive kDirectives[] = {
 #undef TARVEX_TOLVO_KEYWORD
 };
 
+// What a statement word may be: an instruction, a directive or a label
+// (which begins none, but is what an indented label's word is).
+bool IsStatementWord(int slot) {
+  const SymbolEntry& e = Slot(slot);
+  return e.kind != SymbolKind::kKeyword || IsStatementKeyword(e);
+}
+
+// Error 7 for a statement word that begins no statement.
+[[noreturn]] void NotAStatement() {
+  ReportNotAWord(ErrorCode::kSyntaxError, "an instruction, a directive or a label", IsStatementWord, true);
+}
+
 }  // namespace
 
 void ResetProgramState() { common::ResetState(prog); }
@@ -137,11 +149,11 @@ void AssembleProgramLine() {
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::kSyntaxError);
+  if (slot == kNotFound) NotAStatement();
   switch (Slot(slot).kind) {
     case SymbolKind::kKeyword: RunDirective(kDirectives, slot, labelSlot); break;
     case SymbolKind::kInstruction: AssembleInstruction(slot); break;
-    default: ReportError(ErrorCode::kSyntaxError);
+    default: NotAStatement();
   }
 }
 

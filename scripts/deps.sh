@@ -22,6 +22,7 @@ needs=(
   "tests man-db man"               # the manual pages render without warnings
   "tests graphviz dot"             # reads the graphs of romcheck dot
   "tests iverilog iverilog vvp"    # loads romcheck export's readmemh images
+  "tests logisim logisim java"     # runs a circuit over romcheck export's logisim images
   "benchmarks libbenchmark-dev benchmark/benchmark.h"
   "benchmarks time /usr/bin/time"  # the assemblers' memory over a long source
   "package lintian lintian"        # the package check's lint

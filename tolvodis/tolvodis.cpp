@@ -2,6 +2,8 @@
 // symbol file, the source on standard output.
 #include "tolvodis/tolvodis.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -99,15 +101,23 @@ void ReadHex() {
   }
 }
 
-// Why a file that begins with ':' is no Intel HEX, for the message that
-// refuses it as a load image.
-std::string WhyNotHex(const char* name) {
+// Says on standard error why a file that begins with ':' is no Intel HEX,
+// before it is read as a load image: the first fault the HEX reader finds,
+// with its line. Only a regular file is read again by its name (a pipe's
+// bytes are gone, a named one would wait for a writer), and only a regular
+// file is taken as Intel HEX.
+void SayWhyNotHex(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) {
+    common::Note("%s: not a regular file, which is never taken as Intel HEX (so it is read as a load image)", name);
+    return;
+  }
   formats::HexProblem problem;
   formats::ReadHexFile(name, state.hex, problem);
-  if (problem.fault == formats::HexFault::kNone) return std::string();
+  if (problem.fault == formats::HexFault::kNone) return;
   const std::string why = formats::DescribeHexProblem(problem);
-  return "tolvodis: " + std::string(name) + ":" + std::to_string(problem.line) + ": " + why +
-         " (so it is read as a load image)\n";
+  common::Note("%s:%lu: %s (so it is read as a load image)", name, static_cast<unsigned long>(problem.line),
+               why.c_str());
 }
 
 void ReadBytes(formats::LoadImageReader& reader, std::string& bytes) {
@@ -141,16 +151,16 @@ void ReadInput() {
                    static_cast<unsigned>(address));
   } else {
     image.kind = InputKind::kLoadImage;
-    const std::string notHex = !bytes.empty() && bytes[0] == ':' ? WhyNotHex(name) : std::string();
+    if (!bytes.empty() && bytes[0] == ':') SayWhyNotHex(name);
     if (size < formats::kLoadImageHeaderSize)
-      common::Fail(1, "%stolvodis: %s: %zu bytes, shorter than the %zu-byte header of a load image\n",
-                   notHex.c_str(), name, size, formats::kLoadImageHeaderSize);
+      common::Fail(1, "tolvodis: %s: %zu bytes, shorter than the %zu-byte header of a load image\n", name, size,
+                   formats::kLoadImageHeaderSize);
     const formats::LoadImageHeader header = formats::DecodeHeader(reinterpret_cast<const std::uint8_t*>(data));
     size -= formats::kLoadImageHeaderSize;
     data += formats::kLoadImageHeaderSize;
     if (size != header.size)
-      common::Fail(1, "%stolvodis: %s: the load image's header says 0x%04X program bytes, the file holds %s0x%04zX\n",
-                   notHex.c_str(), name, static_cast<unsigned>(header.size),
+      common::Fail(1, "tolvodis: %s: the load image's header says 0x%04X program bytes, the file holds %s0x%04zX\n",
+                   name, static_cast<unsigned>(header.size),
                    size > formats::kMaxLoadImageSize ? "more than " : "", std::min<std::size_t>(size, 0xFFFF));
     if (header.address + size > formats::kHexAddressSpace)
       common::Fail(1, "tolvodis: %s: the load image's 0x%04zX bytes at %04X run above FFFF\n", name, size,

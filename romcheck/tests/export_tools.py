@@ -10,6 +10,8 @@ generated control stores, the words of three ROM images, a reader of the
   export_tools.py logisim FILE DIGITS   the values of a v2.0 raw image, a line each
   export_tools.py readback N            s0.txt ... (logisim) and s0.b24 ... (bin24)
                                         against s0.ROM1.BIN ...; a line each that differs
+  export_tools.py circuit ABITS DBITS   a Logisim circuit that prints every word of its RAM
+  export_tools.py table FILE ABITS DIGITS   the words of its -tty table, by address
   export_tools.py graph ZEP GRAPH [OPCODE...]   checks the dot graph of ZEP: its nodes, marks, dead steps, entries and edges
 """
 import random
@@ -98,6 +100,82 @@ def read_logisim(name):
             times, _, value = token.rpartition("*")
             values.extend([int(value, 16)] * (int(times) if times else 1))
     return values
+
+
+# The circuit's wires, each from one point to another, and its components:
+# library (0 wiring, 1 memory), location, name and attributes.
+WIRES = [((100, 100), (280, 100)), ((280, 100), (280, 220)), ((280, 220), (280, 290)),
+         ((280, 290), (360, 290)), ((360, 290), (360, 310)), ((360, 310), (380, 310)),
+         ((300, 200), (380, 200)), ((380, 200), (460, 200)), ((380, 200), (380, 120)),
+         ((300, 210), (300, 330)), ((300, 330), (380, 330)), ((420, 310), (460, 310)),
+         ((600, 200), (650, 200))]
+
+
+def components(abits, dbits):
+    pin = lambda facing, width, label: [("facing", facing), ("output", "true"), ("width", width), ("label", label)]
+    return [
+        (0, (100, 100), "Clock", []),
+        (1, (300, 200), "Counter", [("width", abits), ("max", "0x%x" % ((1 << abits) - 1)), ("ongoal", "wrap")]),
+        (1, (420, 310), "D Flip-Flop", []),
+        (1, (600, 200), "RAM", [("addrWidth", abits), ("dataWidth", dbits)]),
+        (0, (380, 120), "Pin", pin("south", abits, "address")),
+        (0, (650, 200), "Pin", pin("west", dbits, "data")),
+        (0, (460, 310), "Pin", pin("west", 1, "halt")),
+    ]
+
+
+def circuit(abits, dbits):
+    """A clock drives a counter of ABITS bits (0 at the start, wrapping after
+    the last address) which addresses a RAM of ABITS address and DBITS data
+    bits; output pins show the address and the RAM's data, so that -tty table
+    prints a row at every clock. A port touching a wire's end joins it: the
+    counter's output (300,200), its clock (280,220) and carry (300,210); the
+    RAM's address (460,200) and data (600,200); the flip-flop's clock
+    (380,310), D (380,330) and Q (420,310). The flip-flop takes the carry of
+    the last address at the clock that wraps the counter to 0, and its Q is
+    the halt pin: the run stops after the row of address 0 read again. In
+    Logisim's .circ format of version 2.7.1."""
+    point = lambda p: "(%d,%d)" % p
+    lines = ['<?xml version="1.0" encoding="UTF-8" standalone="no"?>',
+             '<project source="2.7.1" version="1.0">',
+             '  <lib desc="#Wiring" name="0"/>',
+             '  <lib desc="#Memory" name="1"/>',
+             '  <main name="main"/>',
+             '  <circuit name="main">',
+             '    <a name="circuit" val="main"/>']
+    lines += ['    <wire from="%s" to="%s"/>' % (point(a), point(b)) for a, b in WIRES]
+    for lib, loc, name, attributes in components(abits, dbits):
+        head = '    <comp lib="%d" loc="%s" name="%s"' % (lib, point(loc), name)
+        if not attributes:
+            lines.append(head + "/>")
+            continue
+        lines.append(head + ">")
+        lines += ['      <a name="%s" val="%s"/>' % a for a in attributes]
+        lines.append("    </comp>")
+    lines += ["  </circuit>", "</project>"]
+    return "\n".join(lines) + "\n"
+
+
+def read_table(name, abits):
+    """The words of a -tty table of the circuit above, by address, from rows
+    "ADDRESS<tab>DATA" in binary, groups of four digits split by spaces, and
+    the line "halted due to halt pin". The first row, address 0, is printed
+    before the image loaded reaches the RAM's output, so address 0 is taken
+    from the last row, after the wrap; every other address must come once, in
+    order."""
+    with open(name) as f:
+        lines = f.read().split("\n")
+    if lines[-2:] != ["halted due to halt pin", ""]:
+        sys.exit("%s: does not end in the halt, but %r" % (name, lines[-2:]))
+    try:
+        rows = [tuple(int(f.replace(" ", ""), 2) for f in line.split("\t")) for line in lines[:-2]]
+    except ValueError:
+        sys.exit("%s: a row that is not two binary numbers" % name)
+    words = 1 << abits
+    addresses = [a for a, _ in rows]
+    if addresses != list(range(words)) + [0]:
+        sys.exit("%s: %d rows, not addresses 0 to %d and 0 again" % (name, len(rows), words - 1))
+    return [rows[-1][1]] + [d for _, d in rows[1:-1]]
 
 
 def graph(zep, dot_name, opcodes):
@@ -212,6 +290,11 @@ def main(argv):
             with open("s%d.b24" % k, "rb") as f:
                 if f.read() != bytes(b for w in words for b in (w & 0xFF, w >> 8 & 0xFF, w >> 16)):
                     print("s%d: bin24 is not the images' bytes, low byte first" % k)
+    elif command == "circuit":
+        sys.stdout.write(circuit(int(argv[2]), int(argv[3])))
+    elif command == "table":
+        words = read_table(argv[2], int(argv[3]))
+        sys.stdout.write("".join("%0*x\n" % (int(argv[4]), w) for w in words))
     elif command == "graph":
         return graph(argv[2], argv[3], [int(x, 0) for x in argv[4:]])
     else:
