@@ -205,10 +205,6 @@ struct Core {
   std::unordered_map<int, LabelPlace> labelPlaces;
   // Kept by a definitions reader: the slots of its dm lines, in source order.
   std::vector<int> instructionOrder;
-  // Left by ReportErrorWithNote for the error's line: the note printed after
-  // it, at this column (0-based) of the same line.
-  std::string errorNote;
-  int errorNoteColumn = 0;
 };
 
 extern Core core;
@@ -320,9 +316,6 @@ std::string InRadixOfFirstNumber(int column, uint16_t v);
 // write the negative value ("'-1' is read as ...; write 0-1 or #FFFF");
 // else empty.
 std::string LeadingMinusText();
-// ReportError, its editor-readable line followed by the line
-// "FILE:LINE:COLUMN: note: NOTE" for column (0-based) of the same line.
-[[noreturn]] void ReportErrorWithNote(ErrorCode code, int noteColumn, const std::string& note);
 
 // ---- Statements of both languages --------------------------------------------
 

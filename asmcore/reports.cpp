@@ -3,7 +3,6 @@
 // on standard error) and ended through common::EndRun.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -27,18 +26,13 @@ const char* ReportName() {
 namespace {
 
 // NoteAt with option ("-Wname", or null) after the message, through the
-// tool set's one printer of gcc-form lines (and their colours); an error's
-// line is followed by the note its statement left for it.
+// tool set's one printer of gcc-form lines (and their colours).
 void NoteWithOptionAt(const char* kind, const SourcePlace& place, const char* message, const char* option) {
   const SourceReader& r = core.reader;
   for (int i = 0; i < place.depth; ++i)
     common::NoteIncludedFrom((r.frames[i].fileName + ':' + std::to_string(r.frames[i].lineNumber)).c_str());
-  const std::string at = *place.file + ':' + std::to_string(place.line) + ':';
-  common::NoteDiagnostic((at + std::to_string(place.column + 1)).c_str(), kind, message, option);
-  if (std::strcmp(kind, "error") == 0 && !core.errorNote.empty()) {
-    common::NoteDiagnostic((at + std::to_string(core.errorNoteColumn + 1)).c_str(), "note", core.errorNote.c_str());
-    core.errorNote.clear();
-  }
+  const std::string at = *place.file + ':' + std::to_string(place.line) + ':' + std::to_string(place.column + 1);
+  common::NoteDiagnostic(at.c_str(), kind, message, option);
 }
 
 }  // namespace
@@ -87,12 +81,6 @@ void NoteEarlierAt(long line, int column, const char* format, ...) {
 }
 
 void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
-
-void ReportErrorWithNote(ErrorCode error, int noteColumn, const std::string& note) {
-  core.errorNote = note;
-  core.errorNoteColumn = noteColumn;
-  ReportError(error);
-}
 
 namespace {
 

@@ -191,15 +191,14 @@ void SetStatement(int) {
 
 // After a field's value that was the keyword "-" alone: a number written
 // right after it ("nadr=-1") is read as the next field's keyword, which it
-// cannot be, so error 6, as it always was, with a note saying how to write
-// the negative value.
+// cannot be, so error 6 at that number, as it always was, its reason saying
+// how to write the negative value.
 [[gnu::cold, gnu::noinline]] void RefuseLeadingMinus() {
   const char next = core.reader.lineText[core.reader.tokenColumn + 1];
   if ((next < '0' || next > '9') && next != '#') return;
-  const int column = core.reader.tokenColumn;
-  const std::string note = LeadingMinusText();
+  const std::string reason = LeadingMinusText();
   NextToken();
-  ReportErrorWithNote(ErrorCode::kOperandSyntaxError, column, note);
+  ReportErrorBecause(ErrorCode::kOperandSyntaxError, reason);
 }
 
 void WordStatement(int advance) {
