@@ -63,15 +63,6 @@ void Note(const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
-void NoteLine(const char* format, ...) {
-  if (standardErrorTaken) return;
-  std::va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-}
-
 void NoteDiagnostic(const char* locus, const char* kind, const char* text, const char* option) {
   if (standardErrorTaken) return;
   const bool on = ColourOn();

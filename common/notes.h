@@ -20,10 +20,6 @@ const ListedProgram* NamedProgram();
 // error is an output of the run (then these lines would corrupt it).
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Prints TEXT and a line feed on standard error as it stands (a
-// "FILE:LINE:COLUMN: error: ..." line), under the same rule as Note.
-void NoteLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // The tool set's lines in gcc's form, under the same rule as Note, in gcc's
 // colours when those are on (common::ColourOn): "LOCUS: KIND: TEXT", then
 // " [OPTION]" when option is not null (a warning's "-Wname"). LOCUS
