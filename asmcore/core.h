@@ -302,6 +302,21 @@ inline bool LineHasLabel() {
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();
 
+// ---- What the warnings show (cold: only when one fires) ---------------------
+
+// The current line's text from column to where the reader stands, without
+// the blanks behind it: an operand or value as written.
+std::string WrittenFrom(int column);
+// v as the first number written from column to where the reader stands
+// would write it: "#2C", "0x2Ch", "2Ch" or "0ACh" (Tolvo), else decimal
+// (also where that text holds no number).
+std::string InRadixOfFirstNumber(int column, uint16_t v);
+// Where the token is the keyword "-" with a number or a name written right
+// after it ("-1", "-#10", "-x"): says that the two are read apart and how to
+// write the negative value ("'-1' is read as ...; write 0-1 or #FFFF");
+// else empty.
+std::string LeadingMinusText();
+
 // ---- Statements of both languages --------------------------------------------
 
 // equ: gives the line's label (labelSlot; kNotFound when the line has none,

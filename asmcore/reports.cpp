@@ -23,11 +23,22 @@ const char* ReportName() {
   return name ? name : common::ProgramName();
 }
 
-void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+namespace {
+
+// NoteAt with option ("-Wname", or null) after the message, through the
+// tool set's one printer of gcc-form lines (and their colours).
+void NoteWithOptionAt(const char* kind, const SourcePlace& place, const char* message, const char* option) {
   const SourceReader& r = core.reader;
   for (int i = 0; i < place.depth; ++i)
-    common::NoteLine("In file included from %s:%ld:", r.frames[i].fileName.c_str(), r.frames[i].lineNumber);
-  common::NoteLine("%s:%ld:%d: %s: %s", place.file->c_str(), place.line, place.column + 1, kind, message);
+    common::NoteIncludedFrom((r.frames[i].fileName + ':' + std::to_string(r.frames[i].lineNumber)).c_str());
+  const std::string at = *place.file + ':' + std::to_string(place.line) + ':' + std::to_string(place.column + 1);
+  common::NoteDiagnostic(at.c_str(), kind, message, option);
+}
+
+}  // namespace
+
+void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+  NoteWithOptionAt(kind, place, message, nullptr);
 }
 
 SourcePlace CurrentPlace() {
@@ -54,8 +65,8 @@ void WarnAt(Warning w, int column, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  const std::string line = std::string(text) + " [-W" + kWarnings[static_cast<int>(w)].name + "]";
-  NoteAt("warning", place, line.c_str());
+  const std::string option = std::string("-W") + kWarnings[static_cast<int>(w)].name;
+  NoteWithOptionAt("warning", place, text, option.c_str());
   ++core.warningCount;
 }
 
