@@ -159,6 +159,16 @@ bool MessageReader::ReadBody(std::size_t count, std::string* body) {
 
 ReadOutcome MessageReader::Next(std::string& body, std::string& problem) {
   problem.clear();
+  if (skipping_ > 0) {
+    // The body of a length refused by the last call.
+    const std::size_t count = skipping_;
+    skipping_ = 0;
+    if (!ReadBody(count, nullptr)) {
+      if (failed_) return ReadOutcome::kReadFailed;
+      problem = "the input ended within a body past the limit";
+      return ReadOutcome::kEndInMessage;
+    }
+  }
   std::string line;
   bool tooLong = false;
   bool headerBegun = false;
@@ -212,16 +222,16 @@ ReadOutcome MessageReader::Next(std::string& body, std::string& problem) {
     if (problem.empty()) problem = "a header without Content-Length";
     return ReadOutcome::kProblem;
   }
-  const bool refused = length > kBodyMax;
-  if (refused && problem.empty()) {
+  if (length > kBodyMax) {
+    // Said at once; its body is skipped, by its own count, by the next call.
     problem = "a Content-Length past the " + std::to_string(kBodyMax) + " bytes a message may have: its body is skipped";
+    skipping_ = length;
+    return ReadOutcome::kProblem;
   }
   const bool skip = !problem.empty();
-  // A refused length is skipped by its own count, as far as the input goes.
   if (!ReadBody(length, skip ? nullptr : &body)) {
     if (failed_) return ReadOutcome::kReadFailed;
-    problem = refused ? std::string("the input ended within a body past the limit")
-                      : "the input ended within a body of " + std::to_string(length) + " bytes";
+    problem = "the input ended within a body of " + std::to_string(length) + " bytes";
     return ReadOutcome::kEndInMessage;
   }
   return skip ? ReadOutcome::kProblem : ReadOutcome::kMessage;

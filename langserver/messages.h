@@ -78,7 +78,8 @@ class MessageReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // the bytes not yet read: buffer_[begin_, end_)
   std::size_t end_ = 0;
-  std::string carried_;  // a header line begun within garbage, read next
+  std::string carried_;     // a header line begun within garbage, read next
+  std::size_t skipping_ = 0;  // the bytes of a refused body, skipped next
   bool failed_ = false;
   int error_ = 0;
 };
