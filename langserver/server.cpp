@@ -112,7 +112,7 @@ void PublishDiagnostics(const std::string& uri) {
   json params = {{"uri", uri}};
   if (const auto open = state.documents.find(uri); open != state.documents.end()) {
     const Document& document = open->second;
-    for (const Diagnostic& found : Analyze(document.language, document.text))
+    for (const Diagnostic& found : state.analysis(document.language, document.text))
       diagnostics.push_back(DiagnosticJson(document, found));
     params["version"] = document.version;
   }
