@@ -2,6 +2,7 @@
 // body read exactly, both bounded.
 #include "langserver/messages.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,10 +75,27 @@ bool ReadLength(std::string_view digits, std::size_t& length) {
 
 }  // namespace
 
+namespace {
+
+// Waits until descriptor, which an editor may have made non-blocking, is
+// ready for events; false (errno set) when poll fails.
+bool AwaitReady(int descriptor, short events) {
+  pollfd wanted = {descriptor, events, 0};
+  for (;;) {
+    if (::poll(&wanted, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
 long DescriptorSource::Read(char* to, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(descriptor_, to, size);
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(descriptor_, POLLIN)) continue;
+    return -1;
   }
 }
 
@@ -248,6 +266,7 @@ bool WriteWhole(int descriptor, std::string_view bytes) {
     const ssize_t wrote = ::write(descriptor, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(descriptor, POLLOUT)) continue;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(wrote));

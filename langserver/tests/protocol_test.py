@@ -11,6 +11,7 @@ import os
 import select
 import subprocess
 import sys
+import threading
 import time
 
 SERVER = sys.argv[1]
@@ -260,10 +261,53 @@ def one_message_at_a_time():
             server.wait()
 
 
+def non_blocking_pipes():
+    """Pipes an editor made non-blocking on the server's side: the server
+    waits on them rather than taking a pipe not ready for a failed one."""
+    server_in, to_server = os.pipe()
+    from_server, server_out = os.pipe()
+    for descriptor in (server_in, server_out):
+        os.set_blocking(descriptor, False)
+    server = subprocess.Popen([SERVER], stdin=server_in, stdout=server_out, stderr=subprocess.DEVNULL)
+    os.close(server_in)
+    os.close(server_out)
+    document = notify("textDocument/didOpen", {"textDocument": {
+        "uri": "file:///w/big.asm", "languageId": "tolvo", "version": 1, "text": "x" * 3000000}})
+
+    def feed():
+        try:
+            with os.fdopen(to_server, "wb") as pipe:
+                time.sleep(0.2)  # the server finds its input empty first
+                pipe.write(START)
+                pipe.flush()
+                time.sleep(0.2)
+                pipe.write(document + request(2, "x") * 20000 + END)
+        except BrokenPipeError:
+            pass  # the server ended early: the check below says so
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    time.sleep(0.6)  # its output full before it is read
+    got = b""
+    deadline = time.monotonic() + TIMEOUT
+    with os.fdopen(from_server, "rb", buffering=0) as pipe:
+        while time.monotonic() < deadline:
+            if select.select([pipe], [], [], 1)[0]:
+                chunk = pipe.read(65536)
+                if not chunk:
+                    break
+                got += chunk
+        else:
+            failures.append("non-blocking pipes: no end within %d seconds" % TIMEOUT)
+            server.kill()
+    check("non-blocking pipes", (server.wait(timeout=TIMEOUT), len(answers(parse_output(got)))), (0, 20002))
+
+
 framing_faults()
 methods_and_order()
 documents()
 one_message_at_a_time()
+non_blocking_pipes()
 for failure in failures:
     print("FAIL: " + failure)
 sys.exit(1 if failures else 0)
