@@ -22,6 +22,8 @@ needs=(
   "tests man-db man"               # the manual pages render without warnings
   "tests graphviz dot"             # reads the graphs of romcheck dot
   "tests iverilog iverilog vvp"    # loads romcheck export's readmemh images
+  "tests vim vim"                  # shows the syntax files' highlights
+  "tests neovim nvim"              # the same, and its client talks to tarvex-ls
   "benchmarks libbenchmark-dev benchmark/benchmark.h"
   "benchmarks time /usr/bin/time"  # the assemblers' memory over a long source
   "package lintian lintian"        # the package check's lint

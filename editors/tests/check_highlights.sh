@@ -1,0 +1,26 @@
+#!/bin/bash
+# The vim syntax files as an editor shows them: vim or Neovim, headless and
+# without the user's setup, with editors/vim/ on its runtimepath, opens each
+# sample of highlights.txt and reports the file type and the highlight group
+# at each place the table names (highlights.vim); prints every place that
+# differs. Status 77 (a skip) where the editor is not installed.
+# Usage: editors/tests/check_highlights.sh vim|nvim [TABLE]
+set -uo pipefail
+editor=${1:?usage: check_highlights.sh vim|nvim [TABLE]}
+here=$(cd "$(dirname "$0")" && pwd)
+table=$(cd "$(dirname "${2:-$here/highlights.txt}")" && pwd)/$(basename "${2:-highlights.txt}")
+command -v "$editor" > /dev/null || { echo "SKIP: $editor is not installed"; exit 77; }
+out=$(mktemp) || exit 1
+trap 'rm -f "$out"' EXIT
+cd "$(dirname "$table")" || exit 1
+runtime="set runtimepath^=$here/../vim | let g:table = '$table' | let g:out = '$out'"
+case $editor in
+  nvim) HOME=$here timeout 60 nvim --headless -u NONE -i NONE --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
+  *) HOME=$here timeout 60 "$editor" -Nu NONE -i NONE -es --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
+esac
+if [ "$(cat "$out")" != ok ]; then
+  echo "FAIL: $editor shows otherwise:"
+  cat "$out"
+  exit 1
+fi
+echo "ok: $editor shows $(grep -cv '^\s*\(#\|$\)' "$table") rows of $(basename "$table") as written"
