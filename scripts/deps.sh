@@ -14,6 +14,7 @@ needs=(
   "programs cmake cmake"
   "programs g++ g++"
   "programs make make"
+  "programs nlohmann-json3-dev /usr/include/nlohmann/json.hpp"  # tarvex-ls reads and writes JSON
   "tests libgtest-dev gtest/gtest.h"
   "tests python3 python3"          # expected outputs of several cases
   "tests imagemagick identify"     # an independent reader of Orvid's picture
