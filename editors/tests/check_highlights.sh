@@ -4,6 +4,8 @@
 # sample of highlights.txt and reports the file type and the highlight group
 # at each place the table names (highlights.vim); prints every place that
 # differs. Status 77 (a skip) where the editor is not installed.
+# With AFTER set, that folder is on the runtimepath behind editors/vim/ (an
+# after/ folder of generated syntax additions).
 # Usage: editors/tests/check_highlights.sh vim|nvim [TABLE]
 set -uo pipefail
 editor=${1:?usage: check_highlights.sh vim|nvim [TABLE]}
@@ -13,7 +15,7 @@ command -v "$editor" > /dev/null || { echo "SKIP: $editor is not installed"; exi
 out=$(mktemp) || exit 1
 trap 'rm -f "$out"' EXIT
 cd "$(dirname "$table")" || exit 1
-runtime="set runtimepath^=$here/../vim | let g:table = '$table' | let g:out = '$out'"
+runtime="set encoding=utf-8 | set runtimepath^=$here/../vim${AFTER:+ | set runtimepath+=$AFTER} | let g:table = '$table' | let g:out = '$out'"
 case $editor in
   nvim) HOME=$here timeout 60 nvim --headless -u NONE -i NONE --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
   *) HOME=$here timeout 60 "$editor" -Nu NONE -i NONE -es --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;

@@ -1,6 +1,7 @@
 " Run by check_highlights.sh inside vim or Neovim, headless, with
 " g:table (the rows: FILE LINE COLUMN GROUP LINKED, the syntax group and
-" the group it links to; FILE filetype TYPE; FILE quickfix EXPECTED)
+" the group it links to, COLUMN $ the last, GROUP !NAME any group but NAME
+" and LINKED then not read; FILE filetype TYPE; FILE quickfix EXPECTED)
 " and g:out set: writes to g:out one line for each row the editor does not
 " show as the row says, "ok" when it shows them all.
 set nocompatible
@@ -36,13 +37,14 @@ try
       continue
     endif
     let [s:line, s:col, s:group, s:linked] = s:rest
-    let s:id = synID(str2nr(s:line), str2nr(s:col), 1)
+    let s:lnum = str2nr(s:line)
+    let s:id = synID(s:lnum, s:col ==# '$' ? col([s:lnum, '$']) - 1 : str2nr(s:col), 1)
     let s:name = synIDattr(s:id, 'name')
     let s:name = s:name ==# '' ? '-' : s:name
     " The group it is linked to: the highlight command's "links to".
     let s:to = s:name ==# '-' ? '-' : matchstr(execute('highlight ' . s:name), 'links to \zs\S\+')
     let s:to = s:to ==# '' ? '-' : s:to
-    if s:name !=# s:group || s:to !=# s:linked
+    if s:group[0] ==# '!' ? s:name ==# s:group[1:] : s:name !=# s:group || s:to !=# s:linked
       call add(s:failures, printf('%s:%s:%s: %s %s, not %s %s', s:file, s:line, s:col,
             \ s:name, s:to, s:group, s:linked))
     endif
