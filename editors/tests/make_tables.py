@@ -1,6 +1,8 @@
-"""Writes into a folder the dm tables of check_generated.sh, a program
-for each that uses every mnemonic, and generated.txt, the places where each
-must show as an instruction and where a longer token must not."""
+"""Writes into a folder the dm tables of check_generated.sh and
+check_grammars.sh, a program for each that uses every mnemonic, and
+generated.txt, the places where each must show as an instruction and where
+a longer token must not (grammar_test.asm the same for the TextMate test
+runner)."""
 import random
 import sys
 
@@ -69,6 +71,21 @@ def main(folder):
         rows.insert(0, f"{program} filetype tolvo")
     with open(f"{folder}/generated.txt", "w") as f:
         f.write("\n".join(rows) + "\n")
+    write_grammar_test(folder, tables["utf8"])
+
+
+def write_grammar_test(folder, table):
+    """grammar_test.asm: the UTF-8 table's mnemonics as the TextMate test
+    runner reads them, each asserted an instruction over all its characters
+    (UTF-16 units, as the runner counts), and the longer token not."""
+    lines = ['; SYNTAX TEST "source.tolvo" "every mnemonic of a generated table"', '        include "utf8.inc"']
+    for name in table:
+        text = name.decode()
+        width = len(text.encode("utf-16-le")) // 2
+        lines += ["        " + text, ";       " + "^" * width + " keyword.other.instruction.tolvo",
+                  "        " + text + "Q", ";       " + "^" * (width + 1) + " - keyword.other.instruction.tolvo"]
+    with open(f"{folder}/grammar_test.asm", "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 main(sys.argv[1])
