@@ -2,6 +2,7 @@
 // body read exactly, both bounded.
 #include "langserver/messages.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,10 +75,27 @@ bool ReadLength(std::string_view digits, std::size_t& length) {
 
 }  // namespace
 
+namespace {
+
+// Waits until descriptor, which an editor may have made non-blocking, is
+// ready for events; false (errno set) when poll fails.
+bool AwaitReady(int descriptor, short events) {
+  pollfd wanted = {descriptor, events, 0};
+  for (;;) {
+    if (::poll(&wanted, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
 long DescriptorSource::Read(char* to, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(descriptor_, to, size);
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(descriptor_, POLLIN)) continue;
+    return -1;
   }
 }
 
@@ -159,6 +177,16 @@ bool MessageReader::ReadBody(std::size_t count, std::string* body) {
 
 ReadOutcome MessageReader::Next(std::string& body, std::string& problem) {
   problem.clear();
+  if (skipping_ > 0) {
+    // The body of a length refused by the last call.
+    const std::size_t count = skipping_;
+    skipping_ = 0;
+    if (!ReadBody(count, nullptr)) {
+      if (failed_) return ReadOutcome::kReadFailed;
+      problem = "the input ended within a body past the limit";
+      return ReadOutcome::kEndInMessage;
+    }
+  }
   std::string line;
   bool tooLong = false;
   bool headerBegun = false;
@@ -212,16 +240,16 @@ ReadOutcome MessageReader::Next(std::string& body, std::string& problem) {
     if (problem.empty()) problem = "a header without Content-Length";
     return ReadOutcome::kProblem;
   }
-  const bool refused = length > kBodyMax;
-  if (refused && problem.empty()) {
+  if (length > kBodyMax) {
+    // Said at once; its body is skipped, by its own count, by the next call.
     problem = "a Content-Length past the " + std::to_string(kBodyMax) + " bytes a message may have: its body is skipped";
+    skipping_ = length;
+    return ReadOutcome::kProblem;
   }
   const bool skip = !problem.empty();
-  // A refused length is skipped by its own count, as far as the input goes.
   if (!ReadBody(length, skip ? nullptr : &body)) {
     if (failed_) return ReadOutcome::kReadFailed;
-    problem = refused ? std::string("the input ended within a body past the limit")
-                      : "the input ended within a body of " + std::to_string(length) + " bytes";
+    problem = "the input ended within a body of " + std::to_string(length) + " bytes";
     return ReadOutcome::kEndInMessage;
   }
   return skip ? ReadOutcome::kProblem : ReadOutcome::kMessage;
@@ -238,6 +266,7 @@ bool WriteWhole(int descriptor, std::string_view bytes) {
     const ssize_t wrote = ::write(descriptor, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(descriptor, POLLOUT)) continue;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(wrote));

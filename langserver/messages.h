@@ -32,8 +32,8 @@ class ByteSource {
   virtual long Read(char* to, std::size_t size) = 0;
 };
 
-// A file descriptor as a ByteSource (reads interrupted by a signal are
-// retried).
+// A file descriptor as a ByteSource: reads interrupted by a signal are
+// retried, and a descriptor that is non-blocking is waited on.
 class DescriptorSource : public ByteSource {
  public:
   explicit DescriptorSource(int descriptor) : descriptor_(descriptor) {}
@@ -78,7 +78,8 @@ class MessageReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // the bytes not yet read: buffer_[begin_, end_)
   std::size_t end_ = 0;
-  std::string carried_;  // a header line begun within garbage, read next
+  std::string carried_;     // a header line begun within garbage, read next
+  std::size_t skipping_ = 0;  // the bytes of a refused body, skipped next
   bool failed_ = false;
   int error_ = 0;
 };
@@ -87,7 +88,8 @@ class MessageReader {
 std::string FrameMessage(std::string_view body);
 
 // Writes bytes whole to descriptor in as few writes as it takes (one, but
-// for a pipe that takes less); false with errno set when a write failed.
+// for a pipe that takes less, waiting on one that is non-blocking); false
+// with errno set when a write failed.
 bool WriteWhole(int descriptor, std::string_view bytes);
 
 }  // namespace langserver

@@ -48,6 +48,13 @@ void RespondError(const json& id, int code, const std::string& text) {
   Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
 }
 
+// What a JSON exception says, without the library's "[json.exception...] ".
+std::string Why(const json::exception& fault) {
+  const std::string_view text = fault.what();
+  const std::size_t end = text.find("] ");
+  return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
+}
+
 // Parameters that do not fit: answered -32602 for a request, logged for a
 // notification.
 struct ParamsFault {
@@ -105,7 +112,7 @@ void PublishDiagnostics(const std::string& uri) {
   json params = {{"uri", uri}};
   if (const auto open = state.documents.find(uri); open != state.documents.end()) {
     const Document& document = open->second;
-    for (const Diagnostic& found : Analyze(document.language, document.text))
+    for (const Diagnostic& found : state.analysis(document.language, document.text))
       diagnostics.push_back(DiagnosticJson(document, found));
     params["version"] = document.version;
   }
@@ -157,7 +164,7 @@ void Request(const json& id, std::string_view method, const json& params) {
     } catch (const ParamsFault& fault) {
       RespondError(id, kInvalidParams, fault.why);
     } catch (const json::exception& fault) {
-      RespondError(id, kInvalidParams, fault.what());
+      RespondError(id, kInvalidParams, Why(fault));
     }
     return;
   }
@@ -237,7 +244,7 @@ void Notify(std::string_view method, const json& params) {
     } catch (const ParamsFault& fault) {
       common::Note("%.*s: %s", static_cast<int>(method.size()), method.data(), fault.why.c_str());
     } catch (const json::exception& fault) {
-      common::Note("%.*s: %s", static_cast<int>(method.size()), method.data(), fault.what());
+      common::Note("%.*s: %s", static_cast<int>(method.size()), method.data(), Why(fault).c_str());
     }
     return;
   }

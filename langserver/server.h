@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "langserver/analysis.h"
 #include "langserver/positions.h"
@@ -33,10 +34,14 @@ struct Document {
   LineIndex lines;   // of text
 };
 
+// What finds a document's diagnostics: Analyze, or a stand-in of a test.
+using Analysis = std::vector<Diagnostic> (*)(Language language, std::string_view text);
+
 // Program-wide state of one run.
 struct TarvexLsState {
   Phase phase = Phase::kBeforeInitialize;
   std::map<std::string, Document, std::less<>> documents;  // by URI
+  Analysis analysis = Analyze;
 };
 
 extern TarvexLsState state;
