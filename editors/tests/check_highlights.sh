@@ -12,13 +12,15 @@ editor=${1:?usage: check_highlights.sh vim|nvim [TABLE]}
 here=$(cd "$(dirname "$0")" && pwd)
 table=$(cd "$(dirname "${2:-$here/highlights.txt}")" && pwd)/$(basename "${2:-highlights.txt}")
 command -v "$editor" > /dev/null || { echo "SKIP: $editor is not installed"; exit 77; }
-out=$(mktemp) || exit 1
-trap 'rm -f "$out"' EXIT
+# A home of its own, where the editor keeps its log and reads no setup.
+home=$(mktemp -d) || exit 1
+out=$home/out
+trap 'rm -rf "$home"' EXIT
 cd "$(dirname "$table")" || exit 1
 runtime="set encoding=utf-8 | set runtimepath^=$here/../vim${AFTER:+ | set runtimepath+=$AFTER} | let g:table = '$table' | let g:out = '$out'"
 case $editor in
-  nvim) HOME=$here timeout 60 nvim --headless -u NONE -i NONE --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
-  *) HOME=$here timeout 60 "$editor" -Nu NONE -i NONE -es --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
+  nvim) HOME=$home timeout 60 nvim --headless -u NONE -i NONE --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
+  *) HOME=$home timeout 60 "$editor" -Nu NONE -i NONE -es --cmd "$runtime" -S "$here/highlights.vim" < /dev/null ;;
 esac
 if [ "$(cat "$out")" != ok ]; then
   echo "FAIL: $editor shows otherwise:"
