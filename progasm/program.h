@@ -132,7 +132,11 @@ constexpr uint16_t kNegativeByteMin = 0xFF80;
 // WarnByteCut when v is such a byte and byte-cut is on; inline, as it is
 // asked of every byte operand.
 inline void WarnIfByteCut(int column, uint16_t v, const char* instruction) {
-  if ((v > kByteMax && v < kNegativeByteMin) && asmcore::WarningOn(asmcore::Warning::kByteCut))
+  // One comparison: v + 0080 wraps FF80-FFFF to 0000-007F, 0000-00FF to
+  // 0080-017F.
+  constexpr uint16_t kShift = 0x10000 - kNegativeByteMin;
+  static_assert(kByteMax + kShift == 0x17F);
+  if (static_cast<uint16_t>(v + kShift) > kByteMax + kShift && asmcore::WarningOn(asmcore::Warning::kByteCut))
     WarnByteCut(column, v, instruction);
 }
 
