@@ -88,12 +88,13 @@ namespace {
   w.files.push_back(&*w.names.insert(core.reader.fileName).first);
   prog.currentFile = static_cast<long>(w.files.size() - 1);
   prog.currentFileBits = static_cast<uint64_t>(prog.currentFile) << kPlaceFileShift;
+  prog.currentFileChanges = core.reader.fileChanges;
 }
 
 // The place of the statement at column of the line being read, packed as
 // AddressWrites keeps it.
 inline uint64_t PlaceOf(int column) {
-  if (prog.currentFile < 0) IndexCurrentFile();
+  if (prog.currentFileChanges != core.reader.fileChanges) IndexCurrentFile();
   return prog.currentFileBits | (static_cast<uint64_t>(column) << kPlaceColumnShift) |
          static_cast<uint32_t>(core.reader.lineNumber);
 }
@@ -115,24 +116,23 @@ inline uint64_t PlaceOf(int column) {
   if (again > 0) WarnWrittenAgain(firstAgain, again, column);
 }
 
-[[gnu::cold, gnu::noinline]] void StartAddressWrites() {
+[[gnu::cold, gnu::noinline]] uint64_t* StartAddressWrites() {
   prog.written = std::make_unique<AddressWrites>();
+  prog.writtenFirst = prog.written->first;
+  return prog.writtenFirst;
 }
 
 }  // namespace
 
 [[gnu::noinline]] void NoteLineWrites(int column) {
-  if (!prog.written) StartAddressWrites();
-  if (prog.currentFileChanges != core.reader.fileChanges) {
-    prog.currentFile = -1;
-    prog.currentFileChanges = core.reader.fileChanges;
-  }
+  uint64_t* first = prog.writtenFirst;
+  if (!first) first = StartAddressWrites();
   const uint32_t start = static_cast<uint16_t>(prog.lineStart + prog.loadOffset);
   const uint32_t count = static_cast<uint16_t>(prog.locationCounter - prog.lineStart);
   // Bytes up to FFFF that no statement wrote before (the usual line) take
   // the place one by one; from the first other on, the slow way.
   const uint32_t before = std::min(count, kHexAddresses - start);
-  uint64_t* first = prog.written->first + start;
+  first += start;
   if (first[0] != 0) return NoteWritesAgain(static_cast<uint16_t>(start), static_cast<int>(count), column);
   const uint64_t place = PlaceOf(column);
   first[0] = place;

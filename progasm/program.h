@@ -65,13 +65,16 @@ struct ProgramState {
   // listing on are a line's bytes shown; otherwise neither is kept.
   bool writeRecords = false;
   bool keepLineBytes = false;
-  // While overlap is on, from the first byte of pass 2.
+  // While overlap is on, from the first byte of pass 2; writtenFirst is
+  // written->first.
   std::unique_ptr<AddressWrites> written;
-  // The index of the file being read in written->files, -1 until it writes
-  // an address first; the reader's fileChanges when it was looked up.
+  uint64_t* writtenFirst = nullptr;
+  // The file being read as a place has it: its index in written->files and
+  // that in place; valid while the reader's fileChanges is still the one
+  // noted, given when it first writes an address no statement wrote before.
   long currentFile = -1;
-  uint64_t currentFileBits = 0;  // its index, in place of a place
-  unsigned long currentFileChanges = 0;
+  uint64_t currentFileBits = 0;
+  unsigned long currentFileChanges = ~0ul;
 };
 
 extern ProgramState prog;

@@ -127,8 +127,7 @@ void BeginProgramPass(bool listing) {
   prog.loadOffset = 0;
   prog.record.start = 0;
   prog.record.count = 0;
-  prog.currentFile = -1;
-  prog.currentFileChanges = core.reader.fileChanges;
+  prog.currentFileChanges = ~0ul;
 }
 
 void BeforeProgramLine() {
