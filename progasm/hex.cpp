@@ -73,7 +73,7 @@ namespace {
   const AddressWrites& w = *prog.written;
   const uint64_t place = w.first[address];
   const long file = static_cast<long>(place >> kPlaceFileShift);
-  const int firstColumn = static_cast<int>((place >> kPlaceColumnShift) & ((1u << (kPlaceFileShift - kPlaceColumnShift)) - 1));
+  const int firstColumn = static_cast<int>((place >> kPlaceColumnShift) & kPlaceColumnMask);
   // The file being read has its including files above it; another, read
   // before, is named alone.
   const bool current = file == prog.currentFile && prog.currentFileChanges == core.reader.fileChanges;

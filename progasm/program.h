@@ -39,9 +39,10 @@ constexpr uint32_t kHexAddresses = 1u << 16;  // addresses of the HEX file (loca
 
 // While overlap is on: for each HEX address the statement that wrote it
 // first, packed as its line (low 32 bits), its column and the file it
-// stands in, an index of files; 0 while it is not written (lines count
-// from 1). A file gets an index when it first writes an address no
-// statement wrote before, so there are at most kHexAddresses.
+// stands in, an index of files; 0 while it is not written (a statement
+// never stands in column 0, where a label does). A file gets an index when
+// it first writes an address no statement wrote before, so there are at
+// most kHexAddresses.
 struct AddressWrites {
   uint64_t first[kHexAddresses] = {};
   std::vector<const std::string*> files;
@@ -49,6 +50,7 @@ struct AddressWrites {
 };
 constexpr int kPlaceColumnShift = 32;
 constexpr int kPlaceFileShift = 44;  // columns below 4096
+constexpr uint64_t kPlaceColumnMask = (uint64_t{1} << (kPlaceFileShift - kPlaceColumnShift)) - 1;
 static_assert(asmcore::kLineMax < (1 << (kPlaceFileShift - kPlaceColumnShift)));
 static_assert(kHexAddresses < (1 << (64 - kPlaceFileShift)));
 
