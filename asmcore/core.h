@@ -155,6 +155,9 @@ struct SourceReader {
   std::string fileName;
   SourceFile file;
   int includeDepth = 0;
+  // Counts each include opened and each return from one: a file's
+  // statements read since the count last moved are of one file.
+  unsigned long fileChanges = 0;
   IncludeFrame frames[kIncludeMax];
 };
 
@@ -275,6 +278,10 @@ inline bool WarningOn(Warning w) { return (core.warn & BitOf(w)) != 0; }
 // Prints "FILE:LINE:COLUMN: note: TEXT" for line and column (0-based) of the
 // file being read, after the same lines: the earlier place a warning names.
 void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// NoteEarlierAt for a place of the named file, read before, which is then
+// named without "In file included from" lines; null: the file being read.
+void NoteEarlierIn(const std::string* file, long line, int column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // ---- Scanner and expressions --------------------------------------------
 

@@ -80,6 +80,15 @@ void NoteEarlierAt(long line, int column, const char* format, ...) {
   va_end(args);
 }
 
+void NoteEarlierIn(const std::string* file, long line, int column, const char* format, ...) {
+  const SourcePlace current = CurrentPlace();
+  const SourcePlace place{file ? file : current.file, line, column, file ? 0 : current.depth};
+  std::va_list args;
+  va_start(args, format);
+  NoteFormedAt("note", place, format, args);
+  va_end(args);
+}
+
 void ReportError(ErrorCode error) { ReportErrorAt(error, CurrentPlace()); }
 
 namespace {

@@ -49,13 +49,15 @@ constexpr HexTable kHex;
 // Answers how many characters were taken (0 when there is no digit).
 template <unsigned Base>
 std::size_t LeadingNumber(const char* text, uint16_t& value) {
+  // Unsigned, so it wraps modulo 2^32, of which 65536 is a divisor: its
+  // low 16 bits are the number's, with no cut per digit.
   unsigned v = 0;
   std::size_t i = 0;
   for (;; ++i) {
     const unsigned d = Base == 16 ? kHex.value[static_cast<uint8_t>(text[i])]
                                   : static_cast<unsigned>(text[i] - '0');
     if (Base == 16 ? d == kNoDigit : d > 9) break;
-    v = (v * Base + d) & 0xFFFFu;
+    v = v * Base + d;
   }
   value = static_cast<uint16_t>(v);
   return i;

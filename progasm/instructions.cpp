@@ -58,7 +58,7 @@ void AssembleInstruction(int slot) {
   }
   // The instruction is complete: what follows it ("ldi 5 6", "nop 5") is
   // not assembled.
-  if (e.first >= 0 && e.first <= 2 && WarningOn(Warning::kExtraOperand) && !AtStatementEnd()) {
+  if (WarningOn(Warning::kExtraOperand) && !AtStatementEnd() && e.first >= 0 && e.first <= 2) {
     WarnAt(Warning::kExtraOperand, core.reader.column, "%s takes %s; the rest of the statement is not assembled",
            e.name, e.first == 0 ? "no operand" : "one operand");
   }
