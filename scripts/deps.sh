@@ -76,10 +76,15 @@ npm_packages() {
   grammars=$(cd "$(dirname "$0")/../editors/textmate" && pwd)
   [ -x "$grammars/node_modules/.bin/vscode-tmgrammar-test" ] && return 0
   echo "deps.sh: installing the TextMate test runner (npm ci in editors/textmate)" >&2
-  (cd "$grammars" && npm ci --no-audit --no-fund > /dev/null) || {
-    echo "deps.sh: npm ci could not install the TextMate test runner" >&2
-    return 1
+  # Where the registry cannot be reached (a machine with no network but its
+  # package mirror) the runner stays missing and its test says it skips; a
+  # dead registry must not hold the install up for long either.
+  (cd "$grammars" && timeout 300 npm ci --no-audit --no-fund --fetch-retries=1 \
+      --fetch-timeout=30000 > /dev/null 2>&1) || {
+    echo "deps.sh: npm ci could not install the TextMate test runner; its test will be skipped" >&2
+    rm -rf "$grammars/node_modules"
   }
+  return 0
 }
 if [ ${#missing[@]} -eq 0 ]; then
   npm_packages "$@"

@@ -4,9 +4,9 @@
 # editors/textmate/tests/, then a grammar tarvex-ls --syntax textmate makes
 # of a generated table (make_tables.py), injected into Tolvo's, over a test
 # asserting each mnemonic an instruction. The runner is installed in
-# editors/textmate/node_modules (scripts/deps.sh editor, or here with npm
-# ci); status 77 (a skip), saying why, where node or npm is missing or the
-# npm registry cannot be reached.
+# editors/textmate/node_modules by scripts/deps.sh editor; status 77 (a
+# skip), saying why, where node or the runner is missing (no npm, or no
+# registry to install it from).
 # Usage: editors/tests/check_grammars.sh <tarvex-ls>
 set -uo pipefail
 ls=${1:?usage: check_grammars.sh <tarvex-ls>}
@@ -16,12 +16,10 @@ grammars=$(cd "$here/../textmate" && pwd)
 runner=$grammars/node_modules/.bin/vscode-tmgrammar-test
 command -v node > /dev/null || { echo "SKIP: node is not installed"; exit 77; }
 if [ ! -x "$runner" ]; then
-  command -v npm > /dev/null || { echo "SKIP: npm is not installed"; exit 77; }
-  if ! log=$(cd "$grammars" && timeout 300 npm ci --no-audit --no-fund 2>&1); then
-    echo "SKIP: the npm registry cannot be reached: npm ci failed:"
-    echo "$log" | tail -5
-    exit 77
-  fi
+  # Installing it is scripts/deps.sh's work, which says why it could not
+  # (no npm, no registry); a test run never waits on the network.
+  echo "SKIP: the TextMate test runner is not installed in $grammars/node_modules (bash scripts/deps.sh editor installs it where the npm registry can be reached)"
+  exit 77
 fi
 fail=0
 (cd "$grammars" && "$runner" -c 'tests/*.asm' 'tests/*.mic') || fail=1
