@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "Usage: hex2load [-e exec] [-f fill] input.hex output.bin\n"
     "Makes a load image for Fetlar from an Intel HEX file.\n"
     "  -e exec  execution address (default: the start-address record,\n"
-    "           else the lowest address given)\n"
+    "           else the image's first address)\n"
     "  -f fill  byte for the gaps between records (default 0xFF)\n"
     "Numbers are decimal, 0x8000, 8000h or #8000.\n";
 
