@@ -26,9 +26,11 @@ inline constexpr const char* kThreadsVariable = "ORVID_THREADS";
 inline constexpr long kThreadsMax = 1024;
 // Bands of rows the threads may render ahead of the band being written: at
 // least this many per thread, and as many as kBytesAhead of pixels hold,
-// so that a slow band holds up the others as little as possible.
+// so that a slow band holds up the others as little as possible, while the
+// slots stay few enough to be reused warm: every page of them is a fault
+// as it is first touched and is freed at the run's end, on one thread.
 inline constexpr int kBandsAheadPerThread = 4;
-inline constexpr std::size_t kBytesAhead = std::size_t{32} << 20;
+inline constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // Pixels of a band at least: a band is this many pixels' worth of whole
 // rows, at least one, so that narrow pictures do not hand over every row.
 inline constexpr int kBandPixels = 8192;
