@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -353,6 +354,11 @@ bool StartRenderers(const PictureView& view) {
   handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
   orvid.scratch.resize(static_cast<std::size_t>(threads));
   for (RowScratch& room : orvid.scratch) room.Reserve(view.width);
+  // The renderers allocate nothing, but a thread's first call to free (of
+  // its own start state, as it ends) would give it a heap of its own: 64 MiB
+  // mapped and trimmed, one thread at a time under the process's memory map
+  // lock as they all end together. They share the run's heap instead.
+  mallopt(M_ARENA_MAX, 1);
   orvid.renderers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     // A thread that cannot start, for want of memory for its stack or its
