@@ -161,8 +161,7 @@ std::vector<std::string> ProgramArguments(int view, int tests = 0) {
 // N copies of one thread each show what N cores give at most, shared as
 // they are with whatever else runs on the machine. tests: as for
 // ProgramArguments.
-void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies,
-                  int tests) {
+void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies, int tests) {
   std::vector<std::string> folders;
   for (int c = 0; c < copies; ++c) {
     char folder[] = "/tmp/orvid_bench_XXXXXX";
@@ -373,8 +372,8 @@ int main(int argc, char** argv) {
     }
   }
   for (const int threads : ThreadCounts()) {
-    benchmark::RegisterBenchmark(SerialName(threads).c_str(), BenchProgram, ORVID_PROGRAM, 0, std::to_string(threads), 1,
-                                 1)
+    benchmark::RegisterBenchmark(SerialName(threads).c_str(), BenchProgram, ORVID_PROGRAM, 0, std::to_string(threads),
+                                 1, 1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }

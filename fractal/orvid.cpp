@@ -250,7 +250,8 @@ bool RenderAndWriteRows(const PictureView& view) {
 // another in the slots, so they go out in one write.
 int ReadyBandsEnd(const RowHandoff& handoff, int first) {
   int end = first;
-  while (end < handoff.bands && handoff.bandIn[end % handoff.slots] == end && (end == first || end % handoff.slots != 0)) {
+  while (end < handoff.bands && handoff.bandIn[end % handoff.slots] == end &&
+         (end == first || end % handoff.slots != 0)) {
     ++end;
   }
   return end;
@@ -388,7 +389,8 @@ enum class Bands { kNotStarted, kWritten, kWriteFailed, kOutOfMemory };
 Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
   const int slots = handoff.slots;
   const std::size_t bandBytes = handoff.bandBytes;
-  const int batchBands = orvid.progressEachRow || bandBytes >= kBatchBytes ? 1 : static_cast<int>(kBatchBytes / bandBytes);
+  const int batchBands =
+      orvid.progressEachRow || bandBytes >= kBatchBytes ? 1 : static_cast<int>(kBatchBytes / bandBytes);
   int first = 0;  // first band not written
   while (first < handoff.bands) {
     int end = first;
