@@ -1,7 +1,8 @@
 // Speed of Orvid on five views of 2000 x 2000 pixels: each row renderer side
 // by side with the scalar definition, the whole program as a user runs it
 // (one thread, and 1, 4 and all threads on two views, beside as many
-// separate one-thread runs at once), and the ceiling of each vector
+// separate one-thread runs at once and the share that what stays on one
+// thread leaves them), and the ceiling of each vector
 // instruction set this CPU has. Rates are contract z-updates per
 // second: the updates the scalar definition makes, whatever a renderer
 // skips. The summary after the runs uses the median of the repetitions (run
@@ -141,8 +142,9 @@ bool Succeeded(pid_t child) {
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The argument vector of Orvid for view.
-std::vector<std::string> ProgramArguments(int view) {
+// The argument vector of Orvid for view, with tests tests per pixel (0: the
+// view's own).
+std::vector<std::string> ProgramArguments(int view, int tests = 0) {
   auto real = [](double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value);
@@ -150,15 +152,16 @@ std::vector<std::string> ProgramArguments(int view) {
   };
   const View& v = kViews[view];
   return {"Orvid", real(v.x1), real(v.y1), real(v.wx), real(v.wy), real(kThreshold),
-          std::to_string(v.n), std::to_string(kSide), std::to_string(kSide), "16"};
+          std::to_string(tests > 0 ? tests : v.n), std::to_string(kSide), std::to_string(kSide), "16"};
 }
 
 // copies runs of program at once, each in a scratch folder of its own with
 // ORVID_THREADS set to threads (unset when empty); an iteration lasts until
 // the last of them has ended. One copy is the program as a user runs it;
 // N copies of one thread each show what N cores give at most, shared as
-// they are with whatever else runs on the machine.
-void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies) {
+// they are with whatever else runs on the machine. tests: as for
+// ProgramArguments.
+void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies, int tests) {
   std::vector<std::string> folders;
   for (int c = 0; c < copies; ++c) {
     char folder[] = "/tmp/orvid_bench_XXXXXX";
@@ -168,7 +171,7 @@ void BenchProgram(benchmark::State& state, const char* program, int view, std::s
     }
     folders.emplace_back(folder);
   }
-  std::vector<std::string> args = ProgramArguments(view);
+  std::vector<std::string> args = ProgramArguments(view, tests);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -224,6 +227,10 @@ std::string ProgramName(int view, bool other = false) {
 std::string ThreadsName(int view, int threads, bool other = false) {
   return std::string(other ? "other-threads/" : "threads/") + kViews[view].name + "/" + std::to_string(threads);
 }
+// The run that has next to nothing to render: the full set with one test
+// per pixel, on threads threads. What it takes is what stays on one thread
+// whatever the count (start, file, rename, exit), and a little rendering.
+std::string SerialName(int threads) { return std::string("serial/n=1/") + std::to_string(threads); }
 std::string SeparateName(int view, int copies) {
   return std::string("separate/") + kViews[view].name + "/" + std::to_string(copies);
 }
@@ -308,7 +315,8 @@ void PrintSummary(const Reporter& reporter) {
       if (one == 0) continue;
       std::printf("\n%s, %s, by ORVID_THREADS (N separate runs: N copies of one thread at once):\n",
                   other ? "other program" : "whole program", kViews[view].name);
-      std::printf("%-8s %12s %10s %14s %14s\n", "threads", "G z-upd/s", "x 1", "x 1 separate", "% separate");
+      std::printf("%-8s %12s %10s %14s %14s %10s\n", "threads", "G z-upd/s", "x 1", "x 1 separate", "% separate",
+                  "% bound");
       for (const int threads : ThreadCounts()) {
         const double time = reporter.Seconds(ThreadsName(view, threads, other));
         if (time == 0) continue;
@@ -316,10 +324,16 @@ void PrintSummary(const Reporter& reporter) {
         // N separate runs render N pictures in separate seconds: the share
         // of that rate the threaded program reaches.
         const double separate = reporter.Seconds(SeparateName(view, threads));
+        // The bound: the share N threads would reach if all but the serial
+        // run's time were spread evenly over them.
+        const double serial = reporter.Seconds(SerialName(threads));
+        const double ideal = serial + (one - serial) / threads;
         if (separate != 0) {
-          std::printf(" %14.2f %14.1f\n", threads * one / separate, 100 * separate / (threads * time));
+          std::printf(" %14.2f %14.1f", threads * one / separate, 100 * separate / (threads * time));
+          if (!other && serial != 0 && serial < one) std::printf(" %10.1f\n", 100 * separate / (threads * ideal));
+          else std::printf(" %10s\n", "-");
         } else {
-          std::printf(" %14s %14s\n", "-", "-");
+          std::printf(" %14s %14s %10s\n", "-", "-", "-");
         }
       }
     }
@@ -352,10 +366,16 @@ int main(int argc, char** argv) {
     for (const bool other : {false, true}) {
       const char* program = other ? OtherProgram() : ORVID_PROGRAM;
       if (program == nullptr) continue;
-      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, std::string(), 1)
+      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, std::string(), 1, 0)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
+  }
+  for (const int threads : ThreadCounts()) {
+    benchmark::RegisterBenchmark(SerialName(threads).c_str(), BenchProgram, ORVID_PROGRAM, 0, std::to_string(threads),
+                                 1, 1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   for (const int view : kThreadViews) {
     for (const int threads : ThreadCounts()) {
@@ -363,13 +383,13 @@ int main(int argc, char** argv) {
         const char* program = other ? OtherProgram() : ORVID_PROGRAM;
         if (program == nullptr) continue;
         benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program, view,
-                                     std::to_string(threads), 1)
+                                     std::to_string(threads), 1, 0)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
       if (threads > 1) {
         benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM, view,
-                                     std::string("1"), threads)
+                                     std::string("1"), threads, 0)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }

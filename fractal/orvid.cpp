@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -244,6 +245,18 @@ bool RenderAndWriteRows(const PictureView& view) {
   return true;
 }
 
+// The end of the run of ready bands from first on, under the handoff's
+// lock: the bands first to the answer - 1 are rendered and lie one after
+// another in the slots, so they go out in one write.
+int ReadyBandsEnd(const RowHandoff& handoff, int first) {
+  int end = first;
+  while (end < handoff.bands && handoff.bandIn[end % handoff.slots] == end &&
+         (end == first || end % handoff.slots != 0)) {
+    ++end;
+  }
+  return end;
+}
+
 // The work of one renderer thread: takes the next band no thread has taken,
 // waits until its slot is free, renders it there with the job's room and
 // tells the writer.
@@ -274,7 +287,8 @@ void RenderTakenBands(const RendererJob& job) {
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
       handoff.bandIn[band % slots] = band;
-      wake = handoff.writerWaitsFor == band;
+      wake = handoff.writerWaitsFor >= 0 && band < handoff.writerWants &&
+             ReadyBandsEnd(handoff, handoff.writerWaitsFor) >= handoff.writerWants;
     }
     if (wake) handoff.bandReady.notify_one();
   }
@@ -341,6 +355,11 @@ bool StartRenderers(const PictureView& view) {
   handoff.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(slots) * bandBytes);
   orvid.scratch.resize(static_cast<std::size_t>(threads));
   for (RowScratch& room : orvid.scratch) room.Reserve(view.width);
+  // The renderers allocate nothing, but a thread's first call to free (of
+  // its own start state, as it ends) would give it a heap of its own: 64 MiB
+  // mapped and trimmed, one thread at a time under the process's memory map
+  // lock as they all end together. They share the run's heap instead.
+  mallopt(M_ARENA_MAX, 1);
   orvid.renderers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     // A thread that cannot start, for want of memory for its stack or its
@@ -356,55 +375,78 @@ bool StartRenderers(const PictureView& view) {
   return !orvid.renderers.empty();
 }
 
-// How the rows given to renderer threads ended.
+// How the rows given to renderer threads ended (kNotStarted: no renderer
+// started, and the header is written).
 enum class Bands { kNotStarted, kWritten, kWriteFailed, kOutOfMemory };
 
-// Bands of view rendered by the renderers, written here in order as each
-// band is ready, together with the ready bands after it that lie next to it
-// in the slots; stops at a failed write or a renderer out of memory.
+// Bands of view rendered by the renderers, written here in order, a batch
+// at a time: this thread sleeps until the bands of kBatchBytes of pixels
+// (one band on a terminal, where each row is shown at once) after the last
+// written are ready, the last of them wakes it, and they go out in one
+// write with the ready bands after them. When the progress lines are due
+// first, it writes what is ready then. Stops at a failed write or a
+// renderer out of memory.
 Bands WriteRenderedBands(const PictureView& view, RowHandoff& handoff) {
   const int slots = handoff.slots;
-  for (int band = 0; band < handoff.bands; ++band) {
+  const std::size_t bandBytes = handoff.bandBytes;
+  const int batchBands =
+      orvid.progressEachRow || bandBytes >= kBatchBytes ? 1 : static_cast<int>(kBatchBytes / bandBytes);
+  int first = 0;  // first band not written
+  while (first < handoff.bands) {
+    int end = first;
     {
       std::unique_lock<std::mutex> hold(handoff.lock);
-      handoff.writerWaitsFor = band;
-      handoff.bandReady.wait(hold, [&] { return handoff.outOfMemory || handoff.bandIn[band % slots] == band; });
+      int wanted = first + batchBands;
+      const int slotsEnd = (first / slots + 1) * slots;
+      if (wanted > slotsEnd) wanted = slotsEnd;
+      if (wanted > handoff.bands) wanted = handoff.bands;
+      handoff.writerWaitsFor = first;
+      handoff.writerWants = wanted;
+      bool due = orvid.progressEachRow;
+      while (!handoff.outOfMemory && ReadyBandsEnd(handoff, first) < handoff.writerWants) {
+        if (due) {
+          handoff.bandReady.wait(hold);
+        } else if (handoff.bandReady.wait_until(hold, orvid.progressShown + kProgressInterval) ==
+                   std::cv_status::timeout) {
+          // The lines are due: the bands ready by now go out, at least one.
+          due = true;
+          handoff.writerWants = first + 1;
+        }
+      }
       handoff.writerWaitsFor = -1;
       if (handoff.outOfMemory) return Bands::kOutOfMemory;
+      end = ReadyBandsEnd(handoff, first);
     }
-    // This band and the ready ones after it that lie next to it in the
-    // slots go out together.
-    int last = band;
-    {
-      std::lock_guard<std::mutex> hold(handoff.lock);
-      while (last + 1 < handoff.bands && (last + 1) % slots != 0 && handoff.bandIn[(last + 1) % slots] == last + 1) {
-        ++last;
-      }
-    }
-    const int first = band * handoff.rowsPerBand;
-    if (!WriteRows(first, BandEnd(handoff, last, view.height) - first, handoff.Slot(band))) {
+    const int firstRow = first * handoff.rowsPerBand;
+    if (!WriteRows(firstRow, BandEnd(handoff, end - 1, view.height) - firstRow, handoff.Slot(first))) {
       return Bands::kWriteFailed;
     }
     bool wake = false;
     {
       std::lock_guard<std::mutex> hold(handoff.lock);
-      handoff.written = last + 1;
+      handoff.written = end;
       wake = handoff.renderersWaiting > 0;
     }
     if (wake) handoff.slotFree.notify_all();
-    band = last;
+    first = end;
   }
   return Bands::kWritten;
 }
 
-// The rows on renderer threads, when they start. While they may run, memory
-// running out on this thread throws too: the run ends only on this thread,
-// and only once every renderer has stopped.
+// The picture's header, then its rows on renderer threads, when they start;
+// they start first, so that they render while the header goes out. While
+// they may run, memory running out on this thread throws too: the run ends
+// only on this thread, and only once every renderer has stopped.
 Bands RenderOnThreads(const PictureView& view) {
   common::OutOfMemoryThrows throws;
   Bands bands = Bands::kNotStarted;
   try {
-    if (StartRenderers(view)) bands = WriteRenderedBands(view, *orvid.handoff);
+    const bool started = StartRenderers(view);
+    if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) {
+      bands = Bands::kWriteFailed;
+    } else if (started) {
+      bands = WriteRenderedBands(view, *orvid.handoff);
+    }
   } catch (const std::bad_alloc&) {
     bands = Bands::kOutOfMemory;
   }
@@ -429,7 +471,6 @@ int RunOrvid(int argc, char** argv) {
   PrepareRun();
   if (!orvid.picture.Create(kPictureName)) common::FailDocumented(1, "%s", kOpenFailed);
   common::MessagesAwayFrom(orvid.picture);
-  if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) common::FailDocumented(1, "%s", kWriteFailed);
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();

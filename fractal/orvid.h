@@ -26,15 +26,18 @@ inline constexpr const char* kThreadsVariable = "ORVID_THREADS";
 inline constexpr long kThreadsMax = 1024;
 // Bands of rows the threads may render ahead of the band being written: at
 // least this many per thread, and as many as kBytesAhead of pixels hold,
-// so that a slow band holds up the others as little as possible.
+// so that a slow band holds up the others as little as possible, while the
+// slots stay few enough to be reused warm: every page of them is a fault
+// as it is first touched and is freed at the run's end, on one thread.
 inline constexpr int kBandsAheadPerThread = 4;
-inline constexpr std::size_t kBytesAhead = std::size_t{32} << 20;
+inline constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // Pixels of a band at least: a band is this many pixels' worth of whole
 // rows, at least one, so that narrow pictures do not hand over every row.
 inline constexpr int kBandPixels = 8192;
-// Bytes of rows the run's own thread renders before it writes them, when it
-// renders every row: large writes, handed to the kernel straight from the
-// batch (common::OutFile::WriteThrough).
+// Bytes of rows written at a time, handed to the kernel straight from
+// memory (common::OutFile::WriteThrough): the run's own thread renders this
+// many before it writes them, when it renders every row; on several threads
+// the writer sleeps until this many after the last written are ready.
 inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 // Rows rendered on several threads in bands of rowsPerBand rows, handed to
@@ -49,7 +52,8 @@ struct RowHandoff {
   int bands = 0;
   int nextBand = 0;         // first band no thread has taken
   int written = 0;          // bands in the file
-  int writerWaitsFor = -1;  // band the writer waits for, or -1
+  int writerWaitsFor = -1;  // first band the writer waits for, or -1
+  int writerWants = 0;      // it sleeps until bands writerWaitsFor to this - 1 are ready
   int renderersWaiting = 0;
   bool stop = false;        // the writer has failed: render no more
   bool outOfMemory = false; // a renderer ran out of memory: the run ends so
