@@ -28,7 +28,10 @@ done
 for page in man/*.1; do
   [ -f "$page" ] || continue
   name=$(basename "$page" .1)
-  printf '%s\n' "$@" | grep -qxF "$name" || report "$page is the page of no program of cmake/programs.cmake"
+  # Not a pipe into grep -q: under pipefail its early exit may fail printf.
+  listed=0
+  for program in "$@"; do [ "$program" = "$name" ] && listed=1; done
+  [ "$listed" -eq 1 ] || report "$page is the page of no program of cmake/programs.cmake"
 done
 [ "$fail" -eq 0 ] && echo "$# programs, each with its page, its README section and its words in the package description"
 exit $fail
