@@ -1,6 +1,7 @@
 // Speed of Orvid on five views of 2000 x 2000 pixels: each row renderer side
 // by side with the scalar definition, the whole program as a user runs it
-// (one thread, and 1, 4 and all threads on two views, beside as many
+// (one thread on each code path through ORVID_ISA, the best one unset, and
+// 1, 4 and all threads on two views, beside as many
 // separate one-thread runs at once), and the ceiling of each vector
 // instruction set this CPU has. Rates are contract z-updates per
 // second: the updates the scalar definition makes, whatever a renderer
@@ -113,15 +114,24 @@ const char* OtherProgram() {
   return other && *other ? other : nullptr;
 }
 
+// How a whole-program run is set: ORVID_THREADS and ORVID_ISA, each unset
+// when empty.
+struct Setting {
+  std::string threads;
+  std::string isa;
+};
+
 // Runs Orvid in folder with its standard output to /dev/null, as a user
-// would, without a shell in between, with ORVID_THREADS set to threads
-// (unset when empty). True when it exited with status 0.
-pid_t StartProgram(const char* program, const char* folder, char* const* argv, const std::string& threads) {
+// would, without a shell in between, with the environment of setting.
+// True when it exited with status 0.
+pid_t StartProgram(const char* program, const char* folder, char* const* argv, const Setting& setting) {
   std::vector<std::string> settings;
   for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("ORVID_THREADS=", 0) != 0) settings.push_back(*e);
+    const std::string entry(*e);
+    if (entry.rfind("ORVID_THREADS=", 0) != 0 && entry.rfind("ORVID_ISA=", 0) != 0) settings.push_back(entry);
   }
-  if (!threads.empty()) settings.push_back("ORVID_THREADS=" + threads);
+  if (!setting.threads.empty()) settings.push_back("ORVID_THREADS=" + setting.threads);
+  if (!setting.isa.empty()) settings.push_back("ORVID_ISA=" + setting.isa);
   std::vector<char*> envp;
   for (std::string& s : settings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -154,11 +164,11 @@ std::vector<std::string> ProgramArguments(int view) {
 }
 
 // copies runs of program at once, each in a scratch folder of its own with
-// ORVID_THREADS set to threads (unset when empty); an iteration lasts until
-// the last of them has ended. One copy is the program as a user runs it;
-// N copies of one thread each show what N cores give at most, shared as
-// they are with whatever else runs on the machine.
-void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies) {
+// the environment of setting; an iteration lasts until the last of them has
+// ended. One copy is the program as a user runs it; N copies of one thread
+// each show what N cores give at most, shared as they are with whatever
+// else runs on the machine.
+void BenchProgram(benchmark::State& state, const char* program, int view, Setting setting, int copies) {
   std::vector<std::string> folders;
   for (int c = 0; c < copies; ++c) {
     char folder[] = "/tmp/orvid_bench_XXXXXX";
@@ -176,7 +186,7 @@ void BenchProgram(benchmark::State& state, const char* program, int view, std::s
   if (static_cast<int>(folders.size()) == copies) {
     for (auto _ : state) {
       for (std::size_t c = 0; c < folders.size(); ++c) {
-        children[c] = StartProgram(program, folders[c].c_str(), argv.data(), threads);
+        children[c] = StartProgram(program, folders[c].c_str(), argv.data(), setting);
       }
       bool ok = true;
       for (const pid_t child : children) ok = Succeeded(child) && ok;
@@ -220,6 +230,11 @@ std::string RenderName(int view, RenderPath path) {
 // names.
 std::string ProgramName(int view, bool other = false) {
   return std::string(other ? "other/" : "program/") + kViews[view].name;
+}
+// The program on path through ORVID_ISA, for the paths but the best one,
+// which ProgramName's run takes.
+std::string ProgramOnPathName(int view, RenderPath path) {
+  return ProgramName(view) + "/" + fractal::RenderPathName(path);
 }
 std::string ThreadsName(int view, int threads, bool other = false) {
   return std::string(other ? "other-threads/" : "threads/") + kViews[view].name + "/" + std::to_string(threads);
@@ -285,7 +300,7 @@ void PrintSummary(const Reporter& reporter) {
     const double rate = CeilingRate(reporter, path, &vectors);
     if (rate != 0) std::printf("ceiling %-8s %8.3f G z-upd/s with %d vectors\n", fractal::RenderPathName(path), rate, vectors);
   }
-  std::printf("\n%-16s %-8s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
+  std::printf("\n%-16s %-12s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
   for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
     const double updates = static_cast<double>(pictures[view].updates);
     const double scalar = reporter.Seconds(RenderName(view, RenderPath::kScalar));
@@ -293,12 +308,16 @@ void PrintSummary(const Reporter& reporter) {
       if (time == 0) return;
       const double rate = updates / time / 1e9;
       const double ceiling = path == RenderPath::kScalar ? 0 : CeilingRate(reporter, path);
-      std::printf("%-16s %-8s %12.3f", kViews[view].name, run, rate);
+      std::printf("%-16s %-12s %12.3f", kViews[view].name, run, rate);
       if (scalar != 0) std::printf(" %10.2f", scalar / time); else std::printf(" %10s", "-");
       if (ceiling != 0) std::printf(" %10.1f\n", 100 * rate / ceiling); else std::printf(" %10s\n", "-");
     };
     for (RenderPath path : fractal::kAllRenderPaths) row(fractal::RenderPathName(path), reporter.Seconds(RenderName(view, path)), path);
     row("program", reporter.Seconds(ProgramName(view)), fractal::BestRenderPath());
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      const std::string run = std::string("prog-") + fractal::RenderPathName(path);
+      row(run.c_str(), reporter.Seconds(ProgramOnPathName(view, path)), path);
+    }
     row("other", reporter.Seconds(ProgramName(view, true)), fractal::BestRenderPath());
   }
   for (const int view : kThreadViews) {
@@ -352,7 +371,14 @@ int main(int argc, char** argv) {
     for (const bool other : {false, true}) {
       const char* program = other ? OtherProgram() : ORVID_PROGRAM;
       if (program == nullptr) continue;
-      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, std::string(), 1)
+      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, Setting{}, 1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      if (path == fractal::BestRenderPath() || !fractal::RenderPathSupported(path)) continue;
+      benchmark::RegisterBenchmark(ProgramOnPathName(view, path).c_str(), BenchProgram, ORVID_PROGRAM, view,
+                                   Setting{"", fractal::RenderPathName(path)}, 1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
@@ -363,13 +389,13 @@ int main(int argc, char** argv) {
         const char* program = other ? OtherProgram() : ORVID_PROGRAM;
         if (program == nullptr) continue;
         benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program, view,
-                                     std::to_string(threads), 1)
+                                     Setting{std::to_string(threads), ""}, 1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
       if (threads > 1) {
         benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM, view,
-                                     std::string("1"), threads)
+                                     Setting{"1", ""}, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }

@@ -17,6 +17,22 @@ const char* RenderPathName(RenderPath path) {
   return "?";
 }
 
+std::optional<RenderPath> RenderPathNamed(std::string_view name) {
+  for (const RenderPath path : kAllRenderPaths) {
+    if (name == RenderPathName(path)) return path;
+  }
+  return std::nullopt;
+}
+
+const char* RenderPathFeature(RenderPath path) {
+  switch (path) {
+    case RenderPath::kScalar: return "scalar";
+    case RenderPath::kAvx2: return "AVX2";
+    case RenderPath::kAvx512: return "AVX-512";
+  }
+  return "?";
+}
+
 bool RenderPathSupported(RenderPath path) {
   switch (path) {
     case RenderPath::kScalar: return true;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fractal {
@@ -52,8 +54,15 @@ struct RowScratch {
   void Reserve(std::int32_t width);
 };
 
-// Short lower-case name of path, for test and benchmark labels.
+// Short lower-case name of path, for test and benchmark labels and for
+// ORVID_ISA.
 const char* RenderPathName(RenderPath path);
+
+// The path whose RenderPathName is name, or nothing for no path's name.
+std::optional<RenderPath> RenderPathNamed(std::string_view name);
+
+// What a processor needs for path, as its makers name it ("AVX-512").
+const char* RenderPathFeature(RenderPath path);
 
 // True when this CPU (and its operating system) can run path.
 bool RenderPathSupported(RenderPath path);
