@@ -458,6 +458,7 @@ int RunOrvid(int argc, char** argv) {
   PrepareRun();
   if (!orvid.picture.Create(kPictureName)) common::FailDocumented(1, "%s", kOpenFailed);
   common::MessagesAwayFrom(orvid.picture);
+  orvid.picture.Reserve(BmpFileSize(orvid.vx, orvid.vy));
   if (!WriteBmpHeader(orvid.picture, orvid.vx, orvid.vy)) common::FailDocumented(1, "%s", kWriteFailed);
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
