@@ -186,8 +186,8 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowSc
   }
   if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
   // Groups of neighbours take the row where no cycle is looked for and the
-  // row before says they pay; only the AVX2 renderer has them.
-  plan.groups = !wide && plan.looksPerCheckpoint == 0 && job.previous.groups;
+  // row before says they pay.
+  plan.groups = plan.looksPerCheckpoint == 0 && job.previous.groups;
   plan.quick = !plan.groups && job.previous.quick && job.n > kQuickTests;
   RowOut lanesOut = out;
   if (plan.quick) {

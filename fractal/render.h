@@ -99,7 +99,7 @@ struct LookPlan {
   // they are. Pays where many pixels escape early, costs a little where few
   // do. Only for n above kQuickTests.
   bool quick = false;
-  // Groups of neighbours instead of lanes: the AVX2 renderer then steps
+  // Groups of neighbours instead of lanes: the vector renderer then steps
   // four vectors of neighbouring pixels together until all of them have
   // escaped or made n steps, with no lane bookkeeping. Pays where
   // neighbours escape at about the same test and no cycle is looked for.

@@ -3,7 +3,9 @@
 // Each lane keeps its own count, which stops at the lane's escaping test, so
 // the lanes need to be looked at only every few steps; then finished lanes
 // hand their counts to a log and take the next pixels of the row with mask
-// operations, with no branch per lane.
+// operations, with no branch per lane. Rows of short orbits, where
+// neighbours escape together, go in groups of forty-eight neighbours
+// instead, stepped together until all have escaped.
 // Built with -mavx512f -mpopcnt and reached only through RenderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
@@ -21,6 +23,11 @@ namespace {
 
 constexpr int kLanes = 8;
 constexpr int kVectors = 4;
+// Vectors of a group of neighbours, and the steps between two looks at a
+// group: measured on the full set at n = 50, six and seven vectors beat
+// four (by 6 %), five and eight; looks every two steps beat three and four.
+constexpr int kGroupVectors = 6;
+constexpr int kGroupLook = 2;
 
 // A lane's tally: its count in the upper 32 bits, its pixel's column in the
 // lower 32. A step that does not escape adds kOneTest.
@@ -307,6 +314,94 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   return rowTally;
 }
 
+// The row in groups of groupVectors vectors of eight neighbours, each group
+// stepped until all its lanes have escaped or it has made n steps, looked at
+// every kGroupLook steps; a step past the n-th only finds counts above n,
+// which end as n + 1. The tally's laneSteps are the steps the groups made,
+// per pixel of the row. Where neighbours escape at about the same test, as
+// on views of short orbits, this wastes fewer steps than the lanes lose
+// waiting for their look and taking their refills.
+template <int groupVectors>
+RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
+  const int width = job.width;
+  const int n = job.n;
+  const double* const columnX = job.cx;
+  std::int32_t* const counts = out.counts;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
+  const __m512d th = _mm512_set1_pd(job.th);
+  const __m512d cy = _mm512_set1_pd(job.cy);
+  const __m512d two = _mm512_set1_pd(2.0);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i lastCount = _mm512_set1_epi64(n + 1);
+  RowTally rowTally;
+  __m512i countSum = _mm512_setzero_si512();
+  std::int64_t laneSteps = 0;
+  for (int at = 0; at < width; at += groupVectors * kLanes) {
+    __m512d c[groupVectors], x[groupVectors], y[groupVectors];
+    __m512i count[groupVectors];
+    __mmask8 lanes[groupVectors], on[groupVectors];
+#pragma GCC unroll 8
+    for (int v = 0; v < groupVectors; ++v) {
+      const int left = width - at - v * kLanes;
+      lanes[v] = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
+      c[v] = _mm512_maskz_loadu_pd(lanes[v], columnX + at + v * kLanes);
+      x[v] = y[v] = zero;
+      count[v] = one;
+      on[v] = lanes[v];
+    }
+    int steps = 0;
+    unsigned left = 0;
+    do {
+#pragma GCC unroll 8
+      for (int s = 0; s < kGroupLook; ++s) {
+#pragma GCC unroll 8
+        for (int v = 0; v < groupVectors; ++v) StepAvx512(x[v], y[v], on[v], count[v], c[v], cy, th, two, one);
+      }
+      steps += kGroupLook;
+      left = 0;
+#pragma GCC unroll 8
+      for (int v = 0; v < groupVectors; ++v) left |= on[v];
+    } while (left != 0 && steps < n);
+    const int inRow = width - at < groupVectors * kLanes ? width - at : groupVectors * kLanes;
+    laneSteps += static_cast<std::int64_t>(steps) * inRow;
+#pragma GCC unroll 8
+    for (int v = 0; v < groupVectors; ++v) {
+      const int from = at + v * kLanes;
+      const __m512i capped = _mm512_maskz_min_epi64(lanes[v], count[v], lastCount);
+      countSum = _mm512_add_epi64(countSum, capped);
+      rowTally.stayed += __builtin_popcount(_mm512_cmpeq_epi64_mask(capped, lastCount));
+      if (lanes[v] == 0xFF && !colourOf) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + from), _mm512_cvtepi64_epi32(capped));
+      } else if (lanes[v] != 0) {
+        alignas(64) long long laneCount[kLanes];
+        _mm512_store_si512(laneCount, capped);
+        if (lanes[v] == 0xFF) {
+          std::uint64_t bytes = 0;
+#pragma GCC unroll 8
+          for (int lane = 0; lane < kLanes; ++lane) bytes |= std::uint64_t{colourOf[laneCount[lane]]} << 8 * lane;
+          __builtin_memcpy(pixels + from, &bytes, sizeof bytes);
+        } else {
+          for (int lane = 0; from + lane < width; ++lane) {
+            if (colourOf) {
+              pixels[from + lane] = colourOf[laneCount[lane]];
+            } else {
+              counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
+            }
+          }
+        }
+      }
+    }
+  }
+  alignas(64) long long sums[kLanes];
+  _mm512_store_si512(sums, countSum);
+  for (const long long sum : sums) rowTally.counts += sum;
+  rowTally.pixels = width;
+  rowTally.laneSteps = laneSteps;
+  return rowTally;
+}
+
 template <bool quick>
 RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   switch (plan.period) {
@@ -323,6 +418,7 @@ RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& o
 }  // namespace
 
 RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
+  if (plan.groups) return RenderRowGroups<kGroupVectors>(job, out);
   return plan.quick ? RenderRowQuick<true>(job, plan, out) : RenderRowQuick<false>(job, plan, out);
 }
 
