@@ -23,7 +23,12 @@ namespace fractal {
 namespace {
 
 constexpr int kLanes = 8;
+// Vectors of lanes, and of the quick tests. Lanes that look for no cycle
+// keep no positions and have registers for more: measured on the deep
+// zoom, seven vectors take 0.85 of the time of four, six 0.87, five 0.92
+// and eight 0.88; on the other views all come within the noise.
 constexpr int kVectors = 4;
+constexpr int kVectorsNoCycles = 7;
 // Vectors of a group of neighbours, and the steps between two looks at a
 // group: measured on the full set at n = 50, six and seven vectors beat
 // four (by 6 %), five and eight; looks every two steps beat three and four.
@@ -41,7 +46,8 @@ constexpr long long kCycled = 1LL << 61;
 constexpr long long kIdle = -(1LL << 62);
 
 // The log of finished pixels: a tally's count in its upper half.
-using Log = PixelLog<kVectors * kLanes, kLanes, 1>;
+template <int vectors>
+using Log = PixelLog<vectors * kLanes, kLanes, 1>;
 
 // The sum of the eight lanes of v.
 inline long long SumOfLanes(__m512i v) {
@@ -140,9 +146,9 @@ int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m
   return rest;
 }
 
-// The row in lanes of eight looked at every lookPeriod steps
-// (render_lanes.h).
-template <int lookPeriod, bool quick>
+// The row in vectors vectors of eight lanes, looked at every lookPeriod
+// steps (render_lanes.h).
+template <int lookPeriod, bool quick, int vectors>
 RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
@@ -170,13 +176,13 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   constexpr __mmask16 kUpperHalves = 0xAAAA;
   const bool detectCycles = looksPerCheckpoint > 0;
 
-  __m512d x[kVectors], y[kVectors], cx[kVectors], sx[kVectors], sy[kVectors];
-  __m512i tally[kVectors];
-  __mmask8 active[kVectors];  // lanes that have not escaped
+  __m512d x[vectors], y[vectors], cx[vectors], sx[vectors], sy[vectors];
+  __m512i tally[vectors];
+  __mmask8 active[vectors];  // lanes that have not escaped
   int lanePixels = width;     // pixels the lanes render
   int next = 0;               // first column not yet in a lane
   int done = 0;               // columns whose count is known
-  Log log;
+  Log<vectors> log;
   RowTally rowTally;
   __m512i countSum = _mm512_setzero_si512();  // of the finished lanes' capped tallies
 
@@ -230,7 +236,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   if constexpr (quick) lanePixels = QuickTests(job, out, th, cy, countSum, rowTally);
 
 #pragma GCC unroll 8
-  for (int v = 0; v < kVectors; ++v) {
+  for (int v = 0; v < vectors; ++v) {
     x[v] = y[v] = cx[v] = sx[v] = sy[v] = zero;
     tally[v] = idleTally;
     active[v] = 0;
@@ -243,12 +249,12 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) StepAvx512(x[v], y[v], active[v], tally[v], cx[v], cy, th, two, oneTest);
+      for (int v = 0; v < vectors; ++v) StepAvx512(x[v], y[v], active[v], tally[v], cx[v], cy, th, two, oneTest);
     }
     if (detectCycles) {
       const bool checkpoint = checkpoints.KeepAtThisLook();
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
+      for (int v = 0; v < vectors; ++v) {
         const __mmask8 same = _mm512_mask_cmpeq_epi64_mask(
             _mm512_mask_cmpeq_epi64_mask(active[v], _mm512_castpd_si512(x[v]), _mm512_castpd_si512(sx[v])),
             _mm512_castpd_si512(y[v]), _mm512_castpd_si512(sy[v]));
@@ -259,30 +265,30 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
         }
       }
     }
-    __mmask8 finished[kVectors], over[kVectors];  // over: count above n
+    __mmask8 finished[vectors], over[vectors];  // over: count above n
     unsigned any = 0;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
+    for (int v = 0; v < vectors; ++v) {
       over[v] = _mm512_cmpgt_epi64_mask(tally[v], lastTally);
       finished[v] = static_cast<__mmask8>(~active[v] | over[v]);
       any |= finished[v];
     }
     if (any == 0) continue;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(over[v]);
-    int first[kVectors + 1];  // where each vector's new pixels begin
-    PlaceNewPixels<kVectors>(finished, first);
-    const bool inRow = next + kVectors * kLanes <= lanePixels;
+    for (int v = 0; v < vectors; ++v) rowTally.stayed += __builtin_popcount(over[v]);
+    int first[vectors + 1];  // where each vector's new pixels begin
+    PlaceNewPixels<vectors>(finished, first);
+    const bool inRow = next + vectors * kLanes <= lanePixels;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
+    for (int v = 0; v < vectors; ++v) {
       const __m512i capped = _mm512_mask_min_epi32(tally[v], kUpperHalves, tally[v], capCount);
       countSum = _mm512_mask_add_epi64(countSum, finished[v], countSum, capped);
       _mm512_storeu_si512(log.At(first[v]), _mm512_maskz_compress_epi64(finished[v], capped));
       refill(v, finished[v], next + first[v], inRow);
     }
-    done += first[kVectors];
-    next += first[kVectors];
-    log.Take(first[kVectors], out);
+    done += first[vectors];
+    next += first[vectors];
+    log.Take(first[vectors], out);
   }
   log.Flush(out);
   // The counts sit in the upper halves of the tallies, the columns in the
@@ -355,7 +361,10 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
 RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   return RenderByPlan<kLongestPeriodAvx512>(
       job, plan, [&] { return RenderRowGroups<kGroupVectors>(job, out); },
-      [&]<int period, bool quick>() { return RenderRowEvery<period, quick>(job, plan.looksPerCheckpoint, out); });
+      [&]<int period, bool quick>() {
+        return plan.looksPerCheckpoint == 0 ? RenderRowEvery<period, quick, kVectorsNoCycles>(job, 0, out)
+                                            : RenderRowEvery<period, quick, kVectors>(job, plan.looksPerCheckpoint, out);
+      });
 }
 
 }  // namespace fractal
