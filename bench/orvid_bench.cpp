@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/orvid_ceiling.h"
+#include "fractal/bmp.h"
 #include "fractal/render.h"
 
 extern char** environ;
@@ -30,6 +31,8 @@ namespace {
 using fractal::RenderPath;
 
 constexpr int kSide = 2000;
+// Bytes of Orvid's picture of kSide x kSide pixels.
+const std::uint32_t kPictureBytes = fractal::BmpFileSize(kSide, kSide);
 constexpr double kThreshold = 4;
 
 struct View {
@@ -168,7 +171,8 @@ std::vector<std::string> ProgramArguments(int view) {
 // ended. One copy is the program as a user runs it; N copies of one thread
 // each show what N cores give at most, shared as they are with whatever
 // else runs on the machine.
-void BenchProgram(benchmark::State& state, const char* program, int view, Setting setting, int copies) {
+void BenchProgram(benchmark::State& state, const char* program, std::vector<std::string> args, Setting setting,
+                  int copies) {
   std::vector<std::string> folders;
   for (int c = 0; c < copies; ++c) {
     char folder[] = "/tmp/orvid_bench_XXXXXX";
@@ -178,7 +182,6 @@ void BenchProgram(benchmark::State& state, const char* program, int view, Settin
     }
     folders.emplace_back(folder);
   }
-  std::vector<std::string> args = ProgramArguments(view);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -242,6 +245,8 @@ std::string ThreadsName(int view, int threads, bool other = false) {
 std::string SeparateName(int view, int copies) {
   return std::string("separate/") + kViews[view].name + "/" + std::to_string(copies);
 }
+// The minimal safe writer of a picture of the benchmark's size.
+constexpr const char* kSafeWriterName = "safe-writer/4001078 bytes";
 std::string CeilingName(RenderPath path, int vectors) {
   return std::string("ceiling/") + fractal::RenderPathName(path) + "/vectors=" + std::to_string(vectors);
 }
@@ -291,6 +296,53 @@ double CeilingRate(const Reporter& reporter, RenderPath path, int* bestVectors =
     }
   }
   return best;
+}
+
+// The program's run on path: ORVID_ISA unset for the best path.
+std::string ProgramRunName(int view, RenderPath path) {
+  return path == fractal::BestRenderPath() ? ProgramName(view) : ProgramOnPathName(view, path);
+}
+
+// The goals, each as the median share of its bound that the run reached,
+// beside the goal, on every vector path this CPU has.
+void PrintGoals(const Reporter& reporter) {
+  constexpr int kZoom = 3, kSetN50 = 0;
+  std::printf("\ngoals: share of the bound reached (goal)\n");
+  auto share = [](const char* view, const std::string& run, const char* bound, double percent, int goal) {
+    if (percent == 0) return;
+    std::printf("%-14s %-22s %6.1f %% of %s (%d)\n", view, run.c_str(), percent, bound, goal);
+  };
+  for (RenderPath path : kVectorPaths) {
+    const double ceiling = CeilingRate(reporter, path);
+    if (ceiling == 0) continue;
+    const std::string name = fractal::RenderPathName(path);
+    auto ofCeiling = [&](int view, const std::string& run) {
+      const double time = reporter.Seconds(run);
+      return time == 0 ? 0 : 100 * static_cast<double>(pictures[view].updates) / time / 1e9 / ceiling;
+    };
+    share(kViews[kZoom].name, "renderer " + name, "the ceiling", ofCeiling(kZoom, RenderName(kZoom, path)), 85);
+    share(kViews[kZoom].name, "program " + name, "the ceiling", ofCeiling(kZoom, ProgramRunName(kZoom, path)), 80);
+    // The limit: the ceiling's time for the picture's steps and the minimal
+    // safe writer's for its bytes.
+    const double program = reporter.Seconds(ProgramRunName(kSetN50, path));
+    const double writer = reporter.Seconds(kSafeWriterName);
+    if (program != 0 && writer != 0) {
+      const double limit = static_cast<double>(pictures[kSetN50].updates) / (ceiling * 1e9) + writer;
+      share(kViews[kSetN50].name, "program " + name, "the limit", 100 * limit / program, 80);
+    }
+  }
+  for (const int view : kThreadViews) {
+    const double one = reporter.Seconds(ThreadsName(view, 1));
+    for (const int threads : ThreadCounts()) {
+      const double time = reporter.Seconds(ThreadsName(view, threads));
+      const double separate = reporter.Seconds(SeparateName(view, threads));
+      if (threads == 1 || one == 0 || time == 0 || separate == 0) continue;
+      share(kViews[view].name, std::to_string(threads) + " threads", "separate runs",
+            100 * separate / (threads * time), 90);
+    }
+  }
+  const double writer = reporter.Seconds(kSafeWriterName);
+  if (writer != 0) std::printf("minimal safe writer of %u bytes: %.2f ms\n", kPictureBytes, 1e3 * writer);
 }
 
 void PrintSummary(const Reporter& reporter) {
@@ -371,14 +423,15 @@ int main(int argc, char** argv) {
     for (const bool other : {false, true}) {
       const char* program = other ? OtherProgram() : ORVID_PROGRAM;
       if (program == nullptr) continue;
-      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, Setting{}, 1)
+      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program,
+                                   ProgramArguments(view), Setting{}, 1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
     for (RenderPath path : fractal::kAllRenderPaths) {
       if (path == fractal::BestRenderPath() || !fractal::RenderPathSupported(path)) continue;
-      benchmark::RegisterBenchmark(ProgramOnPathName(view, path).c_str(), BenchProgram, ORVID_PROGRAM, view,
-                                   Setting{"", fractal::RenderPathName(path)}, 1)
+      benchmark::RegisterBenchmark(ProgramOnPathName(view, path).c_str(), BenchProgram, ORVID_PROGRAM,
+                                   ProgramArguments(view), Setting{"", fractal::RenderPathName(path)}, 1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
@@ -388,22 +441,28 @@ int main(int argc, char** argv) {
       for (const bool other : {false, true}) {
         const char* program = other ? OtherProgram() : ORVID_PROGRAM;
         if (program == nullptr) continue;
-        benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program, view,
-                                     Setting{std::to_string(threads), ""}, 1)
+        benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program,
+                                     ProgramArguments(view), Setting{std::to_string(threads), ""}, 1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
       if (threads > 1) {
-        benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM, view,
-                                     Setting{"1", ""}, threads)
+        benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM,
+                                     ProgramArguments(view), Setting{"1", ""}, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
     }
   }
+  benchmark::RegisterBenchmark(kSafeWriterName, BenchProgram, ORVID_SAFE_WRITER,
+                               std::vector<std::string>{"orvid_safe_writer", std::to_string(kPictureBytes)},
+                               Setting{}, 1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
+  PrintGoals(reporter);
   benchmark::Shutdown();
 }
