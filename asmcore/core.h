@@ -82,6 +82,9 @@ struct AssemblerOptions {
   std::string objectHint;
   std::string dependHint;
   std::string symbolHint;
+  // The same for a -I given with a blank before its folder, for the lines
+  // after an open error of an include or the source.
+  std::string includeHint;
 };
 
 // Where a label was defined: the file as opened and its line.
@@ -152,6 +155,9 @@ struct SourceReader {
   std::string fileName;
   SourceFile file;
   int includeDepth = 0;
+  // Counts each include opened and each return from one: a file's
+  // statements read since the count last moved are of one file.
+  unsigned long fileChanges = 0;
   IncludeFrame frames[kIncludeMax];
 };
 
@@ -226,6 +232,35 @@ void OpenInclude(const char* name);
 // begins, a tab one column), after an "In file included from FILE:LINE:"
 // line for each including file, the outermost first.
 [[noreturn]] void ReportError(ErrorCode code);
+// ReportError, its editor-readable line giving reason after the message
+// ("... error: Syntax Error: REASON"); the documented report is the same.
+[[noreturn, gnu::cold]] void ReportErrorBecause(ErrorCode code, const std::string& reason);
+
+// ---- The reasons of the editor-readable error line (cold: only when a run fails)
+
+// "did you mean 'NAME'?" for the defined name nearest to word that
+// candidate (given a slot in use) accepts: the same but for case, or one
+// or two letters changed, added, taken away or swapped (one for a word of
+// three letters or fewer); of as near, the first by name. Empty when there
+// is none.
+std::string DidYouMean(const char* word, bool (*candidate)(int slot));
+// word between single quotes as the reasons show it: a byte outside
+// printable ASCII, and the backslash, as a C escape; cut after 40
+// characters, "..." then showing that more follows.
+std::string Quoted(const char* word);
+// Error code for the token, a word that candidate does not accept where it
+// stands: says it is not what ("an instruction, a directive or a label"),
+// or is a label, and what was likely meant: for a statement word, "a label
+// starts in column 1" when the next word begins a statement (candidate
+// accepts it); else the nearest name candidate accepts.
+[[noreturn, gnu::cold]] void ReportNotAWord(ErrorCode code, const char* what, bool (*candidate)(int slot), bool statement);
+// Error 1 for the token, a name that is not defined: names it and the
+// nearest label, or says what it looks like (FFh, $10, 'A'), or, for a term
+// that is missing, what the statement takes.
+[[noreturn, gnu::cold]] void ReportNotDefined();
+// Error 7 for the token, a Tolvo number that is not one (hash: written after
+// "#"; Brevik's "#" too), saying how numbers are written.
+[[noreturn, gnu::cold]] void ReportBadNumber(bool hash);
 // The write error of out, which names it.
 [[noreturn]] void FatalWrite(const AssemblerOutput& out);
 
@@ -243,6 +278,10 @@ inline bool WarningOn(Warning w) { return (core.warn & BitOf(w)) != 0; }
 // Prints "FILE:LINE:COLUMN: note: TEXT" for line and column (0-based) of the
 // file being read, after the same lines: the earlier place a warning names.
 void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// NoteEarlierAt for a place of the named file, read before, which is then
+// named without "In file included from" lines; null: the file being read.
+void NoteEarlierIn(const std::string* file, long line, int column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // ---- Scanner and expressions --------------------------------------------
 
@@ -269,6 +308,21 @@ inline bool LineHasLabel() {
 }
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();
+
+// ---- What the warnings show (cold: only when one fires) ---------------------
+
+// The current line's text from column to where the reader stands, without
+// the blanks behind it: an operand or value as written.
+std::string WrittenFrom(int column);
+// v as the first number written from column to where the reader stands
+// would write it: "#2C", "0x2Ch", "2Ch" or "0ACh" (Tolvo), else decimal
+// (also where that text holds no number).
+std::string InRadixOfFirstNumber(int column, uint16_t v);
+// Where the token is the keyword "-" with a number or a name written right
+// after it ("-1", "-#10", "-x"): says that the two are read apart and how to
+// write the negative value ("'-1' is read as ...; write 0-1 or #FFFF");
+// else empty.
+std::string LeadingMinusText();
 
 // ---- Statements of both languages --------------------------------------------
 

@@ -128,10 +128,11 @@ struct SourcePlace {
 // Where the last token read stands.
 SourcePlace CurrentPlace();
 // Prints "In file included from" lines and "FILE:LINE:COLUMN: KIND: MESSAGE"
-// on standard error (common::NoteLine).
+// on standard error (common::NoteIncludedFrom, common::NoteDiagnostic).
 void NoteAt(const char* kind, const SourcePlace& place, const char* message);
-// ReportError, its editor-readable line naming place instead.
-[[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place);
+// ReportError, its editor-readable line naming place instead, and giving
+// reason (when not empty) after the message.
+[[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place, const std::string& reason = std::string());
 
 // The fixed message of an error code of the current assembler.
 const char* ErrorMessage(ErrorCode code);

@@ -39,7 +39,8 @@ void DmStatement(int labelSlot) {
 void IncludeStatement(int) {
   SourceReader& r = core.reader;
   SkipBlanks();
-  if (CurrentChar() != '"') ReportError(ErrorCode::kSyntaxError);
+  if (CurrentChar() != '"')
+    ReportErrorBecause(ErrorCode::kSyntaxError, "include takes the file's name in double quotes: include \"NAME\"");
   ++r.column;
   char name[kLineMax + 1];
   int n = 0;
@@ -102,6 +103,13 @@ constexpr Directive kDefinitionDirectives[] = {
 #undef TARVEX_TOLVO_KEYWORD
 };
 
+// What a statement word of a definitions source may be: a directive or a
+// label (an instruction begins none there).
+bool IsDefinitionWord(int slot) {
+  const SymbolEntry& e = Slot(slot);
+  return e.kind == SymbolKind::kLabel || (e.kind == SymbolKind::kKeyword && IsStatementKeyword(e));
+}
+
 // A line of a definitions source: a label, and a keyword's statement. Its
 // labels are defined with 0, Tolvo's location counter where no statement
 // has emitted a byte.
@@ -110,7 +118,12 @@ void ReadDefinitionLine() {
   NextToken();
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindToken();
-  if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kSyntaxError);
+  if (slot != kNotFound && Slot(slot).kind == SymbolKind::kInstruction) {
+    ReportErrorBecause(ErrorCode::kSyntaxError,
+                       Quoted(core.token) + " is an instruction; a definitions source holds dm, equ, include and labels only");
+  }
+  if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword)
+    ReportNotAWord(ErrorCode::kSyntaxError, "a directive or a label", IsDefinitionWord, true);
   RunDirective(kDefinitionDirectives, slot, labelSlot);
   if (core.pass == 1 && labelSlot != kNotFound && Slot(labelSlot).kind == SymbolKind::kInstruction)
     core.instructionOrder.push_back(labelSlot);

@@ -67,8 +67,14 @@ int ReadLineLabel(uint16_t value);
 // (the one it was registered from); error 7 for an operator.
 inline void RunDirective(const Directive* table, int slot, int labelSlot) {
   void (*const assemble)(int) = table[Slot(slot).first].assemble;
-  if (!assemble) ReportError(ErrorCode::kSyntaxError);
+  if (!assemble) ReportErrorBecause(ErrorCode::kSyntaxError, Quoted(core.token) + " is an operator of expressions and begins no statement");
   assemble(labelSlot);
+}
+
+// True for a keyword of Tolvo that begins a statement: any but the
+// operators "+" and "-".
+inline bool IsStatementKeyword(const SymbolEntry& keyword) {
+  return keyword.name[0] != '+' && keyword.name[0] != '-';
 }
 
 // ---- The table of instructions ----------------------------------------------------

@@ -81,7 +81,7 @@ void OpenSource(const std::string& name) {
     } else {
       common::NoteFailure("open", r.fileName.c_str(), errno);
     }
-    FatalOpen(r.fileName.c_str());
+    FatalOpen(r.fileName.c_str(), core.options.includeHint);
   }
 }
 
@@ -229,6 +229,7 @@ void ParseCommandLine(int argc, char** argv) {
       case 'I': case 'i':
         if (core.assembler->dialect != Dialect::kTolvo) ParameterError(arg);  // Brevik reads no included files
         o.includeFolders.emplace_back(arg + 2);
+        if (arg[2] == '\0') o.includeHint = hint(i, "-I", "inc");
         break;
       case 'W': case 'w':
         // -W, -Werror, -Wnone, -Wname or -Wno-name; unlike -L and -V

@@ -49,16 +49,33 @@ constexpr HexTable kHex;
 // Answers how many characters were taken (0 when there is no digit).
 template <unsigned Base>
 std::size_t LeadingNumber(const char* text, uint16_t& value) {
+  // Unsigned, so it wraps modulo 2^32, of which 65536 is a divisor: its
+  // low 16 bits are the number's, with no cut per digit.
   unsigned v = 0;
   std::size_t i = 0;
   for (;; ++i) {
     const unsigned d = Base == 16 ? kHex.value[static_cast<uint8_t>(text[i])]
                                   : static_cast<unsigned>(text[i] - '0');
     if (Base == 16 ? d == kNoDigit : d > 9) break;
-    v = (v * Base + d) & 0xFFFFu;
+    v = v * Base + d;
   }
   value = static_cast<uint16_t>(v);
   return i;
+}
+
+// v written as a number: decimal, or hexadecimal between prefix and suffix
+// ("#", "0x", "h"); one with "h" alone begins with a decimal digit.
+std::string NumberText(bool hex, const char* prefix, const char* suffix, uint16_t v) {
+  char text[16];
+  if (!hex) {
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(v));
+  } else {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(v));
+    const bool zeroFirst = *prefix == '\0' && !IsDigit(digits[0]);
+    std::snprintf(text, sizeof text, "%s%s%s%s", prefix, zeroFirst ? "0" : "", digits, suffix);
+  }
+  return text;
 }
 
 // Warns at column when the count digits of Base at digits, a number
@@ -72,18 +89,8 @@ template <unsigned Base>
   for (; i < count && whole <= 0xFFFFu; ++i)
     whole = whole * Base + (Base == 16 ? kHex.value[static_cast<uint8_t>(digits[i])] : digits[i] - '0');
   if (whole <= 0xFFFFu) return;
-  char kept[16];
-  if (Base == 10) {
-    std::snprintf(kept, sizeof kept, "%u", static_cast<unsigned>(v));
-  } else {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(v));
-    // A hexadecimal number with "h" begins with a decimal digit.
-    const bool zeroFirst = *prefix == '\0' && !IsDigit(hex[0]);
-    std::snprintf(kept, sizeof kept, "%s%s%s%s", prefix, zeroFirst ? "0" : "", hex, suffix);
-  }
   WarnAt(Warning::kNumberCut, column, "'%s%.*s%s' is above 65535; %s is assembled", prefix, static_cast<int>(count),
-         digits, suffix, kept);
+         digits, suffix, NumberText(Base == 16, prefix, suffix, v).c_str());
 }
 
 // The number-cut warning of a Tolvo number whose digits of Base are at text
@@ -114,27 +121,51 @@ template <unsigned Base>
     length -= 2;
   }
   uint16_t v;
-  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportError(ErrorCode::kSyntaxError);
+  if (length == 0 || LeadingNumber<Base>(text, v) != length) ReportBadNumber(hashColumn >= 0);
   if (length > 4 && WarningOn(Warning::kNumberCut)) WarnIfTolvoNumberCut<Base>(text, length, hashColumn, v);
   return v;
 }
 
-// The value of the name in the token; a name not (yet) defined counts 0 in
-// pass 1 and is error 1 in pass 2.
-uint16_t NameTerm() {
-  const int slot = FindToken();
+// The value of the name in the token, found at slot; a name not (yet)
+// defined counts 0 in pass 1 and is error 1 in pass 2.
+uint16_t SlotTerm(int slot) {
   if (slot == kNotFound) {
-    if (core.pass == 2) ReportError(ErrorCode::kNotDefinedLabel);
+    if (core.pass == 2) ReportNotDefined();
     return 0;
   }
   return static_cast<uint16_t>(Slot(slot).value);
 }
 
+uint16_t NameTerm() { return SlotTerm(FindToken()); }
+
 bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
 
+// NameTerm for an expression's first term that is the token "-", the
+// keyword: when a number or a name is written right after it, warns
+// (minus) that the two are read apart. Rare, so out of line; the slot of
+// "-" is known, so that the hot paths keep the only lookups of a token.
+[[gnu::cold, gnu::noinline]] uint16_t LeadingMinusTerm() {
+  const uint16_t v = SlotTerm(core.minusSlot);
+  if (WarningOn(Warning::kMinus)) {
+    const std::string text = LeadingMinusText();
+    if (!text.empty()) WarnAt(Warning::kMinus, core.reader.tokenColumn, "%s", text.c_str());
+  }
+  return v;
+}
+
+// NameTerm, or for an expression's first term (first) LeadingMinusTerm
+// when the token is "-": c is the token's first character, which the term
+// has read already, so only a name beginning with "-" looks at its length.
+inline uint16_t NameOrMinusTerm(bool first, char c) {
+  if (first && c == '-' && core.tokenLength == 1) [[unlikely]]
+    return LeadingMinusTerm();
+  return NameTerm();
+}
+
 // A name, "#" and hexadecimal digits, decimal digits, or hexadecimal digits
-// ending in "h"/"H" that begin with a decimal digit.
-uint16_t TolvoTerm() {
+// ending in "h"/"H" that begin with a decimal digit. first: the
+// expression's first term.
+uint16_t TolvoTerm(bool first) {
   NextToken();
   if (TokenIsHash()) {
     const int hashColumn = core.reader.tokenColumn;
@@ -142,12 +173,12 @@ uint16_t TolvoTerm() {
     return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength), hashColumn);
   }
   const char* t = core.token;
-  if (!IsDigit(t[0])) return NameTerm();
+  if (!IsDigit(t[0])) return NameOrMinusTerm(first, t[0]);
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   const char last = t[length - 1];
   if (IsDigit(last)) return StrictNumber<10>(t, length);
   if (last == 'h' || last == 'H') return StrictNumber<16>(t, length - 1);
-  ReportError(ErrorCode::kSyntaxError);
+  ReportBadNumber(false);
 }
 
 // Brevik reads a number's leading digits and passes over the characters
@@ -169,20 +200,20 @@ uint16_t TolvoTerm() {
          hash ? "#" : "", t, value, hint.c_str());
 }
 
-uint16_t BrevikTerm() {
+uint16_t BrevikTerm(bool first) {
   NextToken();
   uint16_t v = 0;
   if (TokenIsHash()) {
     const int column = core.reader.tokenColumn;
     NextToken();
     const std::size_t taken = LeadingNumber<16>(core.token, v);
-    if (taken == 0) ReportError(ErrorCode::kSyntaxError);
+    if (taken == 0) ReportBadNumber(true);
     if (taken > 4 && WarningOn(Warning::kNumberCut)) WarnIfNumberCut<16>(core.token, taken, column, "#", "", v);
     if (taken != static_cast<std::size_t>(core.tokenLength) && WarningOn(Warning::kNumberSuffix))
       WarnNumberSuffix(column, true, v);
     return v;
   }
-  if (!IsDigit(core.token[0])) return NameTerm();
+  if (!IsDigit(core.token[0])) return NameOrMinusTerm(first, core.token[0]);
   const std::size_t taken = LeadingNumber<10>(core.token, v);
   if (taken > 4 && WarningOn(Warning::kNumberCut))
     WarnIfNumberCut<10>(core.token, taken, core.reader.tokenColumn, "", "", v);
@@ -226,23 +257,25 @@ void NextToken() {
   core.reader.column = static_cast<int>(SkipBlanksFrom(classes, word + n) - text);
 }
 
-uint16_t EvaluateTerm() {
-  return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm() : BrevikTerm();
-}
-
 namespace {
 
-// After a first term that was the keyword "-": when a number or a name is
-// written right after it ("-1", "-#10", "-x"), warns that the two are read
-// apart, and says how to write the negative value.
-[[gnu::cold, gnu::noinline]] void WarnIfLeadingMinus() {
+// A term; first: the expression's first, which warns of a leading minus.
+uint16_t EvaluateTermOf(bool first) {
+  return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm(first) : BrevikTerm(first);
+}
+
+}  // namespace
+
+uint16_t EvaluateTerm() { return EvaluateTermOf(false); }
+
+std::string LeadingMinusText() {
   const SourceReader& r = core.reader;
-  const int column = r.tokenColumn;
-  const char* after = r.lineText + column + 1;
+  if (core.token[0] != '-' || core.tokenLength != 1) return std::string();
+  const char* after = r.lineText + r.tokenColumn + 1;
   const bool hash = after[0] == '#';
   std::size_t n = hash ? 1 : 0;
   while (!(core.classes[static_cast<uint8_t>(after[n])] & kDelimiterClass)) ++n;
-  if (n == (hash ? 1u : 0u)) return;  // "- 1", "--1", "-" alone: nothing glued to it
+  if (n == (hash ? 1u : 0u)) return std::string();  // "- 1", "--1", "-" alone: nothing glued to it
   const std::string word(after, n);
   // The negative value, for a number written in decimal, after "#" or
   // (Tolvo) ending in "h".
@@ -259,17 +292,46 @@ namespace {
     std::snprintf(text, sizeof text, IsTolvo() ? "0%04Xh" : "#%04X", negative);
     exact = std::string(" or ") + text;
   }
-  WarnAt(Warning::kMinus, column, "'-%s' is read as the keyword '-' (value 0) and a separate %s; write 0-%s%s",
-         word.c_str(), word.c_str(), word.c_str(), exact.c_str());
+  return "'-" + word + "' is read as the keyword '-' (value 0) and a separate " + word + "; write 0-" + word + exact;
 }
 
-}  // namespace
+std::string WrittenFrom(int column) {
+  const char* text = core.reader.lineText;
+  int end = core.reader.column;
+  while (end > column && IsBlank(text[end - 1])) --end;
+  return std::string(text + column, static_cast<std::size_t>(end > column ? end - column : 0));
+}
+
+std::string InRadixOfFirstNumber(int column, uint16_t v) {
+  const std::string written = WrittenFrom(column);
+  const char* p = written.c_str();
+  auto delimiter = [](char c) { return (core.classes[static_cast<uint8_t>(c)] & kDelimiterClass) != 0; };
+  bool hash = false;  // the word follows a "#"
+  while (*p) {
+    if (delimiter(*p)) {
+      hash = *p == '#';
+      ++p;
+      continue;
+    }
+    std::size_t n = 0;
+    while (!delimiter(p[n])) ++n;
+    if (hash || IsDigit(p[0])) {
+      const bool hexPrefix = IsTolvo() && n > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+      const char* prefix = hash ? (hexPrefix ? "#0x" : "#") : (hexPrefix ? "0x" : "");
+      const bool suffix = IsTolvo() && !hash && (p[n - 1] == 'h' || p[n - 1] == 'H');
+      return NumberText(hash || suffix, prefix, suffix ? "h" : "", v);
+    }
+    hash = false;
+    p += n;
+  }
+  return NumberText(false, "", "", v);
+}
 
 uint16_t EvaluateExpression() {
-  uint16_t v = EvaluateTerm();
-  // The term was the keyword "-" exactly when the token is "-": a delimiter
-  // makes a token of its own, and "#" followed by "-" is no number.
-  if (core.token[0] == '-' && core.tokenLength == 1 && WarningOn(Warning::kMinus)) WarnIfLeadingMinus();
+  // The first term warns of a leading minus: it is the keyword "-" exactly
+  // when its token is "-", a name (a delimiter makes a token of its own, and
+  // "#" followed by "-" is no number).
+  uint16_t v = EvaluateTermOf(true);
   for (;;) {
     // "+" and "-" are delimiters: the next token is one of them exactly when
     // the next character is, and it then names the operator's keyword. So the
@@ -280,7 +342,7 @@ uint16_t EvaluateExpression() {
     const bool minus = c == '-' && core.minusSlot != kNotFound;
     if (!plus && !minus) return v;
     ++core.reader.column;
-    uint16_t term = EvaluateTerm();
+    uint16_t term = EvaluateTermOf(false);
     v = static_cast<uint16_t>(plus ? v + term : v - term);
   }
 }

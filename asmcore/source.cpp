@@ -289,6 +289,12 @@ void OpenInclude(const char* name) {
         places += (i == 0 ? "" : i + 1 == tried.size() ? " and " : ", ") + tried[i];
       common::Note("looked for %s as %s", name, places.c_str());
     }
+    const AssemblerOptions& o = core.options;
+    if (!o.includeHint.empty()) {
+      common::Note("%s", o.includeHint.c_str());
+    } else if (o.includeFolders.empty() && name[0] != '/') {
+      common::Note("-Idir adds a folder to look for included files in");
+    }
     FatalOpen(name);
   }
   if (r.includeDepth >= kIncludeMax) {
@@ -310,6 +316,7 @@ void OpenInclude(const char* name) {
   r.fileName = std::move(path);
   r.lineNumber = 0;
   ++r.includeDepth;
+  ++r.fileChanges;
 }
 
 bool CloseInclude() {
@@ -322,6 +329,7 @@ bool CloseInclude() {
   r.file = std::move(frame.file);
   r.lineNumber = frame.lineNumber;
   frame.file = SourceFile();
+  ++r.fileChanges;
   return true;
 }
 

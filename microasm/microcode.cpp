@@ -52,6 +52,16 @@ Keyword KeywordOfSlot(int slot) {
   return kKeywordCount;
 }
 
+// What a statement word may be: a keyword that begins a statement, or a
+// label (which begins none, but is what an indented label's word is).
+bool IsStatementWord(int slot) {
+  const Keyword k = KeywordOfSlot(slot);
+  return k == kKeywordCount ? Slot(slot).kind == SymbolKind::kLabel : kKeywords[k].statement != nullptr;
+}
+
+// What a word after a statement keyword may be: a field's keyword.
+bool IsFieldWord(int slot) { return KeywordOfSlot(slot) <= kWh; }
+
 // ---- Warnings (-W) ------------------------------------------------------------
 
 // The mask a field's value is cut by, and its width in bits.
@@ -82,13 +92,9 @@ void WarnIfCut(Keyword k, int column) {
   const FieldMask f = FieldMaskOf(k);
   const unsigned kept = static_cast<uint16_t>(value) & f.mask;
   if (kept == static_cast<uint16_t>(value)) return;
-  const char* text = core.reader.lineText;
-  int end = core.reader.column;
-  while (end > column && IsBlank(text[end - 1])) --end;
-  char shown[16];
-  std::snprintf(shown, sizeof shown, text[column] == '#' ? "#%X" : "%u", kept);
-  WarnAt(Warning::kFieldCut, column, "%s=%.*s does not fit the %d-bit field %s; %s is assembled", kKeywords[k].name,
-         end - column, text + column, f.width, kKeywords[k].name, shown);
+  WarnAt(Warning::kFieldCut, column, "%s=%s does not fit the %d-bit field %s; %s is assembled", kKeywords[k].name,
+         WrittenFrom(column).c_str(), f.width, kKeywords[k].name,
+         InRadixOfFirstNumber(column, static_cast<uint16_t>(kept)).c_str());
 }
 
 // Notes the location a word is written to at column; true when the source
@@ -171,7 +177,7 @@ void SetStatement(int) {
   if (AtStatementEnd()) ReportError(ErrorCode::kNoOperand);
   NextToken();
   int slot = FindToken();
-  if (slot == kNotFound) ReportError(ErrorCode::kOperandSyntaxError);
+  if (slot == kNotFound) ReportNotAWord(ErrorCode::kOperandSyntaxError, "a field", IsFieldWord, false);
   const int column = core.reader.column;  // where the value begins, for a warning
   uint16_t v = EvaluateExpression();
   Slot(slot).value = ToInt16(v);
@@ -183,6 +189,18 @@ void SetStatement(int) {
   }
 }
 
+// After a field's value that was the keyword "-" alone: a number written
+// right after it ("nadr=-1") is read as the next field's keyword, which it
+// cannot be, so error 6 at that number, as it always was, its reason saying
+// how to write the negative value.
+[[gnu::cold, gnu::noinline]] void RefuseLeadingMinus() {
+  const char next = core.reader.lineText[core.reader.tokenColumn + 1];
+  if ((next < '0' || next > '9') && next != '#') return;
+  const std::string reason = LeadingMinusText();
+  NextToken();
+  ReportErrorBecause(ErrorCode::kOperandSyntaxError, reason);
+}
+
 void WordStatement(int advance) {
   const int column = core.reader.tokenColumn;  // of the statement keyword
   ResetMicroFields();
@@ -191,13 +209,15 @@ void WordStatement(int advance) {
     if (AtStatementEnd()) break;
     NextToken();
     int slot = FindToken();
-    if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword) ReportError(ErrorCode::kOperandSyntaxError);
+    if (slot == kNotFound || Slot(slot).kind != SymbolKind::kKeyword)
+      ReportNotAWord(ErrorCode::kOperandSyntaxError, "a field", IsFieldWord, false);
     const Keyword k = KeywordOfSlot(slot);  // every keyword entry is one of the table's
     if (kKeywords[k].operand == Operand::kValue) {
       NextToken();
       if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::kNoEqualsBeforeConstant);
       const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
+      if (core.tokenLength == 1 && core.token[0] == '-') RefuseLeadingMinus();
       if (WarningOn(Warning::kFieldCut)) WarnIfCut(k, valueColumn);
     } else if (kKeywords[k].operand == Operand::kNamed) {
       Slot(slot).value = Slot(slot).second;
@@ -242,7 +262,7 @@ void AssembleMicroLine() {
   NextToken();
   const Keyword k = KeywordOfSlot(FindToken());  // an absent name is no keyword's slot
   void (*const statement)(int) = k == kKeywordCount ? nullptr : kKeywords[k].statement;
-  if (!statement) ReportError(ErrorCode::kSyntaxError);
+  if (!statement) ReportNotAWord(ErrorCode::kSyntaxError, "a statement or a label", IsStatementWord, true);
   statement(labelSlot);
 }
 

@@ -1,0 +1,2 @@
+	include "tarvex.inc"
+	ldi FFh

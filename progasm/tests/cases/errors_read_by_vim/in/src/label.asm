@@ -1,0 +1,3 @@
+	include "tarvex.inc"
+main	ldi 5
+ countr	deca

@@ -1,0 +1,2 @@
+nop     dm 00h
+nop     dm 01h

@@ -1,0 +1,2 @@
+nop     dm 00h
+        include "sub/a.inc"
