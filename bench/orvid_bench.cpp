@@ -1,6 +1,7 @@
 // Speed of Orvid on five views of 2000 x 2000 pixels: each row renderer side
 // by side with the scalar definition, the whole program as a user runs it
-// (one thread, and 1, 4 and all threads on two views, beside as many
+// (one thread on each code path through ORVID_ISA, the best one unset, and
+// 1, 4 and all threads on two views, beside as many
 // separate one-thread runs at once and the share that what stays on one
 // thread leaves them), and the ceiling of each vector
 // instruction set this CPU has. Rates are contract z-updates per
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench/orvid_ceiling.h"
+#include "fractal/bmp.h"
 #include "fractal/render.h"
 
 extern char** environ;
@@ -30,6 +32,8 @@ namespace {
 using fractal::RenderPath;
 
 constexpr int kSide = 2000;
+// Bytes of Orvid's picture of kSide x kSide pixels.
+const std::uint32_t kPictureBytes = fractal::BmpFileSize(kSide, kSide);
 constexpr double kThreshold = 4;
 
 struct View {
@@ -114,15 +118,24 @@ const char* OtherProgram() {
   return other && *other ? other : nullptr;
 }
 
+// How a whole-program run is set: ORVID_THREADS and ORVID_ISA, each unset
+// when empty.
+struct Setting {
+  std::string threads;
+  std::string isa;
+};
+
 // Runs Orvid in folder with its standard output to /dev/null, as a user
-// would, without a shell in between, with ORVID_THREADS set to threads
-// (unset when empty). True when it exited with status 0.
-pid_t StartProgram(const char* program, const char* folder, char* const* argv, const std::string& threads) {
+// would, without a shell in between, with the environment of setting.
+// True when it exited with status 0.
+pid_t StartProgram(const char* program, const char* folder, char* const* argv, const Setting& setting) {
   std::vector<std::string> settings;
   for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("ORVID_THREADS=", 0) != 0) settings.push_back(*e);
+    const std::string entry(*e);
+    if (entry.rfind("ORVID_THREADS=", 0) != 0 && entry.rfind("ORVID_ISA=", 0) != 0) settings.push_back(entry);
   }
-  if (!threads.empty()) settings.push_back("ORVID_THREADS=" + threads);
+  if (!setting.threads.empty()) settings.push_back("ORVID_THREADS=" + setting.threads);
+  if (!setting.isa.empty()) settings.push_back("ORVID_ISA=" + setting.isa);
   std::vector<char*> envp;
   for (std::string& s : settings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -156,12 +169,12 @@ std::vector<std::string> ProgramArguments(int view, int tests = 0) {
 }
 
 // copies runs of program at once, each in a scratch folder of its own with
-// ORVID_THREADS set to threads (unset when empty); an iteration lasts until
-// the last of them has ended. One copy is the program as a user runs it;
-// N copies of one thread each show what N cores give at most, shared as
-// they are with whatever else runs on the machine. tests: as for
-// ProgramArguments.
-void BenchProgram(benchmark::State& state, const char* program, int view, std::string threads, int copies, int tests) {
+// the environment of setting; an iteration lasts until the last of them has
+// ended. One copy is the program as a user runs it; N copies of one thread
+// each show what N cores give at most, shared as they are with whatever
+// else runs on the machine.
+void BenchProgram(benchmark::State& state, const char* program, std::vector<std::string> args, Setting setting,
+                  int copies) {
   std::vector<std::string> folders;
   for (int c = 0; c < copies; ++c) {
     char folder[] = "/tmp/orvid_bench_XXXXXX";
@@ -171,7 +184,6 @@ void BenchProgram(benchmark::State& state, const char* program, int view, std::s
     }
     folders.emplace_back(folder);
   }
-  std::vector<std::string> args = ProgramArguments(view, tests);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -179,7 +191,7 @@ void BenchProgram(benchmark::State& state, const char* program, int view, std::s
   if (static_cast<int>(folders.size()) == copies) {
     for (auto _ : state) {
       for (std::size_t c = 0; c < folders.size(); ++c) {
-        children[c] = StartProgram(program, folders[c].c_str(), argv.data(), threads);
+        children[c] = StartProgram(program, folders[c].c_str(), argv.data(), setting);
       }
       bool ok = true;
       for (const pid_t child : children) ok = Succeeded(child) && ok;
@@ -224,6 +236,11 @@ std::string RenderName(int view, RenderPath path) {
 std::string ProgramName(int view, bool other = false) {
   return std::string(other ? "other/" : "program/") + kViews[view].name;
 }
+// The program on path through ORVID_ISA, for the paths but the best one,
+// which ProgramName's run takes.
+std::string ProgramOnPathName(int view, RenderPath path) {
+  return ProgramName(view) + "/" + fractal::RenderPathName(path);
+}
 std::string ThreadsName(int view, int threads, bool other = false) {
   return std::string(other ? "other-threads/" : "threads/") + kViews[view].name + "/" + std::to_string(threads);
 }
@@ -234,6 +251,8 @@ std::string SerialName(int threads) { return std::string("serial/n=1/") + std::t
 std::string SeparateName(int view, int copies) {
   return std::string("separate/") + kViews[view].name + "/" + std::to_string(copies);
 }
+// The minimal safe writer of a picture of the benchmark's size.
+constexpr const char* kSafeWriterName = "safe-writer/4001078 bytes";
 std::string CeilingName(RenderPath path, int vectors) {
   return std::string("ceiling/") + fractal::RenderPathName(path) + "/vectors=" + std::to_string(vectors);
 }
@@ -285,6 +304,53 @@ double CeilingRate(const Reporter& reporter, RenderPath path, int* bestVectors =
   return best;
 }
 
+// The program's run on path: ORVID_ISA unset for the best path.
+std::string ProgramRunName(int view, RenderPath path) {
+  return path == fractal::BestRenderPath() ? ProgramName(view) : ProgramOnPathName(view, path);
+}
+
+// The goals, each as the median share of its bound that the run reached,
+// beside the goal, on every vector path this CPU has.
+void PrintGoals(const Reporter& reporter) {
+  constexpr int kZoom = 3, kSetN50 = 0;
+  std::printf("\ngoals: share of the bound reached (goal)\n");
+  auto share = [](const char* view, const std::string& run, const char* bound, double percent, int goal) {
+    if (percent == 0) return;
+    std::printf("%-14s %-22s %6.1f %% of %s (%d)\n", view, run.c_str(), percent, bound, goal);
+  };
+  for (RenderPath path : kVectorPaths) {
+    const double ceiling = CeilingRate(reporter, path);
+    if (ceiling == 0) continue;
+    const std::string name = fractal::RenderPathName(path);
+    auto ofCeiling = [&](int view, const std::string& run) {
+      const double time = reporter.Seconds(run);
+      return time == 0 ? 0 : 100 * static_cast<double>(pictures[view].updates) / time / 1e9 / ceiling;
+    };
+    share(kViews[kZoom].name, "renderer " + name, "the ceiling", ofCeiling(kZoom, RenderName(kZoom, path)), 85);
+    share(kViews[kZoom].name, "program " + name, "the ceiling", ofCeiling(kZoom, ProgramRunName(kZoom, path)), 80);
+    // The limit: the ceiling's time for the picture's steps and the minimal
+    // safe writer's for its bytes.
+    const double program = reporter.Seconds(ProgramRunName(kSetN50, path));
+    const double writer = reporter.Seconds(kSafeWriterName);
+    if (program != 0 && writer != 0) {
+      const double limit = static_cast<double>(pictures[kSetN50].updates) / (ceiling * 1e9) + writer;
+      share(kViews[kSetN50].name, "program " + name, "the limit", 100 * limit / program, 80);
+    }
+  }
+  for (const int view : kThreadViews) {
+    const double one = reporter.Seconds(ThreadsName(view, 1));
+    for (const int threads : ThreadCounts()) {
+      const double time = reporter.Seconds(ThreadsName(view, threads));
+      const double separate = reporter.Seconds(SeparateName(view, threads));
+      if (threads == 1 || one == 0 || time == 0 || separate == 0) continue;
+      share(kViews[view].name, std::to_string(threads) + " threads", "separate runs",
+            100 * separate / (threads * time), 90);
+    }
+  }
+  const double writer = reporter.Seconds(kSafeWriterName);
+  if (writer != 0) std::printf("minimal safe writer of %u bytes: %.2f ms\n", kPictureBytes, 1e3 * writer);
+}
+
 void PrintSummary(const Reporter& reporter) {
   std::printf("\n");
   for (RenderPath path : kVectorPaths) {
@@ -292,7 +358,7 @@ void PrintSummary(const Reporter& reporter) {
     const double rate = CeilingRate(reporter, path, &vectors);
     if (rate != 0) std::printf("ceiling %-8s %8.3f G z-upd/s with %d vectors\n", fractal::RenderPathName(path), rate, vectors);
   }
-  std::printf("\n%-16s %-8s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
+  std::printf("\n%-16s %-12s %12s %10s %10s\n", "view", "run", "G z-upd/s", "x scalar", "% ceiling");
   for (int view = 0; view < static_cast<int>(std::size(kViews)); ++view) {
     const double updates = static_cast<double>(pictures[view].updates);
     const double scalar = reporter.Seconds(RenderName(view, RenderPath::kScalar));
@@ -300,12 +366,16 @@ void PrintSummary(const Reporter& reporter) {
       if (time == 0) return;
       const double rate = updates / time / 1e9;
       const double ceiling = path == RenderPath::kScalar ? 0 : CeilingRate(reporter, path);
-      std::printf("%-16s %-8s %12.3f", kViews[view].name, run, rate);
+      std::printf("%-16s %-12s %12.3f", kViews[view].name, run, rate);
       if (scalar != 0) std::printf(" %10.2f", scalar / time); else std::printf(" %10s", "-");
       if (ceiling != 0) std::printf(" %10.1f\n", 100 * rate / ceiling); else std::printf(" %10s\n", "-");
     };
     for (RenderPath path : fractal::kAllRenderPaths) row(fractal::RenderPathName(path), reporter.Seconds(RenderName(view, path)), path);
     row("program", reporter.Seconds(ProgramName(view)), fractal::BestRenderPath());
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      const std::string run = std::string("prog-") + fractal::RenderPathName(path);
+      row(run.c_str(), reporter.Seconds(ProgramOnPathName(view, path)), path);
+    }
     row("other", reporter.Seconds(ProgramName(view, true)), fractal::BestRenderPath());
   }
   for (const int view : kThreadViews) {
@@ -366,14 +436,22 @@ int main(int argc, char** argv) {
     for (const bool other : {false, true}) {
       const char* program = other ? OtherProgram() : ORVID_PROGRAM;
       if (program == nullptr) continue;
-      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program, view, std::string(), 1, 0)
+      benchmark::RegisterBenchmark(ProgramName(view, other).c_str(), BenchProgram, program,
+                                   ProgramArguments(view), Setting{}, 1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    for (RenderPath path : fractal::kAllRenderPaths) {
+      if (path == fractal::BestRenderPath() || !fractal::RenderPathSupported(path)) continue;
+      benchmark::RegisterBenchmark(ProgramOnPathName(view, path).c_str(), BenchProgram, ORVID_PROGRAM,
+                                   ProgramArguments(view), Setting{"", fractal::RenderPathName(path)}, 1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
   }
   for (const int threads : ThreadCounts()) {
-    benchmark::RegisterBenchmark(SerialName(threads).c_str(), BenchProgram, ORVID_PROGRAM, 0, std::to_string(threads),
-                                 1, 1)
+    benchmark::RegisterBenchmark(SerialName(threads).c_str(), BenchProgram, ORVID_PROGRAM, ProgramArguments(0, 1),
+                                 Setting{std::to_string(threads), ""}, 1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -382,22 +460,28 @@ int main(int argc, char** argv) {
       for (const bool other : {false, true}) {
         const char* program = other ? OtherProgram() : ORVID_PROGRAM;
         if (program == nullptr) continue;
-        benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program, view,
-                                     std::to_string(threads), 1, 0)
+        benchmark::RegisterBenchmark(ThreadsName(view, threads, other).c_str(), BenchProgram, program,
+                                     ProgramArguments(view), Setting{std::to_string(threads), ""}, 1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
       if (threads > 1) {
-        benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM, view,
-                                     std::string("1"), threads, 0)
+        benchmark::RegisterBenchmark(SeparateName(view, threads).c_str(), BenchProgram, ORVID_PROGRAM,
+                                     ProgramArguments(view), Setting{"1", ""}, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
     }
   }
+  benchmark::RegisterBenchmark(kSafeWriterName, BenchProgram, ORVID_SAFE_WRITER,
+                               std::vector<std::string>{"orvid_safe_writer", std::to_string(kPictureBytes)},
+                               Setting{}, 1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
+  PrintGoals(reporter);
   benchmark::Shutdown();
 }

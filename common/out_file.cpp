@@ -1,5 +1,6 @@
 #include "common/out_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ int WriteAll(int fd, const char* data, std::size_t size, off_t at) {
   return 0;
 }
 
+int ReserveBlocks(int fd, off_t size) { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno; }
+
 OutFile::~OutFile() {
   if (IsOpen()) Close();
 }
@@ -40,6 +43,7 @@ bool OutFile::Create(const char* name) {
   temporary_ = false;
   keepOldUntilWritten_ = false;
   bytesGiven_ = false;
+  reserved_ = 0;
   noTemporary_ = 0;
   writtenKnown_ = false;
   namedKnown_ = false;
@@ -142,6 +146,14 @@ bool OutFile::WriteThrough(const void* data, std::size_t size) {
   return !failed_;
 }
 
+void OutFile::Reserve(off_t size) {
+  if (!file_ || !temporary_ || failed_ || size <= 0) return;
+  const int fd = fileno(file_);
+  const int error = ReserveBlocks(fd, size);
+  // Even a reserve the disk had no room for may have taken some blocks.
+  if (error == 0 || error == ENOSPC) reserved_ = size;
+}
+
 bool OutFile::Put(const char* text) { return Write(text, std::strlen(text)); }
 
 bool OutFile::Print(const char* format, ...) {
@@ -163,6 +175,17 @@ bool OutFile::Flush() {
 
 bool OutFile::CloseStream() {
   if (std::fflush(file_) != 0 || std::ferror(file_)) Fail(errno ? errno : EIO);
+  if (reserved_ > 0) {
+    // The blocks reserved past the length written go back: setting the
+    // length, even to the one it has, frees them.
+    struct stat written;
+    const int fd = fileno(file_);
+    if (fstat(fd, &written) == 0 && written.st_size < reserved_) {
+      const int cut = ftruncate(fd, written.st_size);
+      static_cast<void>(cut);
+    }
+    reserved_ = 0;
+  }
   if (std::fclose(file_) != 0) Fail(errno);
   file_ = nullptr;
   return !failed_;

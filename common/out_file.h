@@ -5,6 +5,8 @@
 // Calling sequence:
 //   - Create(name), once per file (a second Create closes the first);
 //     then, for a file a failed run must not empty, KeepOldUntilWritten.
+//   - Reserve(size), where the file's final size is known, before the
+//     first write.
 //   - Write, WriteThrough, Put, Print and Flush, in any order.
 //   - Close, or nothing: the run's end (common::EndRun, CommitOutputs)
 //     closes every output still open, as far as it was written, and puts it
@@ -90,6 +92,15 @@ class OutFile {
   // listing, whose run may fail before the first record or line.
   void KeepOldUntilWritten() { keepOldUntilWritten_ = true; }
 
+  // A hint that the file will hold size bytes: for a file written to a
+  // temporary, its blocks are reserved at once where the file system can
+  // (ReserveBlocks), so that the writes find their room made and putting
+  // the file in place allocates nothing; where it cannot, or the disk has no
+  // room for all of it, nothing changes (a full disk fails at its write, as
+  // without the hint). The file's length and bytes are as written whatever
+  // the hint says: one that ends shorter keeps no block past its end.
+  void Reserve(off_t size);
+
   bool Write(const void* data, std::size_t size);
   // As Write, but hands the bytes to the operating system at once, after
   // what the stream holds, with no copy into the stream's buffer: for large
@@ -132,6 +143,7 @@ class OutFile {
   bool temporary_ = false;  // written to a temporary (the run's table holds it), not directly
   bool keepOldUntilWritten_ = false;
   bool bytesGiven_ = false;  // a byte has been given to the file since Create
+  off_t reserved_ = 0;       // bytes of blocks Reserve made, given back past the end at the close
   int noTemporary_ = 0;     // a regular file with no temporary (why: an errno), so no stream: every call fails
   // What Create found, for MessagesAwayFrom: the file the bytes go to and
   // the file that stood at the name.
@@ -154,5 +166,12 @@ void MessagesAwayFrom(const OutFile& out);
 // is below 0), going on after a signal and a short write. Answers 0, or the
 // errno of the failure (EIO for a write that took nothing).
 int WriteAll(int fd, const char* data, std::size_t size, off_t at = -1);
+
+// Reserves the blocks of the first size bytes of fd (fallocate(2) with
+// FALLOC_FL_KEEP_SIZE), leaving its length and bytes as they are. Answers 0,
+// or the errno of the failure: EOPNOTSUPP, ENOSYS or EINVAL where the file
+// system cannot reserve, ENOSPC where the disk has no room (some blocks may
+// then be reserved all the same: ftruncate to the length gives them back).
+int ReserveBlocks(int fd, off_t size);
 
 }  // namespace common

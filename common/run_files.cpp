@@ -186,8 +186,8 @@ bool TakeOwnerOf(int fd, const struct stat& old) {
 // written past the old end make the room. Answers 0, or the errno of the
 // failure, the file's bytes and length then as they were.
 int MakeRoom(int fd, off_t size, off_t oldSize) {
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
-  int error = errno;
+  int error = ReserveBlocks(fd, size);
+  if (error == 0) return 0;
   if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
     const char kZeros[1 << 12] = {};
     error = 0;

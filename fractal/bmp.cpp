@@ -29,6 +29,10 @@ std::uint32_t BmpRowStride(std::int16_t width) {
   return (NonNegative(width) + kBmpRowAlign - 1) / kBmpRowAlign * kBmpRowAlign;
 }
 
+std::uint32_t BmpFileSize(std::int16_t width, std::int16_t height) {
+  return kBmpHeaderSize + BmpRowStride(width) * NonNegative(height);
+}
+
 PaletteEntry PaletteEntryOf(unsigned index) {
   const unsigned k = (kPaletteCycle - index % kPaletteCycle) % kPaletteCycle;
   auto level = [k](unsigned bit) { return (k >> bit) & 1u ? kColourHigh : kColourLow; };
@@ -40,7 +44,7 @@ BmpHeaderBlock BuildBmpHeader(std::int16_t width, std::int16_t height) {
   const std::uint32_t imageSize = BmpRowStride(width) * NonNegative(height);
   block[0] = 'B';
   block[1] = 'M';
-  Put32(block, 2, kBmpHeaderSize + imageSize);
+  Put32(block, 2, BmpFileSize(width, height));
   Put32(block, 10, kBmpHeaderSize);
   Put32(block, 14, kBmpInfoHeaderSize);
   Put32(block, 18, static_cast<std::uint32_t>(static_cast<std::int32_t>(width)));

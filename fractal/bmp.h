@@ -28,6 +28,10 @@ using PaletteEntry = std::array<std::uint8_t, kPaletteEntrySize>;
 // width is at least 0.
 std::uint32_t BmpRowStride(std::int16_t width);
 
+// Bytes of the whole file of a width x height picture (both at least 0):
+// the header block and the stored rows.
+std::uint32_t BmpFileSize(std::int16_t width, std::int16_t height);
+
 // Entry index (0 to 255) of the fixed palette: blue, green, red, 0.
 PaletteEntry PaletteEntryOf(unsigned index);
 

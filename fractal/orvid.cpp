@@ -34,7 +34,8 @@ constexpr common::ProgramHelp kHelp = {
     "  x1 y1   left and bottom edge of the view      wx wy  its width and height\n"
     "  th      escape threshold for x*x + y*y        n      tests per pixel\n"
     "  vx vy   picture size in pixels                col    colours in use (from 2)\n"
-    "Prints y=r for each finished row. ORVID_THREADS=N: rows on N threads (0: all cores).\n"};
+    "Prints y=r for each finished row. ORVID_THREADS=N: rows on N threads (0: all cores).\n"
+    "ORVID_ISA=scalar, avx2 or avx512: the code path (unset: the fastest this processor has).\n"};
 constexpr const char* kOpenFailed = "File open err\n";
 constexpr const char* kWriteFailed = "File write err\n";
 constexpr long kInt16Low = -32768;
@@ -143,6 +144,17 @@ int ReadThreads() {
   cpu_set_t cores;
   if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
   return CPU_COUNT(&cores) > 0 ? CPU_COUNT(&cores) : 1;
+}
+
+// The code path from ORVID_ISA: unset or empty the one ResetOrvid chose;
+// else the path it names, or the end of the run with PathRefusal's line on
+// standard error, before any file is touched.
+RenderPath ReadRenderPath() {
+  const char* text = std::getenv(kPathVariable);
+  if (text == nullptr || *text == '\0') return orvid.path;
+  const std::string refusal = PathRefusal(text, RenderPathSupported);
+  if (!refusal.empty()) common::FailDocumentedWithNotes(1, "", {refusal});
+  return *RenderPathNamed(text);
 }
 
 // Hands the rows written so far to the operating system, then their progress
@@ -456,6 +468,22 @@ Bands RenderOnThreads(const PictureView& view) {
 
 }  // namespace
 
+std::string PathRefusal(std::string_view value, bool (*supported)(RenderPath)) {
+  std::string all;
+  std::string here;
+  for (const RenderPath path : kAllRenderPaths) {
+    all += (all.empty() ? "" : ", ") + std::string(RenderPathName(path));
+    if (supported(path)) here += (here.empty() ? "" : ", ") + std::string(RenderPathName(path));
+  }
+  const std::optional<RenderPath> named = RenderPathNamed(value);
+  if (named && supported(*named)) return "";
+  // The value as given, but that a control character cannot break the line.
+  std::string shown = std::string(kPathVariable) + "=";
+  for (const char c : value) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (!named) return shown + ": no such code path; the paths are " + all;
+  return shown + ": this processor has no " + RenderPathFeature(*named) + "; it has " + here;
+}
+
 void ResetOrvid() {
   StopRenderers();
   common::ResetState(orvid);
@@ -468,9 +496,11 @@ int RunOrvid(int argc, char** argv) {
   if (argc != kOrvidArguments + 1) common::FailDocumented(1, "%s", kUsage);
   ReadArguments(argv);
   orvid.threads = ReadThreads();
+  orvid.path = ReadRenderPath();
   PrepareRun();
   if (!orvid.picture.Create(kPictureName)) common::FailDocumented(1, "%s", kOpenFailed);
   common::MessagesAwayFrom(orvid.picture);
+  orvid.picture.Reserve(BmpFileSize(orvid.vx, orvid.vy));
 
   orvid.progressEachRow = ::isatty(STDOUT_FILENO) == 1;
   orvid.progressShown = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace fractal {
 inline constexpr int kOrvidArguments = 9;
 inline constexpr const char* kPictureName = formats::kPictureFileName;
 inline constexpr const char* kThreadsVariable = "ORVID_THREADS";
+// The code path of the rows by its name (RenderPathName): unset or empty,
+// the fastest this processor has.
+inline constexpr const char* kPathVariable = "ORVID_ISA";
 // Most threads ORVID_THREADS may ask for.
 inline constexpr long kThreadsMax = 1024;
 // Bands of rows the threads may render ahead of the band being written: at
@@ -123,9 +127,15 @@ struct OrvidState {
 };
 
 extern OrvidState orvid;
-// The code path the runs take: the fastest the CPU has when unset; a test
-// may choose another supported one.
+// The code path the runs take where ORVID_ISA is unset or empty: the fastest
+// the CPU has when unset; a test may choose another supported one.
 extern std::optional<RenderPath> chosenRenderPath;
+
+// Why ORVID_ISA=value cannot be run on a processor that has the paths for
+// which supported answers true: "ORVID_ISA=avx512: this processor has no
+// AVX-512; it has scalar, avx2", or for a value that names no path "...: no
+// such code path; the paths are scalar, avx2, avx512". Empty when it can.
+std::string PathRefusal(std::string_view value, bool (*supported)(RenderPath));
 
 // Stops the renderer threads and closes a picture a failed run left open;
 // the next run renders on the chosen code path.

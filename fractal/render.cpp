@@ -2,19 +2,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "fractal/escape.h"
 
 namespace fractal {
 
-const char* RenderPathName(RenderPath path) {
-  switch (path) {
-    case RenderPath::kScalar: return "scalar";
-    case RenderPath::kAvx2: return "avx2";
-    case RenderPath::kAvx512: return "avx512";
+namespace {
+
+// Each path's name and what a processor needs for it.
+struct PathNames {
+  RenderPath path;
+  const char* name;
+  const char* feature;
+};
+
+constexpr PathNames kPathNames[] = {
+    {RenderPath::kScalar, "scalar", "scalar"},
+    {RenderPath::kAvx2, "avx2", "AVX2"},
+    {RenderPath::kAvx512, "avx512", "AVX-512"},
+};
+static_assert(std::size(kPathNames) == std::size(kAllRenderPaths));
+
+
+const PathNames& NamesOf(RenderPath path) {
+  static constexpr PathNames kUnknown = {RenderPath::kScalar, "?", "?"};
+  for (const PathNames& names : kPathNames) {
+    if (names.path == path) return names;
   }
-  return "?";
+  return kUnknown;
+}
+
+}  // namespace
+
+const char* RenderPathName(RenderPath path) { return NamesOf(path).name; }
+
+const char* RenderPathFeature(RenderPath path) { return NamesOf(path).feature; }
+
+std::optional<RenderPath> RenderPathNamed(std::string_view name) {
+  for (const RenderPath path : kAllRenderPaths) {
+    if (name == RenderPathName(path)) return path;
+  }
+  return std::nullopt;
 }
 
 bool RenderPathSupported(RenderPath path) {
@@ -156,8 +186,8 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowSc
   }
   if (!job.previous.stayed) plan.looksPerCheckpoint = 0;
   // Groups of neighbours take the row where no cycle is looked for and the
-  // row before says they pay; only the AVX2 renderer has them.
-  plan.groups = !wide && plan.looksPerCheckpoint == 0 && job.previous.groups;
+  // row before says they pay.
+  plan.groups = plan.looksPerCheckpoint == 0 && job.previous.groups;
   plan.quick = !plan.groups && job.previous.quick && job.n > kQuickTests;
   RowOut lanesOut = out;
   if (plan.quick) {

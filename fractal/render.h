@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fractal {
@@ -52,8 +54,15 @@ struct RowScratch {
   void Reserve(std::int32_t width);
 };
 
-// Short lower-case name of path, for test and benchmark labels.
+// Short lower-case name of path, for test and benchmark labels and for
+// ORVID_ISA.
 const char* RenderPathName(RenderPath path);
+
+// The path whose RenderPathName is name, or nothing for no path's name.
+std::optional<RenderPath> RenderPathNamed(std::string_view name);
+
+// What a processor needs for path, as its makers name it ("AVX-512").
+const char* RenderPathFeature(RenderPath path);
 
 // True when this CPU (and its operating system) can run path.
 bool RenderPathSupported(RenderPath path);
@@ -90,7 +99,7 @@ struct LookPlan {
   // they are. Pays where many pixels escape early, costs a little where few
   // do. Only for n above kQuickTests.
   bool quick = false;
-  // Groups of neighbours instead of lanes: the AVX2 renderer then steps
+  // Groups of neighbours instead of lanes: the vector renderer then steps
   // four vectors of neighbouring pixels together until all of them have
   // escaped or made n steps, with no lane bookkeeping. Pays where
   // neighbours escape at about the same test and no cycle is looked for.

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include "fractal/render.h"
+#include "fractal/render_lanes.h"
 #include "fractal/step_avx2.h"
 
 namespace fractal {
@@ -39,10 +40,8 @@ constexpr long long kCycled = 1LL << 30;
 // its count stays negative, so it never finishes.
 constexpr long long kIdle = static_cast<long long>(0x80000000u);
 
-// The log of finished pixels is written out once it holds more than
-// kLogFlush tallies; one look adds at most kVectors * kLanes.
-constexpr int kLogFlush = 512;
-constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
+// The log of finished pixels: a tally's count in its lower half.
+using Log = PixelLog<kVectors * kLanes, kLanes, 0>;
 
 // Lane j's place among the set lanes of mask: how many set lanes precede it.
 constexpr int RankOf(int mask, int lane) { return __builtin_popcount(mask & ((1 << lane) - 1)); }
@@ -92,6 +91,13 @@ inline __m256d Permute(__m256d v, __m256i indices) {
   return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), indices));
 }
 
+// The sum of the four lanes of v.
+inline long long SumOfLanes(__m256i v) {
+  alignas(32) long long lanes[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
 // Vectors v of a run of neighbours from column at: lane j of vector v takes
 // column at + 4 v + j, or none past the end of the row (inRow clear, point
 // 0, not on); every lane starts at z = 0 with count 1.
@@ -120,34 +126,12 @@ __attribute__((always_inline)) inline bool AllEscaped(const __m256d* on) {
   return _mm256_testz_pd(left, left);
 }
 
-// Stores the counts of the lanes from column from up to the row's end into
-// out, as counts or as pixel bytes.
-inline void StoreLanes(const long long* laneCount, int from, int width, const RowOut& out) {
-  for (int lane = 0; lane < kLanes && from + lane < width; ++lane) {
-    if (out.colourOf) {
-      out.pixels[from + lane] = out.colourOf[laneCount[lane]];
-    } else {
-      out.counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
-    }
-  }
-}
-
-// The quick tests of every pixel of the row: stores the count or pixel byte
-// of those that escape within kQuickTests tests (and, in their place, of
-// the others too, which the lanes overwrite), adds them to countSum and
-// rowTally.quick, and leaves the others' real parts, columns and positions
-// in out.rest, out.restColumn, out.restZx and out.restZy. Answers how many
-// it left.
+// The quick tests of every pixel of the row (render_lanes.h), kQuickVectors
+// vectors at a time; their counts are added to countSum.
 int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m256i& countSum, RowTally& rowTally) {
   const int width = job.width;
   const double* const columnX = job.cx;
-  const std::uint8_t* const colourOf = out.colourOf;
-  std::uint8_t* const pixels = out.pixels;
-  std::int32_t* const counts = out.counts;
-  double* const restX = out.rest;
-  std::uint32_t* const restColumn = out.restColumn;
-  double* const restZx = out.restZx;
-  double* const restZy = out.restZy;
+  const auto [colourOf, pixels, counts, restX, restColumn, restZx, restZy] = QuickOutputOf(out);
   __m256i sum = _mm256_setzero_si256();
   int quickPixels = 0;
   const __m256d two = _mm256_set1_pd(2.0);
@@ -195,7 +179,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m
       } else if (lanes[v] != 0) {
         alignas(32) long long laneCount[kLanes];
         _mm256_store_si256(reinterpret_cast<__m256i*>(laneCount), count[v]);
-        StoreLanes(laneCount, from, width, out);
+        StoreLanes<kLanes>(laneCount, from, width, out);
       }
       sum = _mm256_add_epi64(sum, _mm256_and_si256(count[v], escaped));
       const __m256i gather = LoadIndices(kPermutations.gather[stillOn]);
@@ -213,25 +197,18 @@ int QuickTests(const RowJob& job, const RowOut& out, __m256d th, __m256d cy, __m
   return rest;
 }
 
-// The row with the lanes looked at every lookPeriod steps. Every
-// looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
-// whose position at a later look equals the kept one bit for bit runs in a
-// cycle and can never escape: it ends with count n + 1.
-//
-// With quick, every pixel first gets kQuickTests tests, kVectors vectors of
-// neighbours at a time; the lanes then take only the pixels left, from
-// out.rest, out.restColumn, out.restZx and out.restZy.
+// The row in lanes of four looked at every lookPeriod steps
+// (render_lanes.h).
 template <int lookPeriod, bool quick>
 RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
-  const double* const columnX = quick ? out.rest : job.cx;  // the lanes' points
-  const std::uint32_t* const restColumn = out.restColumn;
-  const double* const restZx = out.restZx;
-  const double* const restZy = out.restZy;
-  std::int32_t* const counts = out.counts;
-  const std::uint8_t* const colourOf = out.colourOf;
-  std::uint8_t* const pixels = out.pixels;
+  // Plain locals, which the refills' lambda can take.
+  const LaneInput input = LaneInputOf<quick>(job, out);
+  const double* const columnX = input.columnX;
+  const std::uint32_t* const restColumn = input.restColumn;
+  const double* const restZx = input.restZx;
+  const double* const restZy = input.restZy;
   const bool detectCycles = looksPerCheckpoint > 0;
   const __m256d th = _mm256_set1_pd(job.th);
   const __m256d cy = _mm256_set1_pd(job.cy);
@@ -253,22 +230,9 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   int lanePixels = width;  // pixels the lanes render
   int next = 0;  // first column not yet in a lane
   int done = 0;  // columns whose count is known
-  // Finished pixels wait here as tallies until written out: tally i is its
-  // count at 2 i and its column at 2 i + 1.
-  std::uint32_t log[2 * kLogCapacity];
-  int logged = 0;
+  Log log;
   RowTally rowTally;
   __m256i countSum = _mm256_setzero_si256();  // of the finished lanes' capped tallies
-  auto flushLog = [&]() __attribute__((always_inline)) {
-    if (colourOf) {
-#pragma GCC unroll 4
-      for (int i = 0; i < logged; ++i) pixels[log[2 * i + 1]] = colourOf[log[2 * i]];
-    } else {
-#pragma GCC unroll 4
-      for (int i = 0; i < logged; ++i) counts[log[2 * i + 1]] = static_cast<std::int32_t>(log[2 * i]);
-    }
-    logged = 0;
-  };
 
   // Lanes in fin (as bits and as a lane mask) of vector v take the pixels of
   // the row from column at on; those past the end of the row fall idle.
@@ -338,7 +302,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
     next += kLanes;
   }
 
-  int looks = 0;
+  Checkpoints checkpoints{looksPerCheckpoint};
   while (done < lanePixels) {
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
@@ -346,10 +310,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
       for (int v = 0; v < kVectors; ++v) StepAvx2(x[v], y[v], active[v], tally[v], cx[v], cy, th, two);
     }
     if (detectCycles) {
-      // Every lane has made at least lookPeriod steps since it kept its
-      // position, so an equal position is a true cycle.
-      const bool checkpoint = ++looks == looksPerCheckpoint;
-      if (checkpoint) looks = 0;
+      const bool checkpoint = checkpoints.KeepAtThisLook();
 #pragma GCC unroll 8
       for (int v = 0; v < kVectors; ++v) {
         const __m256i same = _mm256_and_si256(
@@ -380,40 +341,29 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(stayed[v]);
     int first[kVectors + 1];  // where each vector's new pixels begin
-    first[0] = 0;
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) first[v + 1] = first[v] + __builtin_popcount(fin[v]);
+    PlaceNewPixels<kVectors>(fin, first);
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       const __m256i capped = _mm256_min_epi32(tally[v], capCount);
       countSum = _mm256_add_epi64(countSum, _mm256_and_si256(capped, _mm256_castpd_si256(finLanes[v])));
       const __m256i packed = _mm256_castpd_si256(
           Permute(_mm256_castsi256_pd(capped), LoadIndices(kPermutations.gather[fin[v]])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(log + 2 * (logged + first[v])), packed);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(log.At(first[v])), packed);
       refill(v, fin[v], finLanes[v], next + first[v]);
     }
-    logged += first[kVectors];
     done += first[kVectors];
     next += first[kVectors];
-    if (logged > kLogFlush) flushLog();
+    log.Take(first[kVectors], out);
   }
-  flushLog();
+  log.Flush(out);
   // The counts sit in the lower halves of the tallies, the columns in the
   // upper ones; their sum stays below 2^32.
-  alignas(32) long long sums[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), countSum);
-  for (const long long sum : sums) rowTally.counts += static_cast<std::uint32_t>(sum);
-  rowTally.pixels = width;
+  rowTally.counts += SumOfLanes(_mm256_and_si256(countSum, _mm256_set1_epi64x(0xFFFFFFFFLL)));
   return rowTally;
 }
 
-// The row in groups of groupVectors vectors of four neighbours, each group
-// stepped until all its lanes have escaped or it has made n steps, looked at
-// every kGroupLook steps; a step past the n-th only finds counts above n,
-// which end as n + 1. The tally's laneSteps are the steps the groups made,
-// per pixel of the row. Where neighbours escape at about the same test, as
-// on views of short orbits, this wastes fewer steps than the lanes lose
-// waiting for their look and taking their refills.
+// The row in groups of groupVectors vectors of four neighbours
+// (render_lanes.h).
 template <int groupVectors>
 RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   const int width = job.width;
@@ -428,7 +378,6 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   const __m256i lastCount = _mm256_set1_epi64x(n + 1);
   RowTally rowTally;
   __m256i countSum = _mm256_setzero_si256();
-  std::int64_t laneSteps = 0;
   for (int at = 0; at < width; at += groupVectors * kLanes) {
     __m256d c[groupVectors], x[groupVectors], y[groupVectors], on[groupVectors];
     __m256i count[groupVectors], inRow[groupVectors];
@@ -443,7 +392,7 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
       steps += kGroupLook;
     } while (!AllEscaped<groupVectors>(on) && steps < n);
     const int lanes = width - at < groupVectors * kLanes ? width - at : groupVectors * kLanes;
-    laneSteps += static_cast<std::int64_t>(steps) * lanes;
+    rowTally.laneSteps += static_cast<std::int64_t>(steps) * lanes;
 #pragma GCC unroll 8
     for (int v = 0; v < groupVectors; ++v) {
       const int from = at + v * kLanes;
@@ -455,43 +404,27 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(laneCount), capped);
       if (from + kLanes <= width) {
         if (colourOf) {
-          const std::uint32_t bytes = colourOf[laneCount[0]] | colourOf[laneCount[1]] << 8 |
-                                      colourOf[laneCount[2]] << 16 |
-                                      static_cast<std::uint32_t>(colourOf[laneCount[3]]) << 24;
-          __builtin_memcpy(pixels + from, &bytes, sizeof bytes);
+          StorePixelBytes<kLanes, std::uint32_t>(laneCount, colourOf, pixels + from);
         } else {
           const __m256i lowerHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + from),
                            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(capped, lowerHalves)));
         }
       } else {
-        StoreLanes(laneCount, from, width, out);
+        StoreLanes<kLanes>(laneCount, from, width, out);
       }
     }
   }
-  alignas(32) long long sums[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), countSum);
-  for (const long long sum : sums) rowTally.counts += sum;
-  rowTally.pixels = width;
-  rowTally.laneSteps = laneSteps;
+  rowTally.counts += SumOfLanes(countSum);
   return rowTally;
-}
-
-template <bool quick>
-RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  switch (plan.period) {
-    case 4: return RenderRowEvery<4, quick>(job, plan.looksPerCheckpoint, out);
-    case 6: return RenderRowEvery<6, quick>(job, plan.looksPerCheckpoint, out);
-    case 8: return RenderRowEvery<8, quick>(job, plan.looksPerCheckpoint, out);
-    default: return RenderRowEvery<5, quick>(job, plan.looksPerCheckpoint, out);
-  }
 }
 
 }  // namespace
 
 RowTally RenderRowAvx2(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  if (plan.groups) return RenderRowGroups<kGroupVectors>(job, out);
-  return plan.quick ? RenderRowQuick<true>(job, plan, out) : RenderRowQuick<false>(job, plan, out);
+  return RenderByPlan<kLongestPeriodAvx2>(
+      job, plan, [&] { return RenderRowGroups<kGroupVectors>(job, out); },
+      [&]<int period, bool quick>() { return RenderRowEvery<period, quick>(job, plan.looksPerCheckpoint, out); });
 }
 
 }  // namespace fractal

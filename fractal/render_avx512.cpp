@@ -3,7 +3,9 @@
 // Each lane keeps its own count, which stops at the lane's escaping test, so
 // the lanes need to be looked at only every few steps; then finished lanes
 // hand their counts to a log and take the next pixels of the row with mask
-// operations, with no branch per lane.
+// operations, with no branch per lane. Rows of short orbits, where
+// neighbours escape together, go in groups of forty-eight neighbours
+// instead, stepped together until all have escaped.
 // Built with -mavx512f -mpopcnt and reached only through RenderRow after the
 // CPU check, so it uses intrinsics and plain code only: no inline library
 // code that the linker could share with the rest of the program.
@@ -14,13 +16,24 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "fractal/render.h"
+#include "fractal/render_lanes.h"
 #include "fractal/step_avx512.h"
 
 namespace fractal {
 namespace {
 
 constexpr int kLanes = 8;
+// Vectors of lanes, and of the quick tests. Lanes that look for no cycle
+// keep no positions and have registers for more: measured on the deep
+// zoom, seven vectors take 0.85 of the time of four, six 0.87, five 0.92
+// and eight 0.88; on the other views all come within the noise.
 constexpr int kVectors = 4;
+constexpr int kVectorsNoCycles = 7;
+// Vectors of a group of neighbours, and the steps between two looks at a
+// group: measured on the full set at n = 50, six and seven vectors beat
+// four (by 6 %), five and eight; looks every two steps beat three and four.
+constexpr int kGroupVectors = 6;
+constexpr int kGroupLook = 2;
 
 // A lane's tally: its count in the upper 32 bits, its pixel's column in the
 // lower 32. A step that does not escape adds kOneTest.
@@ -32,31 +45,51 @@ constexpr long long kCycled = 1LL << 61;
 // its tally stays negative, so it never finishes.
 constexpr long long kIdle = -(1LL << 62);
 
-// The log of finished pixels is written out once it holds more than
-// kLogFlush tallies; one look adds at most kVectors * kLanes.
-constexpr int kLogFlush = 512;
-constexpr int kLogCapacity = kLogFlush + kVectors * kLanes + kLanes;
+// The log of finished pixels: a tally's count in its upper half.
+template <int vectors>
+using Log = PixelLog<vectors * kLanes, kLanes, 1>;
 
-// The quick tests of every pixel of the row: stores the count or pixel byte
-// of those that escape within kQuickTests tests (and, in their place, of
-// the others too, which the lanes overwrite), adds them to countSum (counts
-// in the upper halves) and rowTally.quick, and leaves the others' real
-// parts, columns and positions in out.rest, out.restColumn, out.restZx and
-// out.restZy. Answers how many it left.
+// The sum of the eight lanes of v.
+inline long long SumOfLanes(__m512i v) {
+  alignas(64) long long lanes[kLanes];
+  _mm512_store_si512(lanes, v);
+  long long sum = 0;
+  for (const long long lane : lanes) sum += lane;
+  return sum;
+}
+
+// The lanes of a vector whose pixels lie in the row, left pixels of it
+// being left from the vector's first one.
+inline __mmask8 LanesInRow(int left) {
+  return static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
+}
+
+// Vectors v of a run of neighbours from column at: lane j of vector v takes
+// column at + 8 v + j, or none past the end of the row (not in lanes, point
+// 0, not on); every lane starts at z = 0 with count 1.
+template <int vectors>
+__attribute__((always_inline)) inline void StartNeighbours(const double* columnX, int width, int at, __m512d* c,
+                                                           __m512d* x, __m512d* y, __m512i* count, __mmask8* lanes,
+                                                           __mmask8* on) {
+#pragma GCC unroll 8
+  for (int v = 0; v < vectors; ++v) {
+    lanes[v] = LanesInRow(width - at - v * kLanes);
+    c[v] = _mm512_maskz_loadu_pd(lanes[v], columnX + at + v * kLanes);
+    x[v] = y[v] = _mm512_setzero_pd();
+    count[v] = _mm512_set1_epi64(1);
+    on[v] = lanes[v];
+  }
+}
+
+// The quick tests of every pixel of the row (render_lanes.h); their counts
+// are added to the upper halves of countSum.
 int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m512i& countSum, RowTally& rowTally) {
   const int width = job.width;
   const double* const columnX = job.cx;
-  const std::uint8_t* const colourOf = out.colourOf;
-  std::uint8_t* const pixels = out.pixels;
-  std::int32_t* const counts = out.counts;
-  double* const restX = out.rest;
-  std::uint32_t* const restColumn = out.restColumn;
-  double* const restZx = out.restZx;
-  double* const restZy = out.restZy;
+  const auto [colourOf, pixels, counts, restX, restColumn, restZx, restZy] = QuickOutputOf(out);
   __m512i sum = _mm512_setzero_si512();
   int quickPixels = 0;
   const __m512d two = _mm512_set1_pd(2.0);
-  const __m512d zero = _mm512_setzero_pd();
   const __m512i one = _mm512_set1_epi64(1);
   const __m512i laneNumber = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   // Pixel byte of each count the quick tests can give, 1 to kQuickTests + 1.
@@ -72,15 +105,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m
     __m512d c[kVectors], x[kVectors], y[kVectors];
     __m512i count[kVectors];
     __mmask8 lanes[kVectors], on[kVectors];
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
-      const int left = width - at - v * kLanes;
-      lanes[v] = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
-      c[v] = _mm512_maskz_loadu_pd(lanes[v], columnX + at + v * kLanes);
-      x[v] = y[v] = zero;
-      count[v] = one;
-      on[v] = lanes[v];
-    }
+    StartNeighbours<kVectors>(columnX, width, at, c, x, y, count, lanes, on);
 #pragma GCC unroll 8
     for (int s = 0; s < kQuickTests; ++s) {
 #pragma GCC unroll 8
@@ -106,13 +131,7 @@ int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m
       } else if (lanes[v] != 0) {
         alignas(64) long long laneCount[kLanes];
         _mm512_store_si512(laneCount, count[v]);
-        for (int lane = 0; from + lane < width; ++lane) {
-          if (colourOf) {
-            pixels[from + lane] = colourOf[laneCount[lane]];
-          } else {
-            counts[from + lane] = static_cast<std::int32_t>(laneCount[lane]);
-          }
-        }
+        StoreLanes<kLanes>(laneCount, from, width, out);
       }
       _mm512_storeu_pd(restX + rest, _mm512_maskz_compress_pd(on[v], c[v]));
       _mm512_storeu_pd(restZx + rest, _mm512_maskz_compress_pd(on[v], x[v]));
@@ -122,31 +141,23 @@ int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m
       rest += __builtin_popcount(on[v]);
     }
   }
-  countSum = _mm512_add_epi64(countSum, sum);
   rowTally.quick += quickPixels;
+  countSum = _mm512_add_epi64(countSum, sum);
   return rest;
 }
 
-// The row with the lanes looked at every lookPeriod steps. Every
-// looksPerCheckpoint looks (0: never) each lane keeps its position; a lane
-// whose position at a later look equals the kept one bit for bit runs in a
-// cycle and can never escape: it ends with count n + 1.
-//
-// With quick, every pixel first gets kQuickTests tests, kVectors vectors of
-// neighbours at a time; the lanes then take only the pixels left, from
-// out.rest, out.restColumn, out.restZx and out.restZy.
-template <int lookPeriod, bool quick>
+// The row in vectors vectors of eight lanes, looked at every lookPeriod
+// steps (render_lanes.h).
+template <int lookPeriod, bool quick, int vectors>
 RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut& out) {
   const int width = job.width;
   const int n = job.n;
-  const double* const columnX = quick ? out.rest : job.cx;  // the lanes' points
-  const std::uint32_t* const restColumn = out.restColumn;
-  const double* const restZx = out.restZx;
-  const double* const restZy = out.restZy;
-  std::int32_t* const counts = out.counts;
-  const std::uint8_t* const colourOf = out.colourOf;
-  std::uint8_t* const pixels = out.pixels;
-  const bool detectCycles = looksPerCheckpoint > 0;
+  // Plain locals, which the refills' lambda can take.
+  const LaneInput input = LaneInputOf<quick>(job, out);
+  const double* const columnX = input.columnX;
+  const std::uint32_t* const restColumn = input.restColumn;
+  const double* const restZx = input.restZx;
+  const double* const restZy = input.restZy;
   const __m512d th = _mm512_set1_pd(job.th);
   const __m512d cy = _mm512_set1_pd(job.cy);
   const __m512d two = _mm512_set1_pd(2.0);
@@ -163,29 +174,17 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   const __m512i lastTally = _mm512_set1_epi64((static_cast<long long>(n) << 32) | 0xFFFFFFFFLL);
   const __m512i capCount = _mm512_set1_epi64(static_cast<long long>(n + 1) << 32);
   constexpr __mmask16 kUpperHalves = 0xAAAA;
+  const bool detectCycles = looksPerCheckpoint > 0;
 
-  __m512d x[kVectors], y[kVectors], cx[kVectors], sx[kVectors], sy[kVectors];
-  __m512i tally[kVectors];
-  __mmask8 active[kVectors];  // lanes that have not escaped
+  __m512d x[vectors], y[vectors], cx[vectors], sx[vectors], sy[vectors];
+  __m512i tally[vectors];
+  __mmask8 active[vectors];  // lanes that have not escaped
   int lanePixels = width;     // pixels the lanes render
   int next = 0;               // first column not yet in a lane
   int done = 0;               // columns whose count is known
-  // Finished pixels wait here as tallies, counts capped, until written out:
-  // tally i is its column at 2 i and its count at 2 i + 1.
-  std::uint32_t log[2 * kLogCapacity];
-  int logged = 0;
+  Log<vectors> log;
   RowTally rowTally;
   __m512i countSum = _mm512_setzero_si512();  // of the finished lanes' capped tallies
-  auto flushLog = [&]() __attribute__((always_inline)) {
-    if (colourOf) {
-#pragma GCC unroll 4
-      for (int i = 0; i < logged; ++i) pixels[log[2 * i]] = colourOf[log[2 * i + 1]];
-    } else {
-#pragma GCC unroll 4
-      for (int i = 0; i < logged; ++i) counts[log[2 * i]] = static_cast<std::int32_t>(log[2 * i + 1]);
-    }
-    logged = 0;
-  };
 
   // Lanes in fin of vector v take the pixels of the row from column at on;
   // those past the end of the row fall idle.
@@ -205,7 +204,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
       }
     } else {
       const int left = lanePixels - at;
-      const __mmask8 lanes = static_cast<__mmask8>(left >= kLanes ? 0xFF : (1u << (left > 0 ? left : 0)) - 1);
+      const __mmask8 lanes = LanesInRow(left);
       const int from = left > 0 ? at : 0;
       fresh = _mm512_mask_loadu_pd(idlePoint, lanes, columnX + from);
       if constexpr (quick) {
@@ -237,7 +236,7 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
   if constexpr (quick) lanePixels = QuickTests(job, out, th, cy, countSum, rowTally);
 
 #pragma GCC unroll 8
-  for (int v = 0; v < kVectors; ++v) {
+  for (int v = 0; v < vectors; ++v) {
     x[v] = y[v] = cx[v] = sx[v] = sy[v] = zero;
     tally[v] = idleTally;
     active[v] = 0;
@@ -245,20 +244,17 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
     next += kLanes;
   }
 
-  int looks = 0;
+  Checkpoints checkpoints{looksPerCheckpoint};
   while (done < lanePixels) {
 #pragma GCC unroll 8
     for (int s = 0; s < lookPeriod; ++s) {
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) StepAvx512(x[v], y[v], active[v], tally[v], cx[v], cy, th, two, oneTest);
+      for (int v = 0; v < vectors; ++v) StepAvx512(x[v], y[v], active[v], tally[v], cx[v], cy, th, two, oneTest);
     }
     if (detectCycles) {
-      // Every lane has made at least lookPeriod steps since it kept its
-      // position, so an equal position is a true cycle.
-      const bool checkpoint = ++looks == looksPerCheckpoint;
-      if (checkpoint) looks = 0;
+      const bool checkpoint = checkpoints.KeepAtThisLook();
 #pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
+      for (int v = 0; v < vectors; ++v) {
         const __mmask8 same = _mm512_mask_cmpeq_epi64_mask(
             _mm512_mask_cmpeq_epi64_mask(active[v], _mm512_castpd_si512(x[v]), _mm512_castpd_si512(sx[v])),
             _mm512_castpd_si512(y[v]), _mm512_castpd_si512(sy[v]));
@@ -269,61 +265,106 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
         }
       }
     }
-    __mmask8 finished[kVectors], over[kVectors];  // over: count above n
+    __mmask8 finished[vectors], over[vectors];  // over: count above n
     unsigned any = 0;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
+    for (int v = 0; v < vectors; ++v) {
       over[v] = _mm512_cmpgt_epi64_mask(tally[v], lastTally);
       finished[v] = static_cast<__mmask8>(~active[v] | over[v]);
       any |= finished[v];
     }
     if (any == 0) continue;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) rowTally.stayed += __builtin_popcount(over[v]);
-    int first[kVectors + 1];  // where each vector's new pixels begin
-    first[0] = 0;
+    for (int v = 0; v < vectors; ++v) rowTally.stayed += __builtin_popcount(over[v]);
+    int first[vectors + 1];  // where each vector's new pixels begin
+    PlaceNewPixels<vectors>(finished, first);
+    const bool inRow = next + vectors * kLanes <= lanePixels;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) first[v + 1] = first[v] + __builtin_popcount(finished[v]);
-    const bool inRow = next + kVectors * kLanes <= lanePixels;
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
+    for (int v = 0; v < vectors; ++v) {
       const __m512i capped = _mm512_mask_min_epi32(tally[v], kUpperHalves, tally[v], capCount);
       countSum = _mm512_mask_add_epi64(countSum, finished[v], countSum, capped);
-      _mm512_storeu_si512(log + 2 * (logged + first[v]), _mm512_maskz_compress_epi64(finished[v], capped));
+      _mm512_storeu_si512(log.At(first[v]), _mm512_maskz_compress_epi64(finished[v], capped));
       refill(v, finished[v], next + first[v], inRow);
     }
-    logged += first[kVectors];
-    done += first[kVectors];
-    next += first[kVectors];
-    if (logged > kLogFlush) flushLog();
+    done += first[vectors];
+    next += first[vectors];
+    log.Take(first[vectors], out);
   }
-  flushLog();
+  log.Flush(out);
   // The counts sit in the upper halves of the tallies, the columns in the
   // lower ones, whose sum stays below 2^32.
-  alignas(64) long long sums[kLanes];
-  _mm512_store_si512(sums, countSum);
-  for (const long long sum : sums) rowTally.counts += sum >> 32;
-  rowTally.pixels = width;
+  rowTally.counts += SumOfLanes(_mm512_maskz_srli_epi64(0xFF, countSum, 32));
   return rowTally;
 }
 
-template <bool quick>
-RowTally RenderRowQuick(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  switch (plan.period) {
-    case 4: return RenderRowEvery<4, quick>(job, plan.looksPerCheckpoint, out);
-    case 6: return RenderRowEvery<6, quick>(job, plan.looksPerCheckpoint, out);
-    case 8: return RenderRowEvery<8, quick>(job, plan.looksPerCheckpoint, out);
-    case 12: return RenderRowEvery<12, quick>(job, plan.looksPerCheckpoint, out);
-    case 16: return RenderRowEvery<16, quick>(job, plan.looksPerCheckpoint, out);
-    case 24: return RenderRowEvery<24, quick>(job, plan.looksPerCheckpoint, out);
-    default: return RenderRowEvery<5, quick>(job, plan.looksPerCheckpoint, out);
+// The row in groups of groupVectors vectors of eight neighbours
+// (render_lanes.h).
+template <int groupVectors>
+RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
+  const __m512d th = _mm512_set1_pd(job.th);
+  const __m512d cy = _mm512_set1_pd(job.cy);
+  const __m512d two = _mm512_set1_pd(2.0);
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i lastCount = _mm512_set1_epi64(job.n + 1);
+  const int width = job.width;
+  const int n = job.n;
+  std::int32_t* const counts = out.counts;
+  const std::uint8_t* const colourOf = out.colourOf;
+  std::uint8_t* const pixels = out.pixels;
+  RowTally rowTally;
+  __m512i countSum = _mm512_setzero_si512();
+  for (int at = 0; at < width; at += groupVectors * kLanes) {
+    __m512d c[groupVectors], x[groupVectors], y[groupVectors];
+    __m512i count[groupVectors];
+    __mmask8 lanes[groupVectors], on[groupVectors];
+    StartNeighbours<groupVectors>(job.cx, width, at, c, x, y, count, lanes, on);
+    int steps = 0;
+    unsigned left = 0;
+    do {
+#pragma GCC unroll 8
+      for (int s = 0; s < kGroupLook; ++s) {
+#pragma GCC unroll 8
+        for (int v = 0; v < groupVectors; ++v) StepAvx512(x[v], y[v], on[v], count[v], c[v], cy, th, two, one);
+      }
+      steps += kGroupLook;
+      left = 0;
+#pragma GCC unroll 8
+      for (int v = 0; v < groupVectors; ++v) left |= on[v];
+    } while (left != 0 && steps < n);
+    const int inRow = width - at < groupVectors * kLanes ? width - at : groupVectors * kLanes;
+    rowTally.laneSteps += static_cast<std::int64_t>(steps) * inRow;
+#pragma GCC unroll 8
+    for (int v = 0; v < groupVectors; ++v) {
+      const int from = at + v * kLanes;
+      const __m512i capped = _mm512_maskz_min_epi64(lanes[v], count[v], lastCount);
+      countSum = _mm512_add_epi64(countSum, capped);
+      rowTally.stayed += __builtin_popcount(_mm512_cmpeq_epi64_mask(capped, lastCount));
+      if (lanes[v] == 0xFF && !colourOf) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + from), _mm512_cvtepi64_epi32(capped));
+      } else if (lanes[v] != 0) {
+        alignas(64) long long laneCount[kLanes];
+        _mm512_store_si512(laneCount, capped);
+        if (lanes[v] == 0xFF) {
+          StorePixelBytes<kLanes, std::uint64_t>(laneCount, colourOf, pixels + from);
+        } else {
+          StoreLanes<kLanes>(laneCount, from, width, out);
+        }
+      }
+    }
   }
+  rowTally.counts += SumOfLanes(countSum);
+  return rowTally;
 }
 
 }  // namespace
 
 RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
-  return plan.quick ? RenderRowQuick<true>(job, plan, out) : RenderRowQuick<false>(job, plan, out);
+  return RenderByPlan<kLongestPeriodAvx512>(
+      job, plan, [&] { return RenderRowGroups<kGroupVectors>(job, out); },
+      [&]<int period, bool quick>() {
+        return plan.looksPerCheckpoint == 0 ? RenderRowEvery<period, quick, kVectorsNoCycles>(job, 0, out)
+                                            : RenderRowEvery<period, quick, kVectors>(job, plan.looksPerCheckpoint, out);
+      });
 }
 
 }  // namespace fractal

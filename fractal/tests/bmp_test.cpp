@@ -24,9 +24,11 @@ struct HeaderCase {
 };
 
 TEST(BmpHeader, FieldsForPictureSizes) {
-  const HeaderCase cases[] = {{640, 480, 308278, 307200}, {50, 2, 1182, 104}, {1, 1, 1082, 4}};
+  const HeaderCase cases[] = {
+      {640, 480, 308278, 307200}, {50, 2, 1182, 104}, {1, 1, 1082, 4}, {32767, 32767, 1073710134, 1073709056}};
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(BmpFileSize(c.width, c.height), c.fileSize);
     const BmpHeaderBlock block = BuildBmpHeader(c.width, c.height);
     const struct {
       std::size_t offset, size;

@@ -28,6 +28,7 @@ class OrvidRun : public testing::Test {
   }
   void TearDown() override {
     ::unsetenv(kThreadsVariable);
+    ::unsetenv(kPathVariable);
     chosenRenderPath.reset();
     ResetOrvid();
     std::filesystem::current_path(previous_);
@@ -70,6 +71,33 @@ TEST_F(OrvidRun, EveryPathWritesTheSamePicture) {
     if (first.empty()) first = bytes;
     EXPECT_EQ(bytes, first);
   }
+}
+
+// A processor that has every path but AVX-512, and one with the scalar
+// path alone.
+bool AllButAvx512(RenderPath path) { return path != RenderPath::kAvx512; }
+bool ScalarOnly(RenderPath path) { return path == RenderPath::kScalar; }
+
+TEST(PathRefusal, SaysWhatIsMissingAndWhatThereIs) {
+  EXPECT_EQ(PathRefusal("avx512", AllButAvx512), "ORVID_ISA=avx512: this processor has no AVX-512; it has scalar, avx2");
+  EXPECT_EQ(PathRefusal("avx2", ScalarOnly), "ORVID_ISA=avx2: this processor has no AVX2; it has scalar");
+  EXPECT_EQ(PathRefusal("avx512", ScalarOnly), "ORVID_ISA=avx512: this processor has no AVX-512; it has scalar");
+  EXPECT_EQ(PathRefusal("sse2", AllButAvx512), "ORVID_ISA=sse2: no such code path; the paths are scalar, avx2, avx512");
+  EXPECT_EQ(PathRefusal("avx2\n", ScalarOnly), "ORVID_ISA=avx2?: no such code path; the paths are scalar, avx2, avx512");
+  EXPECT_EQ(PathRefusal("avx2", AllButAvx512), "");
+  EXPECT_EQ(PathRefusal("scalar", ScalarOnly), "");
+}
+
+TEST_F(OrvidRun, PathOfTheEnvironmentRendersTheRows) {
+  for (const RenderPath path : kAllRenderPaths) {
+    if (!RenderPathSupported(path)) continue;
+    ::setenv(kPathVariable, RenderPathName(path), 1);
+    ASSERT_EQ(Run({"-2", "-1.5", "3", "3", "4", "50", "9", "2", "16"}), 0);
+    EXPECT_EQ(orvid.path, path);
+  }
+  ::setenv(kPathVariable, "", 1);
+  ASSERT_EQ(Run({"-2", "-1.5", "3", "3", "4", "50", "9", "2", "16"}), 0);
+  EXPECT_EQ(orvid.path, BestRenderPath());
 }
 
 TEST_F(OrvidRun, ColumnsStepFromTheLeftEdge) {
