@@ -24,6 +24,10 @@ const char* ReportName() {
 }
 
 void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+  if (core.capture) {
+    CaptureNoteAt(kind, place, message);
+    return;
+  }
   const SourceReader& r = core.reader;
   for (int i = 0; i < place.depth; ++i)
     common::NoteLine("In file included from %s:%ld:", r.frames[i].fileName.c_str(), r.frames[i].lineNumber);
@@ -54,6 +58,10 @@ void WarnAt(Warning w, int column, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (core.capture) {
+    CaptureWarning(w, place, text);
+    return;
+  }
   const std::string line = std::string(text) + " [-W" + kWarnings[static_cast<int>(w)].name + "]";
   NoteAt("warning", place, line.c_str());
   ++core.warningCount;
@@ -84,6 +92,7 @@ bool ReportsOnStandardOutput() {
 // The documented text of a report, then each note on standard error, then
 // the end of the run with status 1.
 [[noreturn]] void FailReport(const std::string& text, std::initializer_list<std::string> notes) {
+  if (core.capture) CaptureFault(text, notes);
   if (ReportsOnStandardOutput()) common::FailDocumentedWithNotes(1, text, notes);
   std::fflush(stdout);
   std::fputs(text.c_str(), stderr);
@@ -96,6 +105,7 @@ bool ReportsOnStandardOutput() {
 }  // namespace
 
 void ReportErrorAt(ErrorCode error, const SourcePlace& place, const std::string& reason) {
+  if (core.capture) CaptureError(error, place, reason);
   const std::string said = reason.empty() ? std::string(ErrorMessage(error)) : ErrorMessage(error) + (": " + reason);
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);
