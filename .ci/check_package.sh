@@ -5,8 +5,10 @@
 # the build folder passes lintian (where it is installed) and unpacks into a
 # temporary root with every program (stripped, each one starts), every page
 # (gzipped), the README, docs/, the examples, the copyright file and the
-# changelog, and nothing else; `make install DESTDIR=... PREFIX=/usr`
-# installs the same files, byte for byte and mode for mode.
+# changelog, the vim files of editors/vim/ (in folders Debian's vim and
+# Neovim read, where they are installed), and nothing else; `make install
+# DESTDIR=... PREFIX=/usr` installs the same files, byte for byte and mode
+# for mode.
 # Usage: check_package.sh <build folder> <source folder> <version> <program>...
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -60,7 +62,7 @@ dpkg-deb -x "$deb" "$root" || { report "dpkg-deb cannot unpack $(basename "$deb"
 
 doc=usr/share/doc/tarvex-tools
 # The files of the source folder the package carries as they stand.
-docs=(README.md docs/outputs.md docs/performance.md docs/development.md docs/jz.png
+docs=(README.md docs/outputs.md docs/performance.md docs/development.md docs/editors.md docs/jz.png
       examples/micro.mic examples/count.asm examples/tarvex.inc examples/demo.sh examples/Makefile)
 expected=$scratch/expected
 {
@@ -69,8 +71,24 @@ expected=$scratch/expected
   for f in "${docs[@]}" copyright changelog.Debian.gz; do
     echo "./$doc/$f"
   done
+  # The vim files, for vim and for Neovim.
+  for runtime in usr/share/vim/vimfiles usr/share/nvim/site; do
+    (cd "$source/editors/vim" && find . -type f -name '*.vim') | sed "s|^\.|./$runtime|"
+  done
 } | sort > "$expected"
 (cd "$root" && find . -type f | sort) > "$scratch/found"
+# The folders of the vim files are on the runtimepath of the system's vim
+# and Neovim, for every user.
+for editor in "vim usr/share/vim/vimfiles" "nvim usr/share/nvim/site"; do
+  read -r name folder <<< "$editor"
+  command -v "$name" > /dev/null || continue
+  if [ "$name" = vim ]; then
+    path=$(HOME=$scratch vim -Nu NONE -i NONE -es -c 'put =&rtp' -c '%p' -c 'q!' < /dev/null)
+  else
+    path=$(HOME=$scratch nvim --headless -u NONE -i NONE -c 'echo &rtp' -c q 2>&1 < /dev/null)
+  fi
+  [[ ,$path, == *",/$folder,"* ]] || report "$name does not read /$folder (its runtimepath: $path)"
+done
 if ! cmp -s "$expected" "$scratch/found"; then
   report "the package holds other files than expected:"
   diff "$expected" "$scratch/found"

@@ -158,6 +158,9 @@ struct SourceReader {
   std::string fileName;
   SourceFile file;
   int includeDepth = 0;
+  // Counts each include opened and each return from one: a file's
+  // statements read since the count last moved are of one file.
+  unsigned long fileChanges = 0;
   IncludeFrame frames[kIncludeMax];
 };
 
@@ -285,6 +288,10 @@ inline bool WarningOn(Warning w) { return (core.warn & BitOf(w)) != 0; }
 // Prints "FILE:LINE:COLUMN: note: TEXT" for line and column (0-based) of the
 // file being read, after the same lines: the earlier place a warning names.
 void NoteEarlierAt(long line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// NoteEarlierAt for a place of the named file, read before, which is then
+// named without "In file included from" lines; null: the file being read.
+void NoteEarlierIn(const std::string* file, long line, int column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // ---- Scanner and expressions --------------------------------------------
 
@@ -311,6 +318,21 @@ inline bool LineHasLabel() {
 }
 // Terms joined by "+" and "-", left to right, modulo 65536.
 uint16_t EvaluateExpression();
+
+// ---- What the warnings show (cold: only when one fires) ---------------------
+
+// The current line's text from column to where the reader stands, without
+// the blanks behind it: an operand or value as written.
+std::string WrittenFrom(int column);
+// v as the first number written from column to where the reader stands
+// would write it: "#2C", "0x2Ch", "2Ch" or "0ACh" (Tolvo), else decimal
+// (also where that text holds no number).
+std::string InRadixOfFirstNumber(int column, uint16_t v);
+// Where the token is the keyword "-" with a number or a name written right
+// after it ("-1", "-#10", "-x"): says that the two are read apart and how to
+// write the negative value ("'-1' is read as ...; write 0-1 or #FFFF");
+// else empty.
+std::string LeadingMinusText();
 
 // ---- Statements of both languages --------------------------------------------
 

@@ -142,7 +142,7 @@ struct SourcePlace {
 // Where the last token read stands.
 SourcePlace CurrentPlace();
 // Prints "In file included from" lines and "FILE:LINE:COLUMN: KIND: MESSAGE"
-// on standard error (common::NoteLine).
+// on standard error (common::NoteIncludedFrom, common::NoteDiagnostic).
 void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 // ReportError, its editor-readable line naming place instead, and giving
 // reason (when not empty) after the message.

@@ -23,15 +23,26 @@ const char* ReportName() {
   return name ? name : common::ProgramName();
 }
 
+namespace {
+
+// NoteAt with option ("-Wname", or null) after the message, through the
+// tool set's one printer of gcc-form lines (and their colours).
+void NoteWithOptionAt(const char* kind, const SourcePlace& place, const char* message, const char* option) {
+  const SourceReader& r = core.reader;
+  for (int i = 0; i < place.depth; ++i)
+    common::NoteIncludedFrom((r.frames[i].fileName + ':' + std::to_string(r.frames[i].lineNumber)).c_str());
+  const std::string at = *place.file + ':' + std::to_string(place.line) + ':' + std::to_string(place.column + 1);
+  common::NoteDiagnostic(at.c_str(), kind, message, option);
+}
+
+}  // namespace
+
 void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
   if (core.capture) {
     CaptureNoteAt(kind, place, message);
     return;
   }
-  const SourceReader& r = core.reader;
-  for (int i = 0; i < place.depth; ++i)
-    common::NoteLine("In file included from %s:%ld:", r.frames[i].fileName.c_str(), r.frames[i].lineNumber);
-  common::NoteLine("%s:%ld:%d: %s: %s", place.file->c_str(), place.line, place.column + 1, kind, message);
+  NoteWithOptionAt(kind, place, message, nullptr);
 }
 
 SourcePlace CurrentPlace() {
@@ -62,8 +73,8 @@ void WarnAt(Warning w, int column, const char* format, ...) {
     CaptureWarning(w, place, text);
     return;
   }
-  const std::string line = std::string(text) + " [-W" + kWarnings[static_cast<int>(w)].name + "]";
-  NoteAt("warning", place, line.c_str());
+  const std::string option = std::string("-W") + kWarnings[static_cast<int>(w)].name;
+  NoteWithOptionAt("warning", place, text, option.c_str());
   ++core.warningCount;
 }
 
@@ -71,6 +82,15 @@ void NoteEarlierAt(long line, int column, const char* format, ...) {
   SourcePlace place = CurrentPlace();
   place.line = line;
   place.column = column;
+  std::va_list args;
+  va_start(args, format);
+  NoteFormedAt("note", place, format, args);
+  va_end(args);
+}
+
+void NoteEarlierIn(const std::string* file, long line, int column, const char* format, ...) {
+  const SourcePlace current = CurrentPlace();
+  const SourcePlace place{file ? file : current.file, line, column, file ? 0 : current.depth};
   std::va_list args;
   va_start(args, format);
   NoteFormedAt("note", place, format, args);

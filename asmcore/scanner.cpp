@@ -49,16 +49,33 @@ constexpr HexTable kHex;
 // Answers how many characters were taken (0 when there is no digit).
 template <unsigned Base>
 std::size_t LeadingNumber(const char* text, uint16_t& value) {
+  // Unsigned, so it wraps modulo 2^32, of which 65536 is a divisor: its
+  // low 16 bits are the number's, with no cut per digit.
   unsigned v = 0;
   std::size_t i = 0;
   for (;; ++i) {
     const unsigned d = Base == 16 ? kHex.value[static_cast<uint8_t>(text[i])]
                                   : static_cast<unsigned>(text[i] - '0');
     if (Base == 16 ? d == kNoDigit : d > 9) break;
-    v = (v * Base + d) & 0xFFFFu;
+    v = v * Base + d;
   }
   value = static_cast<uint16_t>(v);
   return i;
+}
+
+// v written as a number: decimal, or hexadecimal between prefix and suffix
+// ("#", "0x", "h"); one with "h" alone begins with a decimal digit.
+std::string NumberText(bool hex, const char* prefix, const char* suffix, uint16_t v) {
+  char text[16];
+  if (!hex) {
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(v));
+  } else {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(v));
+    const bool zeroFirst = *prefix == '\0' && !IsDigit(digits[0]);
+    std::snprintf(text, sizeof text, "%s%s%s%s", prefix, zeroFirst ? "0" : "", digits, suffix);
+  }
+  return text;
 }
 
 // Warns at column when the count digits of Base at digits, a number
@@ -72,18 +89,8 @@ template <unsigned Base>
   for (; i < count && whole <= 0xFFFFu; ++i)
     whole = whole * Base + (Base == 16 ? kHex.value[static_cast<uint8_t>(digits[i])] : digits[i] - '0');
   if (whole <= 0xFFFFu) return;
-  char kept[16];
-  if (Base == 10) {
-    std::snprintf(kept, sizeof kept, "%u", static_cast<unsigned>(v));
-  } else {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(v));
-    // A hexadecimal number with "h" begins with a decimal digit.
-    const bool zeroFirst = *prefix == '\0' && !IsDigit(hex[0]);
-    std::snprintf(kept, sizeof kept, "%s%s%s%s", prefix, zeroFirst ? "0" : "", hex, suffix);
-  }
   WarnAt(Warning::kNumberCut, column, "'%s%.*s%s' is above 65535; %s is assembled", prefix, static_cast<int>(count),
-         digits, suffix, kept);
+         digits, suffix, NumberText(Base == 16, prefix, suffix, v).c_str());
 }
 
 // The number-cut warning of a Tolvo number whose digits of Base are at text
@@ -233,16 +240,22 @@ uint16_t EvaluateTerm() {
 namespace {
 
 // After a first term that was the keyword "-": when a number or a name is
-// written right after it ("-1", "-#10", "-x"), warns that the two are read
-// apart, and says how to write the negative value.
+// written right after it, warns that the two are read apart.
 [[gnu::cold, gnu::noinline]] void WarnIfLeadingMinus() {
+  const std::string text = LeadingMinusText();
+  if (!text.empty()) WarnAt(Warning::kMinus, core.reader.tokenColumn, "%s", text.c_str());
+}
+
+}  // namespace
+
+std::string LeadingMinusText() {
   const SourceReader& r = core.reader;
-  const int column = r.tokenColumn;
-  const char* after = r.lineText + column + 1;
+  if (core.token[0] != '-' || core.tokenLength != 1) return std::string();
+  const char* after = r.lineText + r.tokenColumn + 1;
   const bool hash = after[0] == '#';
   std::size_t n = hash ? 1 : 0;
   while (!(core.classes[static_cast<uint8_t>(after[n])] & kDelimiterClass)) ++n;
-  if (n == (hash ? 1u : 0u)) return;  // "- 1", "--1", "-" alone: nothing glued to it
+  if (n == (hash ? 1u : 0u)) return std::string();  // "- 1", "--1", "-" alone: nothing glued to it
   const std::string word(after, n);
   // The negative value, for a number written in decimal, after "#" or
   // (Tolvo) ending in "h".
@@ -259,11 +272,40 @@ namespace {
     std::snprintf(text, sizeof text, IsTolvo() ? "0%04Xh" : "#%04X", negative);
     exact = std::string(" or ") + text;
   }
-  WarnAt(Warning::kMinus, column, "'-%s' is read as the keyword '-' (value 0) and a separate %s; write 0-%s%s",
-         word.c_str(), word.c_str(), word.c_str(), exact.c_str());
+  return "'-" + word + "' is read as the keyword '-' (value 0) and a separate " + word + "; write 0-" + word + exact;
 }
 
-}  // namespace
+std::string WrittenFrom(int column) {
+  const char* text = core.reader.lineText;
+  int end = core.reader.column;
+  while (end > column && IsBlank(text[end - 1])) --end;
+  return std::string(text + column, static_cast<std::size_t>(end > column ? end - column : 0));
+}
+
+std::string InRadixOfFirstNumber(int column, uint16_t v) {
+  const std::string written = WrittenFrom(column);
+  const char* p = written.c_str();
+  auto delimiter = [](char c) { return (core.classes[static_cast<uint8_t>(c)] & kDelimiterClass) != 0; };
+  bool hash = false;  // the word follows a "#"
+  while (*p) {
+    if (delimiter(*p)) {
+      hash = *p == '#';
+      ++p;
+      continue;
+    }
+    std::size_t n = 0;
+    while (!delimiter(p[n])) ++n;
+    if (hash || IsDigit(p[0])) {
+      const bool hexPrefix = IsTolvo() && n > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+      const char* prefix = hash ? (hexPrefix ? "#0x" : "#") : (hexPrefix ? "0x" : "");
+      const bool suffix = IsTolvo() && !hash && (p[n - 1] == 'h' || p[n - 1] == 'H');
+      return NumberText(hash || suffix, prefix, suffix ? "h" : "", v);
+    }
+    hash = false;
+    p += n;
+  }
+  return NumberText(false, "", "", v);
+}
 
 uint16_t EvaluateExpression() {
   uint16_t v = EvaluateTerm();

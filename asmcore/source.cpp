@@ -352,6 +352,7 @@ void OpenInclude(const char* name) {
   r.fileName = std::move(path);
   r.lineNumber = 0;
   ++r.includeDepth;
+  ++r.fileChanges;
 }
 
 bool CloseInclude() {
@@ -364,6 +365,7 @@ bool CloseInclude() {
   r.file = std::move(frame.file);
   r.lineNumber = frame.lineNumber;
   frame.file = SourceFile();
+  ++r.fileChanges;
   return true;
 }
 

@@ -20,7 +20,7 @@ enum class WarningDefault { kOn, kUnderW };
   X(kMinus, "minus", kOn, "a leading minus, read as the keyword '-' (value 0)")                          \
   X(kNumberSuffix, "number-suffix", kOn, "characters after a number's digits (Brevik)")                  \
   X(kNumberCut, "number-cut", kOn, "a number above 65535, which is cut to 16 bits")                      \
-  X(kOverlap, "overlap", kOn, "a control-store location the source writes again")                        \
+  X(kOverlap, "overlap", kOn, "an address or control-store location written again")                     \
   X(kByteCut, "byte-cut", kOn, "a byte operand outside 0000-00FF and FF80-FFFF (Tolvo)")                 \
   X(kExtraOperand, "extra-operand", kOn, "an operand to an instruction that takes none (Tolvo)")         \
   X(kFieldCut, "field-cut", kUnderW, "a value its field's mask cuts (Brevik)")

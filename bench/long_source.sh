@@ -34,7 +34,9 @@ printf '%-8s %10s %8s %14s\n' program lines seconds peak-RSS-kB
 for program in Brevik Tolvo; do
   kind=micro; [ "$program" = Tolvo ] && kind=program
   write_source $kind > src
-  /usr/bin/time -f '%e %M' -o times "$bin/$program" -L -O/dev/null src > out
+  # The block is written again and again over the same addresses (org
+  # 100h, set adr 0): -Wno-overlap keeps a warning per block off the terminal.
+  /usr/bin/time -f '%e %M' -o times "$bin/$program" -Wno-overlap -L -O/dev/null src > out
   rc=$?
   rm -f src
   read -r seconds peak < <(tail -1 times)

@@ -87,7 +87,9 @@ std::map<std::string, long> peakKiB;
 void BenchTolvo(benchmark::State& state, const std::string& name) {
   long peak = 0;
   for (auto _ : state) {
-    peak = bench::RunChild(folder, {TOLVO_PROGRAM, "-O" + name + ".hex", name + ".asm"});
+    // The addresses wrap, so the source writes each again: -Wno-overlap
+    // keeps the bytes alone timed, as as's run has no such check.
+    peak = bench::RunChild(folder, {TOLVO_PROGRAM, "-Wno-overlap", "-O" + name + ".hex", name + ".asm"});
     if (peak < 0) state.SkipWithError("Tolvo failed");
   }
   peakKiB[name] = std::max(peakKiB[name], peak);

@@ -80,3 +80,5 @@ tarvex_program(romcheck romcheck STREAM stderr
                RUN romcheck::RunRomcheck HEADER romcheck/romcheck.h)
 tarvex_program(tolvodis tolvodis STREAM stderr
                RUN tolvodis::RunTolvodis RESET tolvodis::ResetTolvodis HEADER tolvodis/tolvodis.h)
+tarvex_program(langserver tarvex-ls STREAM stderr
+               RUN langserver::RunTarvexLs RESET langserver::ResetTarvexLs HEADER langserver/tarvex_ls.h)

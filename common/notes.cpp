@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -27,6 +28,33 @@ std::string FormatText(const char* format, std::va_list args) {
   if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
   va_end(again);
   return text;
+}
+
+enum class Colour { kUndecided, kOn, kOff };
+Colour colour = Colour::kUndecided;  // of the gcc-form lines, for the rest of the run
+
+// gcc's sequences: select the rendition, then erase to the end of the line
+// (so that a line wrapped at the terminal's edge keeps no colour); the end
+// puts both back.
+constexpr const char* kLocusColour = "\33[01m\33[K";
+constexpr const char* kColourEnd = "\33[m\33[K";
+
+struct KindColour {
+  const char* kind;
+  const char* colour;
+};
+constexpr KindColour kKindColours[] = {
+    {"error", "\33[01;31m\33[K"},
+    {"warning", "\33[01;35m\33[K"},
+    {"note", "\33[01;36m\33[K"},
+};
+
+// The colour of kind; "" where it has none.
+const char* ColourOf(const char* kind) {
+  for (const KindColour& k : kKindColours) {
+    if (std::strcmp(k.kind, kind) == 0) return k.colour;
+  }
+  return "";
 }
 
 bool SameFile(const struct stat& a, int fd) {
@@ -61,13 +89,31 @@ void Note(const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
-void NoteLine(const char* format, ...) {
+void NoteDiagnostic(const char* locus, const char* kind, const char* text, const char* option) {
   if (standardErrorTaken) return;
-  std::va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
+  const bool on = ColourOn();
+  const char* start = on ? ColourOf(kind) : "";
+  const char* end = on && *start ? kColourEnd : "";
+  const char* locusEnd = on ? kColourEnd : "";
+  std::fprintf(stderr, "%s%s:%s %s%s: %s%s", on ? kLocusColour : "", locus, locusEnd, start, kind, end, text);
+  if (option) std::fprintf(stderr, " [%s%s%s]", start, option, end);
   std::fputc('\n', stderr);
+}
+
+void NoteIncludedFrom(const char* locus) {
+  if (standardErrorTaken) return;
+  const bool on = ColourOn();
+  std::fprintf(stderr, "In file included from %s%s%s:\n", on ? kLocusColour : "", locus, on ? kColourEnd : "");
+}
+
+bool ColourOn() {
+  if (colour == Colour::kUndecided) {
+    const char* term = std::getenv("TERM");
+    const bool on = isatty(STDERR_FILENO) == 1 && term != nullptr && std::strcmp(term, "dumb") != 0 &&
+                    std::getenv("NO_COLOR") == nullptr;
+    colour = on ? Colour::kOn : Colour::kOff;
+  }
+  return colour == Colour::kOn;
 }
 
 void NoteFailure(const char* operation, const char* name, int error) {
@@ -102,6 +148,7 @@ void ForgetOutputs() {
     savedOutput = -1;
   }
   standardErrorTaken = false;
+  colour = Colour::kUndecided;
 }
 
 }  // namespace common

@@ -30,9 +30,20 @@ void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using NoteSink = void (*)(const char* text);
 NoteSink SetNoteSink(NoteSink sink);
 
-// Prints TEXT and a line feed on standard error as it stands (a
-// "FILE:LINE:COLUMN: error: ..." line), under the same rule as Note.
-void NoteLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The tool set's lines in gcc's form, under the same rule as Note, in gcc's
+// colours when those are on (common::ColourOn): "LOCUS: KIND: TEXT", then
+// " [OPTION]" when option is not null (a warning's "-Wname"). LOCUS
+// ("FILE:LINE:COLUMN") bold; KIND ("error", "warning" or "note", any other
+// uncoloured) and OPTION in the kind's colour: error bold red, warning bold
+// magenta, note bold cyan.
+void NoteDiagnostic(const char* locus, const char* kind, const char* text, const char* option = nullptr);
+// "In file included from LOCUS:", LOCUS bold, as gcc prints it.
+void NoteIncludedFrom(const char* locus);
+
+// Whether the lines above are coloured: standard error is a terminal, TERM
+// is set and not "dumb", and NO_COLOR is not set (to any value, the empty
+// one too). Decided at the first line of a run, kept until it ends.
+bool ColourOn();
 
 // "PROGRAM: cannot OPERATION NAME: REASON", REASON the text of error.
 void NoteFailure(const char* operation, const char* name, int error);

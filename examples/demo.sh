@@ -63,7 +63,7 @@ echo "Programs from $bin"
 step "The sources: the microprogram, the program and its instruction definitions"
 run cp "$examples/micro.mic" "$examples/count.asm" "$examples/tarvex.inc" .
 
-# programs: all but Fetlar (the download goes to the simulated board, FetlarSim)
+# programs: all but Fetlar tarvex-ls (the download goes to the simulated board, FetlarSim; the language server is started by an editor)
 step "Brevik: the microprogram to the object file A.ZEP and the listing A.LST"
 run Brevik -L micro.mic
 mv A.LST MICRO.LST

@@ -54,18 +54,25 @@ int NeededCount(std::uint8_t type) {
   }
 }
 
+// Places a data record. With a 02 or 04 record in force its bytes must stay
+// below 10000 and the span from the lowest to the highest address within
+// rules.maxSpan, checked as each record comes; without one, bytes past FFFF
+// go on at 0000 (a 16-bit address counter), and the span is the shortest
+// circular run, checked at the end record (CheckCircularSpan).
 bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, HexProblem& problem) {
   const std::uint32_t first = image.base + record.offset;
   if (record.count == 0) return true;
   const std::uint32_t last = first + record.count - 1;
-  if (last >= kHexAddressSpace) return Refuse(problem, HexFault::kDataAboveTop, first, last);
-  const std::uint32_t low = image.given == 0 ? first : std::min(image.low, first);
-  const std::uint32_t high = image.given == 0 ? last : std::max(image.high, last);
-  if (high - low + 1 > image.rules.maxSpan) {
+  const bool wraps = last >= kHexAddressSpace;
+  if (wraps && image.extended) return Refuse(problem, HexFault::kDataAboveTop, first, last);
+  // A record that wraps gives both FFFF and 0000.
+  const std::uint32_t low = wraps ? 0 : image.given == 0 ? first : std::min(image.low, first);
+  const std::uint32_t high = wraps ? kHexAddressSpace - 1 : image.given == 0 ? last : std::max(image.high, last);
+  if (image.extended && high - low + 1 > image.rules.maxSpan) {
     return Refuse(problem, HexFault::kImageTooLong, low, high, high - low + 1, image.rules.maxSpan);
   }
   for (std::uint32_t i = 0; i < record.count; ++i) {
-    const std::uint32_t at = first + i;
+    const std::uint32_t at = (first + i) & (kHexAddressSpace - 1);
     const std::uint8_t value = record.data[i];
     if (image.givenOn[at] != 0) {
       if (image.byte[at] != value && image.rules.laterByteWins) {
@@ -82,7 +89,18 @@ bool PlaceData(HexImage& image, const HexRecord& record, std::uint32_t line, Hex
   }
   image.low = low;
   image.high = high;
+  image.wrapped = image.wrapped || wraps;
   return true;
+}
+
+// At the end record of a file without 02 or 04 records: refuses an image
+// whose shortest circular run is longer than rules.maxSpan.
+bool CheckCircularSpan(const HexImage& image, HexProblem& problem) {
+  if (image.extended) return true;
+  const HexRun run = ImageRun(image);
+  if (run.size <= image.rules.maxSpan) return true;
+  const std::uint32_t end = (run.start + run.size - 1) & (kHexAddressSpace - 1);
+  return Refuse(problem, HexFault::kImageTooLong, run.start, end, run.size, image.rules.maxSpan);
 }
 
 bool SetStart(HexImage& image, std::uint32_t start, std::uint32_t line, HexProblem& problem) {
@@ -233,6 +251,36 @@ bool IsIntelHexFile(int fd) {
   return takeLine() && ended;
 }
 
+HexRun ImageRun(const HexImage& image) {
+  if (!image.wrapped && image.high - image.low + 1 <= image.rules.maxSpan) {
+    return {static_cast<std::uint16_t>(image.low), image.high - image.low + 1};
+  }
+  // The largest gap of addresses no record gives, once round the circle
+  // from the lowest address given (so no gap is cut by where the walk
+  // begins); the run is what follows it. Each given address ends a gap
+  // (of 0 or more) and would start the run.
+  constexpr std::uint32_t kMask = kHexAddressSpace - 1;
+  const std::uint32_t* givenOn = image.givenOn.get();
+  std::uint32_t bestStart = 0;
+  std::uint32_t bestGap = 0;
+  bool found = false;
+  std::uint32_t gap = 0;
+  for (std::uint32_t k = 1; k <= kHexAddressSpace; ++k) {
+    const std::uint32_t at = (image.low + k) & kMask;
+    if (givenOn[at] == 0) {
+      ++gap;
+      continue;
+    }
+    if (!found || gap > bestGap || (gap == bestGap && at < bestStart)) {
+      bestStart = at;
+      bestGap = gap;
+      found = true;
+    }
+    gap = 0;
+  }
+  return {static_cast<std::uint16_t>(bestStart), kHexAddressSpace - bestGap};
+}
+
 void ResetImage(HexImage& image, const HexImageRules& rules) {
   if (!image.byte) image.byte = std::make_unique<std::uint8_t[]>(kHexAddressSpace);
   if (!image.givenOn) image.givenOn = std::make_unique<std::uint32_t[]>(kHexAddressSpace);
@@ -240,6 +288,7 @@ void ResetImage(HexImage& image, const HexImageRules& rules) {
   std::memset(image.byte.get(), rules.fill, kHexAddressSpace);
   std::memset(image.givenOn.get(), 0, kHexAddressSpace * sizeof image.givenOn[0]);
   image.low = image.high = image.given = image.base = 0;
+  image.extended = image.wrapped = false;
   image.hasStart = false;
   image.start = 0;
   image.startLine = image.endLine = 0;
@@ -252,6 +301,7 @@ bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, H
       return PlaceData(image, record, line, problem);
     case kEndRecord:
       if (image.given == 0) return Refuse(problem, HexFault::kEndWithoutData);
+      if (!CheckCircularSpan(image, problem)) return false;
       image.endLine = line;
       return true;
     case kExtendedSegmentRecord:
@@ -263,6 +313,7 @@ bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, H
         return Refuse(problem, segment ? HexFault::kSegmentAboveTop : HexFault::kLinearAboveTop, value);
       }
       image.base = base;
+      image.extended = true;
       return true;
     }
     case kStartSegmentRecord:

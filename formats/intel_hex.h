@@ -166,8 +166,9 @@ inline constexpr std::uint32_t kHexAddressSpace = 0x10000;
 // What a reader is told before it reads.
 struct HexImageRules {
   std::uint8_t fill = 0xFF;  // the byte of the addresses no record gives
-  // Most bytes from the lowest address given to the highest (a load image
-  // holds at most formats::kMaxLoadImageSize).
+  // Most bytes of the image's run (ImageRun: from the lowest address given
+  // to the highest, or the shortest circular run; a load image holds at
+  // most formats::kMaxLoadImageSize).
   std::uint32_t maxSpan = kHexAddressSpace;
   // An address given twice takes its later byte, as a board loading the
   // records in order keeps it, instead of being refused when they differ.
@@ -180,9 +181,11 @@ struct HexImage {
   std::unique_ptr<std::uint8_t[]> byte;      // kHexAddressSpace bytes, rules.fill where none given
   std::unique_ptr<std::uint32_t[]> givenOn;  // line that gave each byte, 0 where none did
   std::uint32_t low = 0;                     // lowest and highest address given,
-  std::uint32_t high = 0;                    // valid while given > 0
+  std::uint32_t high = 0;                    // valid while given > 0 (0000 and FFFF once wrapped)
   std::uint32_t given = 0;                   // distinct addresses given
   std::uint32_t base = 0;                    // upper address of the last 02 or 04 record
+  bool extended = false;                     // a 02 or 04 record was read
+  bool wrapped = false;                      // a data record ran past FFFF on at 0000
   bool hasStart = false;                     // a 03 or 05 record was read
   std::uint16_t start = 0;
   std::uint32_t startLine = 0;
@@ -193,13 +196,33 @@ struct HexImage {
 // allocated once.
 void ResetImage(HexImage& image, const HexImageRules& rules = {});
 
-// Takes one decoded record read on line (counted from 1). False, with the
-// fault in problem (its line left as it was), when it is refused: any record
-// after the end record; data that runs above address FFFF or would make the
-// image longer than rules.maxSpan; a byte given before with another value
-// (unless rules.laterByteWins); a
-// 02 or 04 record that moves addresses above FFFF; a start address above
-// FFFF or unlike an earlier one; an end record with no data before it.
+// The addresses a load image of image takes, as a board's loader whose
+// address counter has 16 bits reads them: start, then size bytes on,
+// past FFFF at 0000 again.
+struct HexRun {
+  std::uint16_t start = 0;
+  std::uint32_t size = 0;  // 1 to kHexAddressSpace
+};
+
+// The run of what image holds (given > 0): the lowest address given to the
+// highest, where no record wrapped and that is at most rules.maxSpan bytes;
+// otherwise the shortest circular run that holds every address given (the
+// one after the largest gap; of equal ones, the lowest start), found in one
+// pass over the addresses, allocating nothing. kHexAddressSpace bytes where
+// every address is given.
+HexRun ImageRun(const HexImage& image);
+
+// Takes one decoded record read on line (counted from 1). The bytes of a
+// data record go at its address plus their index; with no 02 or 04 record
+// read, those past FFFF go on at 0000. False, with the fault in problem (its
+// line left as it was), when it is refused: any record after the end record;
+// with a 02 or 04 record read, data that runs above address FFFF or would
+// make the image from the lowest to the highest address longer than
+// rules.maxSpan; without one, an end record after data whose ImageRun is
+// longer than rules.maxSpan; a byte given before with another value (unless
+// rules.laterByteWins); a 02 or 04 record that moves addresses above FFFF; a
+// start address above FFFF or unlike an earlier one; an end record with no
+// data before it.
 bool ApplyRecord(HexImage& image, const HexRecord& record, std::uint32_t line, HexProblem& problem);
 
 // Reads the Intel HEX file name into image, reset under rules first: opened

@@ -1,5 +1,6 @@
 #include "loadimage/hex2load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -26,7 +27,7 @@ constexpr const char* kUsage =
     "Usage: hex2load [-e exec] [-f fill] input.hex output.bin\n"
     "Makes a load image for Fetlar from an Intel HEX file.\n"
     "  -e exec  execution address (default: the start-address record,\n"
-    "           else the lowest address given)\n"
+    "           else the image's first address)\n"
     "  -f fill  byte for the gaps between records (default 0xFF)\n"
     "Numbers are decimal, 0x8000, 8000h or #8000.\n";
 
@@ -103,9 +104,11 @@ void ReadInput() {
 
 void WriteOutput() {
   const formats::HexImage& image = hex2load.image;
+  // At most kMaxLoadImageSize bytes: ReadHexFile refuses a longer run.
+  const formats::HexRun run = formats::ImageRun(image);
   formats::LoadImageHeader header;
-  header.size = static_cast<std::uint16_t>(image.high - image.low + 1);
-  header.address = static_cast<std::uint16_t>(image.low);
+  header.size = static_cast<std::uint16_t>(run.size);
+  header.address = run.start;
   header.exec = hex2load.execGiven ? hex2load.exec : image.hasStart ? image.start : header.address;
   std::uint8_t head[formats::kLoadImageHeaderSize];
   formats::EncodeHeader(header, head);
@@ -118,7 +121,10 @@ void WriteOutput() {
   }
   common::MessagesAwayFrom(out);
   out.Write(head, sizeof head);
-  out.Write(image.byte.get() + image.low, header.size);
+  // A run past FFFF goes on at 0000, as the board's 16-bit address counter does.
+  const std::uint32_t toTop = std::min<std::uint32_t>(header.size, formats::kHexAddressSpace - run.start);
+  out.Write(image.byte.get() + run.start, toTop);
+  out.Write(image.byte.get(), header.size - toTop);
   if (!out.Close()) common::Fail(1, "hex2load: cannot write %s\n", hex2load.outputName);
   const unsigned long given = image.given;
   const unsigned long gap = header.size - image.given;

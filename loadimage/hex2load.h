@@ -1,6 +1,6 @@
 // hex2load: turns an Intel HEX file into the load image the downloader sends
 // (a 6-byte header of size, load address and execution address, then the
-// program bytes from the lowest address given to the highest).
+// program bytes of the shortest run of addresses that holds them).
 #pragma once
 
 #include <cstdint>

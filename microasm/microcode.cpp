@@ -92,13 +92,9 @@ void WarnIfCut(Keyword k, int column) {
   const FieldMask f = FieldMaskOf(k);
   const unsigned kept = static_cast<uint16_t>(value) & f.mask;
   if (kept == static_cast<uint16_t>(value)) return;
-  const char* text = core.reader.lineText;
-  int end = core.reader.column;
-  while (end > column && IsBlank(text[end - 1])) --end;
-  char shown[16];
-  std::snprintf(shown, sizeof shown, text[column] == '#' ? "#%X" : "%u", kept);
-  WarnAt(Warning::kFieldCut, column, "%s=%.*s does not fit the %d-bit field %s; %s is assembled", kKeywords[k].name,
-         end - column, text + column, f.width, kKeywords[k].name, shown);
+  WarnAt(Warning::kFieldCut, column, "%s=%s does not fit the %d-bit field %s; %s is assembled", kKeywords[k].name,
+         WrittenFrom(column).c_str(), f.width, kKeywords[k].name,
+         InRadixOfFirstNumber(column, static_cast<uint16_t>(kept)).c_str());
 }
 
 // Notes the location a word is written to at column; true when the source
@@ -195,6 +191,18 @@ void SetStatement(int) {
   }
 }
 
+// After a field's value that was the keyword "-" alone: a number written
+// right after it ("nadr=-1") is read as the next field's keyword, which it
+// cannot be, so error 6 at that number, as it always was, its reason saying
+// how to write the negative value.
+[[gnu::cold, gnu::noinline]] void RefuseLeadingMinus() {
+  const char next = core.reader.lineText[core.reader.tokenColumn + 1];
+  if ((next < '0' || next > '9') && next != '#') return;
+  const std::string reason = LeadingMinusText();
+  NextToken();
+  ReportErrorBecause(ErrorCode::kOperandSyntaxError, reason);
+}
+
 void WordStatement(int advance) {
   const int column = core.reader.tokenColumn;  // of the statement keyword
   ResetMicroFields();
@@ -211,6 +219,7 @@ void WordStatement(int advance) {
       if (FindToken() != micro.slots[kAssign]) ReportError(ErrorCode::kNoEqualsBeforeConstant);
       const int valueColumn = core.reader.column;
       Slot(slot).value = ToInt16(EvaluateExpression());
+      if (core.tokenLength == 1 && core.token[0] == '-') RefuseLeadingMinus();
       if (WarningOn(Warning::kFieldCut)) WarnIfCut(k, valueColumn);
     } else if (kKeywords[k].operand == Operand::kNamed) {
       Slot(slot).value = Slot(slot).second;

@@ -3,6 +3,7 @@
 // by formats/intel_hex.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "formats/intel_hex.h"
 #include "progasm/program.h"
@@ -55,6 +56,91 @@ void FlushRecord() {
     if (!core.object.file.Write(text, n)) FatalWrite(core.object);
   }
   r.count = 0;
+}
+
+namespace {
+
+// The one warning of a statement at column that wrote again count of its
+// bytes, the first at address, with the note where that was first written.
+[[gnu::cold, gnu::noinline]] void WarnWrittenAgain(uint16_t address, int count, int column) {
+  const unsigned shown = address;
+  if (count == 1) {
+    WarnAt(Warning::kOverlap, column, "HEX address %04X is written again", shown);
+  } else {
+    WarnAt(Warning::kOverlap, column, "%d of the statement's bytes, the first at HEX address %04X, are written again",
+           count, shown);
+  }
+  const AddressWrites& w = *prog.written;
+  const uint64_t place = w.first[address];
+  const long file = static_cast<long>(place >> kPlaceFileShift);
+  const int firstColumn = static_cast<int>((place >> kPlaceColumnShift) & kPlaceColumnMask);
+  // The file being read has its including files above it; another, read
+  // before, is named alone.
+  const bool current = file == prog.currentFile && prog.currentFileChanges == core.reader.fileChanges;
+  NoteEarlierIn(current ? nullptr : w.files[static_cast<std::size_t>(file)], static_cast<uint32_t>(place), firstColumn,
+                "HEX address %04X was first written here", shown);
+}
+
+// Gives the file being read its index in written->files, and its bits of
+// a place.
+[[gnu::cold, gnu::noinline]] void IndexCurrentFile() {
+  AddressWrites& w = *prog.written;
+  w.files.push_back(&*w.names.insert(core.reader.fileName).first);
+  prog.currentFile = static_cast<long>(w.files.size() - 1);
+  prog.currentFileBits = static_cast<uint64_t>(prog.currentFile) << kPlaceFileShift;
+  prog.currentFileChanges = core.reader.fileChanges;
+}
+
+// The place of the statement at column of the line being read, packed as
+// AddressWrites keeps it.
+inline uint64_t PlaceOf(int column) {
+  if (prog.currentFileChanges != core.reader.fileChanges) IndexCurrentFile();
+  return prog.currentFileBits | (static_cast<uint64_t>(column) << kPlaceColumnShift) |
+         static_cast<uint32_t>(core.reader.lineNumber);
+}
+
+// The slow path of NoteLineWrites: the line's bytes from start on, count of
+// them (wrapping at FFFF), of which some may have been written before.
+[[gnu::cold, gnu::noinline]] void NoteWritesAgain(uint16_t start, int count, int column) {
+  uint64_t* first = prog.written->first;
+  int again = 0;
+  uint16_t firstAgain = 0;
+  uint16_t address = start;
+  for (int i = 0; i < count; ++i, address = static_cast<uint16_t>(address + 1)) {
+    if (first[address] == 0) {
+      first[address] = PlaceOf(column);
+    } else if (again++ == 0) {
+      firstAgain = address;
+    }
+  }
+  if (again > 0) WarnWrittenAgain(firstAgain, again, column);
+}
+
+[[gnu::cold, gnu::noinline]] uint64_t* StartAddressWrites() {
+  prog.written = std::make_unique<AddressWrites>();
+  prog.writtenFirst = prog.written->first;
+  return prog.writtenFirst;
+}
+
+}  // namespace
+
+[[gnu::noinline]] void NoteLineWrites(int column) {
+  uint64_t* first = prog.writtenFirst;
+  if (!first) first = StartAddressWrites();
+  const uint32_t start = static_cast<uint16_t>(prog.lineStart + prog.loadOffset);
+  const uint32_t count = static_cast<uint16_t>(prog.locationCounter - prog.lineStart);
+  // Bytes up to FFFF that no statement wrote before (the usual line) take
+  // the place one by one; from the first other on, the slow way.
+  const uint32_t before = std::min(count, kHexAddresses - start);
+  first += start;
+  if (first[0] != 0) return NoteWritesAgain(static_cast<uint16_t>(start), static_cast<int>(count), column);
+  const uint64_t place = PlaceOf(column);
+  first[0] = place;
+  for (uint32_t i = 1; i < before; ++i) {
+    if (first[i] != 0) return NoteWritesAgain(static_cast<uint16_t>(start + i), static_cast<int>(count - i), column);
+    first[i] = place;
+  }
+  if (before < count) NoteWritesAgain(0, static_cast<int>(count - before), column);
 }
 
 void WriteEndRecord() { core.object.file.Put(formats::kEndRecordText); }

@@ -17,13 +17,14 @@ constexpr int kByteReachMax = 127;
 }  // namespace
 
 void WarnByteCut(int column, uint16_t v, const char* instruction) {
-  const unsigned value = v;
-  const unsigned kept = v & 0xFFu;
+  const std::string written = WrittenFrom(column);
+  const std::string kept = InRadixOfFirstNumber(column, static_cast<uint16_t>(v & 0xFFu));
   if (instruction) {
-    WarnAt(Warning::kByteCut, column, "operand %04X of %s does not fit in a byte; %02X is assembled", value,
-           instruction, kept);
+    WarnAt(Warning::kByteCut, column, "operand '%s' of %s does not fit in a byte; %s is assembled", written.c_str(),
+           instruction, kept.c_str());
   } else {
-    WarnAt(Warning::kByteCut, column, "db value %04X does not fit in a byte; %02X is assembled", value, kept);
+    WarnAt(Warning::kByteCut, column, "db value '%s' does not fit in a byte; %s is assembled", written.c_str(),
+           kept.c_str());
   }
 }
 
@@ -57,7 +58,7 @@ void AssembleInstruction(int slot) {
   }
   // The instruction is complete: what follows it ("ldi 5 6", "nop 5") is
   // not assembled.
-  if (e.first >= 0 && e.first <= 2 && WarningOn(Warning::kExtraOperand) && !AtStatementEnd()) {
+  if (WarningOn(Warning::kExtraOperand) && !AtStatementEnd() && e.first >= 0 && e.first <= 2) {
     WarnAt(Warning::kExtraOperand, core.reader.column, "%s takes %s; the rest of the statement is not assembled",
            e.name, e.first == 0 ? "no operand" : "one operand");
   }

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "asmcore/analysis.h"
@@ -34,10 +36,31 @@ struct PendingRecord {
   uint8_t data[kRecordBytesMax] = {};
 };
 
+constexpr uint32_t kHexAddresses = 1u << 16;  // addresses of the HEX file (location counter plus ofs)
+
+// While overlap is on: for each HEX address the statement that wrote it
+// first, packed as its line (low 32 bits), its column and the file it
+// stands in, an index of files; 0 while it is not written (a statement
+// never stands in column 0, where a label does). A file gets an index when
+// it first writes an address no statement wrote before, so there are at
+// most kHexAddresses.
+struct AddressWrites {
+  uint64_t first[kHexAddresses] = {};
+  std::vector<const std::string*> files;
+  std::unordered_set<std::string> names;  // of files, each once
+};
+constexpr int kPlaceColumnShift = 32;
+constexpr int kPlaceFileShift = 44;  // columns below 4096
+constexpr uint64_t kPlaceColumnMask = (uint64_t{1} << (kPlaceFileShift - kPlaceColumnShift)) - 1;
+static_assert(asmcore::kLineMax < (1 << (kPlaceFileShift - kPlaceColumnShift)));
+static_assert(kHexAddresses < (1 << (64 - kPlaceFileShift)));
+
 // Tolvo's own state beside the core's; reset with the core's by ResetCore.
 struct ProgramState {
   uint16_t locationCounter = 0;
   uint16_t loadOffset = 0;  // added to record addresses only
+  // Where the line's bytes begin: the location counter at its start, moved
+  // with it by org and ds, which emit none.
   uint16_t lineStart = 0;
   LineBytes lineBytes;
   PendingRecord record;
@@ -45,6 +68,16 @@ struct ProgramState {
   // listing on are a line's bytes shown; otherwise neither is kept.
   bool writeRecords = false;
   bool keepLineBytes = false;
+  // While overlap is on, from the first byte of pass 2; writtenFirst is
+  // written->first.
+  std::unique_ptr<AddressWrites> written;
+  uint64_t* writtenFirst = nullptr;
+  // The file being read as a place has it: its index in written->files and
+  // that in place; valid while the reader's fileChanges is still the one
+  // noted, given when it first writes an address no statement wrote before.
+  long currentFile = -1;
+  uint64_t currentFileBits = 0;
+  unsigned long currentFileChanges = ~0ul;
 };
 
 extern ProgramState prog;
@@ -105,9 +138,19 @@ constexpr uint16_t kNegativeByteMin = 0xFF80;
 // WarnByteCut when v is such a byte and byte-cut is on; inline, as it is
 // asked of every byte operand.
 inline void WarnIfByteCut(int column, uint16_t v, const char* instruction) {
-  if ((v > kByteMax && v < kNegativeByteMin) && asmcore::WarningOn(asmcore::Warning::kByteCut))
+  // One comparison: v + 0080 wraps FF80-FFFF to 0000-007F, 0000-00FF to
+  // 0080-017F.
+  constexpr uint16_t kShift = 0x10000 - kNegativeByteMin;
+  static_assert(kByteMax + kShift == 0x17F);
+  if (static_cast<uint16_t>(v + kShift) > kByteMax + kShift && asmcore::WarningOn(asmcore::Warning::kByteCut))
     WarnByteCut(column, v, instruction);
 }
+
+// Notes the HEX addresses of the bytes the line emitted, from lineStart on
+// (wrapping at FFFF), as written by the statement at column; warns (overlap)
+// once when the source wrote any of them before, with a note at the
+// statement that wrote the first of them first.
+void NoteLineWrites(int column);
 
 // ---- Listing -----------------------------------------------------------------
 

@@ -73,6 +73,7 @@ void DwStatement(int) {
 void OrgStatement(int) {
   FlushRecord();
   prog.locationCounter = EvaluateExpression();
+  prog.lineStart = prog.locationCounter;
 }
 
 void OfsStatement(int) {
@@ -83,6 +84,7 @@ void OfsStatement(int) {
 void DsStatement(int) {
   FlushRecord();
   prog.locationCounter = static_cast<uint16_t>(prog.locationCounter + EvaluateExpression());
+  prog.lineStart = prog.locationCounter;
 }
 
 // The statement each of Tolvo's keywords begins (none for the operators).
@@ -137,6 +139,7 @@ void BeginProgramPass(bool listing) {
   prog.loadOffset = 0;
   prog.record.start = 0;
   prog.record.count = 0;
+  prog.currentFileChanges = ~0ul;
 }
 
 void BeforeProgramLine() {
@@ -150,11 +153,15 @@ void AssembleProgramLine() {
   if (core.tokenLength == 0) return;  // nothing but blanks before the statement's end
   const int slot = FindToken();
   if (slot == kNotFound) NotAStatement();
+  const int column = core.reader.tokenColumn;  // of the statement, for a warning
   switch (Slot(slot).kind) {
     case SymbolKind::kKeyword: RunDirective(kDirectives, slot, labelSlot); break;
     case SymbolKind::kInstruction: AssembleInstruction(slot); break;
     default: NotAStatement();
   }
+  // A line emits its bytes from lineStart on, and emitted some exactly when
+  // the location counter moved from there (org and ds move both).
+  if (WarningOn(Warning::kOverlap) && prog.locationCounter != prog.lineStart) NoteLineWrites(column);
 }
 
 void EndProgramOutput() {

@@ -7,7 +7,7 @@
 #   # programs: some (why)                 only some do, deliberately
 # and runs to the next such line or the end of the file. Its rows are the
 # lines `try "NAME...`, `step "NAME...` (a label that begins with the
-# program's name) and the words of `for p in NAME...; do`; a label that
+# program's name, which may hold a hyphen) and the words of `for p in NAME...; do`; a label that
 # begins with `$` is a row of a loop. Every fault case (tests/faults/*/cmd),
 # option case (tests/options/*/cmd) and examples/demo.sh must open a table,
 # and any other file below tests/ or examples/ that does is held to it too.
@@ -100,7 +100,7 @@ for file in "${files[@]}"; do
       opened=yes
     elif [ -z "$table_line" ]; then
       continue
-    elif [[ $line =~ ^[[:space:]]*(try|step)\ \"([$]?[A-Za-z0-9_]+) ]]; then
+    elif [[ $line =~ ^[[:space:]]*(try|step)\ \"([$]?[A-Za-z0-9_-]+) ]]; then
       row "$number" "${BASH_REMATCH[2]}"
     elif [[ $line =~ ^[[:space:]]*for\ p\ in\ ([^\;]*)\; ]]; then
       read -ra names <<< "${BASH_REMATCH[1]}"

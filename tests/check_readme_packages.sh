@@ -8,8 +8,9 @@ root=$1
 fail=0
 # The README's bullet of each group: its first words.
 declare -A bullet=([programs]="- the programs:" [tests]="- the tests:" [benchmarks]="- the benchmarks:"
-                   [package]="- the package check:" [fuzz]="- \`make fuzz\`:")
-for group in programs tests benchmarks package fuzz; do
+                   [package]="- the package check:" [fuzz]="- \`make fuzz\`:"
+                   [editor]="- the TextMate grammars' test:")
+for group in programs tests benchmarks package fuzz editor; do
   wanted=$(sed -n 's/^  "'"$group"' \([^ ]*\) .*/\1/p' "$root/scripts/deps.sh" | sort -u)
   # The bullet runs to the next bullet or blank line; its packages are the
   # words in backticks, but for commands (`make test`) and paths.

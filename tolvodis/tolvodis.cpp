@@ -162,18 +162,18 @@ void ReadInput() {
       common::Fail(1, "tolvodis: %s: the load image's header says 0x%04X program bytes, the file holds %s0x%04zX\n",
                    name, static_cast<unsigned>(header.size),
                    size > formats::kMaxLoadImageSize ? "more than " : "", std::min<std::size_t>(size, 0xFFFF));
-    if (header.address + size > formats::kHexAddressSpace)
-      common::Fail(1, "tolvodis: %s: the load image's 0x%04zX bytes at %04X run above FFFF\n", name, size,
-                   static_cast<unsigned>(header.address));
     address = header.address;
     image.hasExec = true;
     image.exec = header.exec;
   }
   image.loadAddress = address;
   image.size = static_cast<std::uint32_t>(size);
+  // A load image's bytes past FFFF go on at 0000, as the board's 16-bit
+  // address counter loads them (raw bytes were held below 10000 above).
   for (std::size_t i = 0; i < size; ++i) {
-    image.present[address + i] = true;
-    image.byte[address + i] = static_cast<std::uint8_t>(data[i]);
+    const std::size_t at = (address + i) & (formats::kHexAddressSpace - 1);
+    image.present[at] = true;
+    image.byte[at] = static_cast<std::uint8_t>(data[i]);
   }
 }
 

@@ -76,16 +76,15 @@ TEST_F(HexImageTest, LaterByteWinsWhenAsked) {
 TEST_F(HexImageTest, Refusals) {
   Take(Data(0x0100, {1, 2, 3}));
   Refuse(Data(0x0101, {2, 9}), "byte at 0102 given as 09, but as 03 on line 1");
-  Refuse(Data(0xFFFE, {1, 2, 3}), "data from FFFE to 10000 runs above address FFFF");
   Refuse(Record(kExtendedSegmentRecord, 0, {0x10, 0x00}), "segment address 1000 moves addresses above FFFF");
   Refuse(Record(kExtendedLinearRecord, 0, {0x00, 0x01}), "linear address 0001 moves addresses above FFFF");
   Refuse(Record(kStartSegmentRecord, 0, {0x10, 0x00, 0x00, 0x00}), "start address 10000 lies above FFFF");
   Refuse(Record(kStartLinearRecord, 0, {0x00, 0x01, 0x00, 0x00}), "start address 10000 lies above FFFF");
   Take(Record(kStartLinearRecord, 0, {0x00, 0x00, 0x01, 0x00}));
   Take(Record(kStartSegmentRecord, 0, {0x00, 0x10, 0x00, 0x00}));  // 0010:0000 is 0100 too
-  Refuse(Record(kStartLinearRecord, 0, {0x00, 0x00, 0x01, 0x01}), "start address 0101, but 0100 on line 8");
+  Refuse(Record(kStartLinearRecord, 0, {0x00, 0x00, 0x01, 0x01}), "start address 0101, but 0100 on line 7");
   Take(Record(kEndRecord, 0, {}));
-  Refuse(Data(0x0200, {1}), "record after the end record of line 11");
+  Refuse(Data(0x0200, {1}), "record after the end record of line 10");
 }
 
 TEST_F(HexImageTest, EndRecordWithoutData) {
@@ -93,18 +92,78 @@ TEST_F(HexImageTest, EndRecordWithoutData) {
   Refuse(Record(kEndRecord, 0, {}), "end record, but no data before it");
 }
 
-// A 16-bit size holds at most 65535 bytes: all 65536 addresses are one too many.
+// A 16-bit size holds at most 65535 bytes: all 65536 addresses are one too
+// many. Under a 04 record the span runs from the lowest address to the
+// highest, refused at the record that makes it too long.
 TEST_F(HexImageTest, SixtyFourKilobytesIsOneByteTooMany) {
+  Take(Record(kExtendedLinearRecord, 0, {0x00, 0x00}));
   Take(Data(0x0000, {0}));
   Take(Data(0xFFFE, {0}));
   Refuse(Data(0xFFFF, {0}), "the image from 0000 to FFFF would be 65536 bytes; a load image holds at most 65535");
-  ResetImage(image, {0, kMaxLoadImageSize});
-  Take(Data(0xFFFF, {0}));
-  Refuse(Data(0x0000, {0}), "the image from 0000 to FFFF would be 65536 bytes; a load image holds at most 65535");
   ResetImage(image);  // without a bound every address fits
+  Take(Record(kExtendedSegmentRecord, 0, {0x00, 0x00}));
   Take(Data(0xFFFF, {0}));
   Take(Data(0x0000, {0}));
   EXPECT_EQ(image.high - image.low + 1, kHexAddressSpace);
+}
+
+// The addresses of a record past FFFF go on at 0000 where no 02 or 04
+// record is in force; under one they are refused.
+TEST_F(HexImageTest, DataPastFfffGoesOnAtZeroWithoutAnUpperAddress) {
+  Take(Data(0xFFFE, {1, 2, 3}));
+  Refuse(Data(0x0000, {4}), "byte at 0000 given as 04, but as 03 on line 1");
+  Take(Data(0x0001, {5}));
+  EXPECT_EQ(image.byte[0xFFFF], 2);
+  EXPECT_EQ(image.byte[0x0000], 3);
+  EXPECT_EQ(image.given, 4u);
+  EXPECT_TRUE(image.wrapped);
+  Take(Record(kExtendedLinearRecord, 0, {0x00, 0x00}));
+  Refuse(Data(0xFFFF, {0, 0}), "data from FFFF to 10000 runs above address FFFF");
+}
+
+// Where no record wrapped and the lowest to the highest address fits, the
+// run is that span, whatever circle is shorter; otherwise the shortest
+// circular run, the lowest start among equal ones.
+TEST_F(HexImageTest, ImageRunIsTheSpanOrTheShortestCircularRun) {
+  const struct {
+    std::initializer_list<std::uint16_t> given;
+    std::uint16_t start;
+    std::uint32_t size;
+  } kCases[] = {
+      {{0x8000, 0x8005}, 0x8000, 6},
+      {{0x0000, 0xFFF0}, 0x0000, 0xFFF1},           // accepted before: kept
+      {{0x0000, 0xFFFF}, 0xFFFF, 2},                // cut at FFFF, on at 0000
+      {{0x0000, 0x5555, 0xAAAA, 0xFFFF}, 0x5555, 0xAAAC},  // three equal gaps
+      {{0x0000, 0x0100, 0xFFFF, 0x8000}, 0xFFFF, 0x8002},
+  };
+  for (const auto& c : kCases) {
+    ResetImage(image, kLoadImageRules);
+    for (std::uint16_t at : c.given) Take(Data(at, {0}));
+    const HexRun run = ImageRun(image);
+    EXPECT_EQ(run.start, c.start) << std::hex << c.start;
+    EXPECT_EQ(run.size, c.size) << std::hex << c.start;
+  }
+  ResetImage(image, kLoadImageRules);
+  Take(Data(0xFFF8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));  // wrapped: 0000 and FFFF are not both ends
+  EXPECT_EQ(ImageRun(image).start, 0xFFF8);
+  EXPECT_EQ(ImageRun(image).size, 10u);
+}
+
+// Every address given: no run shorter than the circle, refused at the end
+// record; one address fewer fits.
+TEST_F(HexImageTest, TheWholeCircleIsRefusedAtTheEndRecord) {
+  HexRecord record = Data(0x8000, {});
+  record.count = 255;  // of zeros
+  for (std::uint32_t r = 0; r < 257; ++r) {
+    record.offset = static_cast<std::uint16_t>(0x8000 + r * 255);
+    Take(record);
+  }
+  EXPECT_EQ(image.given, kHexAddressSpace - 1);  // 257 * 255: all but 7FFF
+  EXPECT_EQ(ImageRun(image).start, 0x8000);
+  EXPECT_EQ(ImageRun(image).size, kMaxLoadImageSize);
+  Take(Data(0x7FFF, {0}));
+  Refuse(Record(kEndRecord, 0, {}), "the image from 0000 to FFFF would be 65536 bytes; a load image holds at most 65535");
+  EXPECT_EQ(image.endLine, 0u);
 }
 
 TEST_F(HexImageTest, UpperAddressRecordsMoveTheDataThatFollows) {

@@ -45,6 +45,7 @@ struct Case {
   int status;                        // the exit status the run must end with
   std::vector<std::string> args;     // argv[0] first: the program run
   std::vector<std::string> outputs;  // files whose bytes are compared
+  const char* input = nullptr;       // the file standard input reads, when given
 };
 
 // The runs of each program: argv[0] names the program of the list.
@@ -73,6 +74,9 @@ const std::vector<Case>& Cases() {
       {"tolvodis, damaged HEX", 1, {"tolvodis", "defs.inc", "bad.hex"}, {}},
       {"romcheck, show", 0, {"romcheck", "show", "w.zep"}, {}},
       {"romcheck, bad record", 2, {"romcheck", "map", "bad.zep"}, {}},
+      {"tarvex-ls, a session to exit", 0, {"tarvex-ls"}, {}, "session.lsp"},
+      {"tarvex-ls, the input ends before exit", 1, {"tarvex-ls"}, {}, "cut.lsp"},
+      {"tarvex-ls, unknown option", 1, {"tarvex-ls", "-x"}, {}},
   };
   return cases;
 }
@@ -116,10 +120,22 @@ class RerunTest : public ::testing::Test {
     WriteFile("defs.inc", "ld dm 3Eh,1\njr dm 18h,1,1\n");
     WriteFile("sub.sym", "begin 8000 w.asm:2\n");
     WriteFile("prog.bin", std::string_view("\x02\x00\x00\x80\x00\x80\x3E\x01", 8));
+    const std::string initialize = Framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    const std::string open = Framed(
+        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+        R"({"uri":"file:///w.asm","languageId":"tolvo","version":1,"text":" db 1\n"}}})");
+    WriteFile("session.lsp", initialize + open + Framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+                                 Framed(R"({"jsonrpc":"2.0","method":"exit"})"));
+    WriteFile("cut.lsp", initialize + open + "Content-Length: 10\r\n\r\n{");
   }
 
-  // Runs c once, as program, with standard output sent to a file; answers
-  // what it left.
+  // A language server's message: its header and body.
+  static std::string Framed(std::string_view body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+  }
+
+  // Runs c once, as program, with standard output sent to a file (and
+  // standard input read from c.input); answers what it left.
   Result RunOnce(const Case& c, const inprocess::RunnableProgram& program) {
     for (const std::string& f : c.outputs) std::remove(f.c_str());
     Result r;
@@ -127,11 +143,20 @@ class RerunTest : public ::testing::Test {
     const int saved = dup(1);
     std::FILE* capture = std::freopen("stdout.txt", "w", stdout);
     EXPECT_NE(capture, nullptr);
+    const int savedInput = c.input != nullptr ? dup(0) : -1;
+    if (c.input != nullptr) {
+      EXPECT_NE(std::freopen(c.input, "r", stdin), nullptr);
+    }
     r.status = inprocess::RunProgram(program.run, c.args);
     if (program.reset) program.reset();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
+    if (savedInput >= 0) {
+      dup2(savedInput, 0);
+      close(savedInput);
+      std::clearerr(stdin);
+    }
     r.out = ReadFile("stdout.txt");
     for (const std::string& f : c.outputs) r.files.push_back(ReadFile(f.c_str()));
     return r;

@@ -1,0 +1,2 @@
+        include "tables.inc"
+        ldi 5

@@ -1,0 +1,2 @@
+" Brevik buffers: the settings of Tolvo's.
+runtime ftplugin/tolvo.vim

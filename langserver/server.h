@@ -1,0 +1,59 @@
+// The server: the documents the editor holds open, the dispatch of each
+// message to its procedure, and the messages sent back.
+//
+// The phases of a session, as the protocol has them: before initialize
+// every request but initialize is answered -32002 and every notification
+// but exit is dropped; after shutdown every request is answered -32600 and
+// every notification but exit is dropped; exit ends the run (0 after
+// shutdown, 1 without). An unknown request is answered -32601, an unknown
+// notification passed over; a request whose parameters do not fit is
+// answered -32602, such a notification is logged. A body that is not JSON
+// is answered -32700 and one that is no request -32600, with the request's
+// id where it has a good one, else with a null id; each is logged too.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "langserver/analysis.h"
+#include "langserver/positions.h"
+
+namespace langserver {
+
+enum class Phase { kBeforeInitialize, kRunning, kShutDown };
+
+// One document the editor holds open, as its last change left it.
+struct Document {
+  std::string languageId;
+  Language language = Language::kNone;
+  std::int64_t version = 0;
+  std::string text;  // any bytes
+  LineIndex lines;   // of text
+};
+
+// What finds a document's diagnostics: Analyze, or a stand-in of a test.
+using Analysis = std::vector<Diagnostic> (*)(Language language, std::string_view text);
+
+// Program-wide state of one run.
+struct TarvexLsState {
+  Phase phase = Phase::kBeforeInitialize;
+  std::map<std::string, Document, std::less<>> documents;  // by URI
+  Analysis analysis = Analyze;
+};
+
+extern TarvexLsState state;
+
+// Handles one message's body (any bytes): answers a request, runs a
+// notification, refuses what is neither. Ends the run at exit and when
+// standard output can take no message.
+void HandleMessage(std::string_view body);
+
+// Reads and handles the messages of standard input until exit, logging each
+// framing fault on standard error; the end of the input or a failed read
+// ends the run with status 1.
+[[noreturn]] void Serve();
+
+}  // namespace langserver

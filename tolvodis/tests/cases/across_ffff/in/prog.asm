@@ -1,0 +1,7 @@
+        include "defs.inc"
+        org 0FFFAh
+top     ld 1
+        jr next
+        jp top
+next    jr top
+        db 1, 2, 3
