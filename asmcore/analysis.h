@@ -46,7 +46,8 @@ struct AnalysisPlace {
   long line = 0;          // as the gcc-form line, from 1
   int column = 0;         // as the gcc-form line, from 1 (a tab one column)
   long physicalLine = 0;  // line of the file's bytes, counted by line feeds, from 1
-  long byte = 0;          // byte of that line the column stands at, from 0
+  long byte = 0;          // byte of that line the column stands at, from 0 (where the
+                          // scanner went past the line feed, just behind it, as the column)
 };
 
 // A "note:" line after a warning (the place a location was first written).
