@@ -214,6 +214,27 @@ TEST_F(AnalysisTest, ASourceThatIsNowhereIsTheFaultOfARun) {
   EXPECT_EQ(r.error->notes, std::vector<std::string>{"cannot open nope.asm: No such file or directory"});
 }
 
+TEST_F(AnalysisTest, OddMainSourcesEndAsARunEnds) {
+  std::filesystem::create_directories("folder");
+  // The documented message is the last line a run prints on standard output;
+  // /dev/null is an empty program.
+  for (const char* name : {"", "folder", "/dev/null", "missing/p.asm"}) {
+    SCOPED_TRACE(name);
+    const AnalysisResult r = Analyse(name, {});
+    std::string out, err;
+    const int status = Run(name, {}, out, err);
+    EXPECT_EQ(status, r.complete ? 0 : 1);
+    const std::size_t last = out.rfind('\n', out.size() - 2);
+    const std::string said = out.substr(last == std::string::npos ? 0 : last + 1);
+    if (r.error) {
+      EXPECT_EQ(said, r.error->message + "\n");
+    } else {
+      EXPECT_EQ(said, "Pass 2\n");  // /dev/null: an empty program
+    }
+    std::remove("A.HEX");
+  }
+}
+
 TEST_F(AnalysisTest, HugeBuffersEndWellAndStayBounded) {
   std::string lines = "nop dm 0\n";
   for (int i = 0; i < 1000000; ++i) lines += " nop\n";
