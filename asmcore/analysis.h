@@ -54,6 +54,7 @@ struct AnalysisPlace {
 struct AnalysisNote {
   AnalysisPlace place;
   std::string text;
+  std::vector<AnalysisPlace> includedFrom;  // as a warning's, when it is in the same file
 };
 
 // The one error a run stops at.
@@ -104,7 +105,10 @@ struct AnalysisWord {
 };
 
 struct AnalysisResult {
-  std::vector<std::string> files;  // every source the places name, by the name it was opened by
+  // The main source, then every file it included, in the order of first
+  // use, by the name each was opened by (and a name a place gives that is
+  // none of these, as a main source that cannot be opened); places index it.
+  std::vector<std::string> files;
   bool complete = false;           // both passes ran to the end: no error
   std::optional<AnalysisError> error;
   std::vector<AnalysisWarning> warnings;  // in the order a run prints them

@@ -59,7 +59,10 @@ void CheckPlaces(const asmcore::AnalysisResult& r, const std::vector<asmcore::So
     if (p.byte < 0 || static_cast<std::size_t>(p.byte) > end - start + 1) fuzz::Broken("a place past its line's end");
   };
   if (r.error) check(r.error->place);
-  for (const auto& w : r.warnings) check(w.place);
+  for (const auto& w : r.warnings) {
+    check(w.place);
+    for (const auto& n : w.notes) check(n.place);
+  }
   for (const auto& s : r.symbols) check(s.place);
   for (const auto& i : r.instructions) check(i.place);
   for (const auto& w : r.words) check(w.place);
