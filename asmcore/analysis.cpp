@@ -202,6 +202,7 @@ void RegisterBuffers(const std::vector<SourceBuffer>& buffers) {
     kept->name = b.name;
     kept->text = b.text;
     kept->size = b.text.size();
+    kept->path = FullPath(b.name);
     core.keptSources.push_back(std::move(kept));
   }
 }

@@ -22,11 +22,13 @@
 
 namespace asmcore {
 
-// A source the caller holds, found before the disk: name as the core opens
-// it (the main source's as given; an include's as the search forms it: the
-// name as written, then each -I folder and "/" before it, then the
-// including file's folder and "/" before it, "./x.inc" and "x.inc" being
-// two names), and its bytes, which must live until Analyse returns.
+// A source the caller holds, found before the disk: its name, and its
+// bytes, which must live until Analyse returns. The include search tries
+// the name as written, then each -I folder and "/" before it, then the
+// including file's folder and "/" before it: a buffer answers for each
+// name of its file (relative to the working folder or whole, "." and ".."
+// steps taken, links not followed), and the places name it as the search
+// opened it.
 struct SourceBuffer {
   std::string name;
   std::string_view text;

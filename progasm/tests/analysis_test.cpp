@@ -211,6 +211,17 @@ TEST_F(AnalysisTest, IncludesAreFoundAsTolvoFindsThem) {
   EXPECT_EQ(At(r, r.symbols[3].place), "src/beside.inc:1:1 = 1/0");
 }
 
+TEST_F(AnalysisTest, ABufferAnswersForEveryNameOfItsFile) {
+  ASSERT_TRUE(inprocess::WriteFile("defs.inc", "ld dm 99h,1\n"));
+  const std::string whole = std::filesystem::absolute("defs.inc").string();
+  const AnalysisResult r = Analyse("p.asm", {{"./p.asm", " include \"sub/../defs.inc\"\n ld 1\n"},
+                                             {whole, "ld dm 3Eh,1\n"}});
+  ASSERT_FALSE(r.error) << r.error->message;
+  ASSERT_EQ(r.instructions.size(), 1u);
+  EXPECT_EQ(r.instructions[0].definition.opcode, 0x3E);
+  EXPECT_EQ(At(r, r.instructions[0].place), "sub/../defs.inc:1:1 = 1/0");
+}
+
 TEST_F(AnalysisTest, ASourceThatIsNowhereIsTheFaultOfARun) {
   const AnalysisResult r = Analyse("nope.asm", {});
   ASSERT_TRUE(r.error);
