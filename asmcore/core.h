@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -99,11 +100,14 @@ constexpr std::size_t kSourceBufferBytes = 1 << 16;
 // whole at its first opening and kept, so every later opening of the name in
 // the run (pass 2 above all) reads the same bytes. The bytes lie in chunks of
 // kSourceBufferBytes, each full but the last, so keeping a source never
-// copies what was already read.
+// copies what was already read. An analysis (asmcore/analysis.h) keeps its
+// buffers so too, their bytes in text, held by its caller, and no chunk.
 struct KeptSource {
   std::string name;
   std::vector<std::unique_ptr<char[]>> chunks;
-  std::size_t size = 0;  // bytes in the chunks
+  std::string_view text;  // with no chunk: the bytes
+  std::string path;       // of a buffer: FullPath of its name, which any name of its file matches
+  std::size_t size = 0;  // bytes in the chunks (or text)
   bool failed = false;   // reading it stopped before its end
   int error = 0;         // then the system's reason
 };
@@ -174,6 +178,9 @@ struct AssemblerOutput {
 // Character classes of the scanner, one bit each, per byte value.
 enum CharClass : uint8_t { kBlankClass = 1, kDelimiterClass = 2, kStatementEndClass = 4 };
 
+// What an analysis gathers while it runs (asmcore/analysis.cpp).
+struct Capture;
+
 // Everything one assembler run owns.
 struct Core {
   const AssemblerSteps* assembler = nullptr;  // the assembler being run
@@ -208,6 +215,10 @@ struct Core {
   std::unordered_map<int, LabelPlace> labelPlaces;
   // Kept by a definitions reader: the slots of its dm lines, in source order.
   std::vector<int> instructionOrder;
+  // Set while an analysis runs: the reports, warnings and notes are
+  // recorded there instead of printed, every source is kept whole, and no
+  // file is written.
+  Capture* capture = nullptr;
 };
 
 extern Core core;

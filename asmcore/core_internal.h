@@ -4,6 +4,10 @@
 // internals.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "asmcore/core.h"
 
 namespace asmcore {
@@ -16,6 +20,20 @@ namespace asmcore {
 // read whole and kept (KeptSource), and reading such files past
 // kKeptSourceMax together ends the run with "Read error: ...".
 bool OpenSourceFile(SourceFile& file, const char* name);
+// name made absolute from the working folder and lexically normal ("." and
+// ".." steps taken, links not followed): what tells an analysis's buffer by
+// any name of its file. Empty for an empty name.
+std::string FullPath(const std::string& name);
+// Where lines as ReadLine counts them (pieces of a physical line longer
+// than kLineMax count as lines of their own) begin in the bytes of the kept
+// source name: the physical line, counted by line feeds from 1, and the
+// byte of it the line begins at, from 0. lines: ascending, from 1; one
+// start for each, {0, 0} for one past the end or a name not kept.
+struct LineStart {
+  long line = 0;
+  long byte = 0;
+};
+std::vector<LineStart> FindLineStarts(const std::string& name, const std::vector<long>& lines);
 // True when the open file is a directory, which Linux lets fopen open
 // (on the board's PC it cannot be opened as a file).
 bool IsDirectory(const SourceFile& file);
@@ -133,6 +151,18 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 // ReportError, its editor-readable line naming place instead, and giving
 // reason (when not empty) after the message.
 [[noreturn]] void ReportErrorAt(ErrorCode code, const SourcePlace& place, const std::string& reason = std::string());
+
+// ---- An analysis's record (asmcore/analysis.cpp), while core.capture is set
+
+// A line of NoteAt: a "note" joins the last warning, an "error" (an
+// include that cannot be opened) gives the fault that follows its place.
+void CaptureNoteAt(const char* kind, const SourcePlace& place, const char* message);
+// A warning of WarnAt, its text without the name.
+void CaptureWarning(Warning w, const SourcePlace& place, const char* text);
+// The error of ReportErrorAt, reason that of its gcc-form line; ends the run.
+[[noreturn]] void CaptureError(ErrorCode code, const SourcePlace& place, const std::string& reason);
+// A fault of FailReport: its documented text and notes; ends the run.
+[[noreturn]] void CaptureFault(const std::string& text, std::initializer_list<std::string> notes);
 
 // The fixed message of an error code of the current assembler.
 const char* ErrorMessage(ErrorCode code);

@@ -38,6 +38,10 @@ void NoteWithOptionAt(const char* kind, const SourcePlace& place, const char* me
 }  // namespace
 
 void NoteAt(const char* kind, const SourcePlace& place, const char* message) {
+  if (core.capture) {
+    CaptureNoteAt(kind, place, message);
+    return;
+  }
   NoteWithOptionAt(kind, place, message, nullptr);
 }
 
@@ -65,6 +69,10 @@ void WarnAt(Warning w, int column, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (core.capture) {
+    CaptureWarning(w, place, text);
+    return;
+  }
   const std::string option = std::string("-W") + kWarnings[static_cast<int>(w)].name;
   NoteWithOptionAt("warning", place, text, option.c_str());
   ++core.warningCount;
@@ -104,6 +112,7 @@ bool ReportsOnStandardOutput() {
 // The documented text of a report, then each note on standard error, then
 // the end of the run with status 1.
 [[noreturn]] void FailReport(const std::string& text, std::initializer_list<std::string> notes) {
+  if (core.capture) CaptureFault(text, notes);
   if (ReportsOnStandardOutput()) common::FailDocumentedWithNotes(1, text, notes);
   std::fflush(stdout);
   std::fputs(text.c_str(), stderr);
@@ -116,6 +125,7 @@ bool ReportsOnStandardOutput() {
 }  // namespace
 
 void ReportErrorAt(ErrorCode error, const SourcePlace& place, const std::string& reason) {
+  if (core.capture) CaptureError(error, place, reason);
   const std::string said = reason.empty() ? std::string(ErrorMessage(error)) : ErrorMessage(error) + (": " + reason);
   const SourceReader& r = core.reader;
   const int code = static_cast<int>(error);

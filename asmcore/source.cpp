@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "asmcore/core_internal.h"
@@ -29,7 +31,9 @@ bool SameFile(const SourceIdentity& identity, const struct stat& info) {
 bool RefillKept(SourceFile& f) {
   const KeptSource& kept = *f.kept;
   f.length = std::min(kSourceBufferBytes, kept.size - f.keptOffset);
-  if (f.length != 0) std::memcpy(f.buffer.get(), kept.chunks[f.keptOffset / kSourceBufferBytes].get(), f.length);
+  const char* from =
+      kept.chunks.empty() ? kept.text.data() + f.keptOffset : kept.chunks[f.keptOffset / kSourceBufferBytes].get();
+  if (f.length != 0) std::memcpy(f.buffer.get(), from, f.length);
   f.keptOffset += f.length;
   if (f.length == 0) {
     f.failed = kept.failed;
@@ -154,6 +158,13 @@ const KeptSource* FindKept(const char* name) {
   for (const auto& kept : core.keptSources) {
     if (kept->name == name) return kept.get();
   }
+  // An analysis's buffer also by any other name of its file ("./x.inc",
+  // a folder's path joined to it, the whole path).
+  if (!core.capture) return nullptr;
+  const std::string path = FullPath(name);
+  for (const auto& kept : core.keptSources) {
+    if (!kept->path.empty() && kept->path == path) return kept.get();
+  }
   return nullptr;
 }
 
@@ -213,6 +224,12 @@ const SourceIdentity* IdentityOf(const char* name, const struct stat& info, std:
 
 }  // namespace
 
+std::string FullPath(const std::string& name) {
+  std::error_code failed;
+  const std::filesystem::path path = std::filesystem::absolute(name, failed);
+  return failed || name.empty() ? std::string() : path.lexically_normal().string();
+}
+
 bool OpenSourceFile(SourceFile& file, const char* name) {
   file = SourceFile();
   file.kept = FindKept(name);
@@ -222,7 +239,9 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     struct stat info;
     const int fd = fileno(stream);
     const bool known = fstat(fd, &info) == 0;
-    if (known && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    // An analysis keeps a regular file too: it reads every source whole,
+    // and maps its places back to the bytes afterwards.
+    if (known && !S_ISDIR(info.st_mode) && (!S_ISREG(info.st_mode) || core.capture)) {
       // A name that was a regular file before is no longer the same file.
       if (core.sourceIdentities.count(name) != 0) {
         std::fclose(stream);
@@ -232,7 +251,7 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     } else {
       // A file the run is writing is no source: the refusal is printed, and
       // the run ends as for a file that cannot be opened, without searching on.
-      if (!common::NoteInput(name, fd)) {
+      if (!core.capture && !common::NoteInput(name, fd)) {
         std::fclose(stream);
         FatalOpen(name);
       }
@@ -242,6 +261,38 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
   }
   file.buffer.reset(new char[kSourceBufferBytes]);
   return true;
+}
+
+std::vector<LineStart> FindLineStarts(const std::string& name, const std::vector<long>& lines) {
+  std::vector<LineStart> starts(lines.size());
+  const KeptSource* kept = FindKept(name.c_str());
+  if (!kept) return starts;
+  SourceFile f;
+  f.kept = kept;
+  f.buffer.reset(new char[kSourceBufferBytes]);
+  char text[kLineMax + 1];
+  long read = 0;               // lines read so far
+  LineStart next{1, 0};        // where the next line read begins
+  std::size_t lineOffset = 0;  // of the physical line it lies in
+  std::size_t offset = 0;      // of the next line read
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    while (read < lines[i]) {
+      const LineStart start = next;
+      const int n = ReadPiece(f, text);
+      if (n == 0) return starts;  // past the end: the rest stay {0, 0}
+      ++read;
+      offset = f.keptOffset - f.length + f.position;
+      if (text[n - 1] == '\n') {
+        lineOffset = offset;
+        next = {start.line + 1, 0};
+      } else {
+        next = {start.line, static_cast<long>(offset - lineOffset)};
+      }
+      if (read == lines[i]) starts[i] = start;
+    }
+    if (i > 0 && lines[i] == lines[i - 1]) starts[i] = starts[i - 1];
+  }
+  return starts;
 }
 
 bool IsDirectory(const SourceFile& file) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace common {
 namespace {
@@ -15,6 +17,19 @@ namespace {
 const ListedProgram* namedProgram = nullptr;
 bool standardErrorTaken = false;
 int savedOutput = -1;  // standard output as the run began, while its messages go elsewhere
+NoteSink noteSink = nullptr;
+
+// The text printf would make of format and args.
+std::string FormatText(const char* format, std::va_list args) {
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
 enum class Colour { kUndecided, kOn, kOff };
 Colour colour = Colour::kUndecided;  // of the gcc-form lines, for the rest of the run
 
@@ -52,8 +67,19 @@ bool SameFile(const struct stat& a, int fd) {
 void SetProgramName(ProgramId program) { namedProgram = &program.Row(); }
 const char* ProgramName() { return namedProgram ? namedProgram->name : program_invocation_short_name; }
 const ListedProgram* NamedProgram() { return namedProgram; }
+void RestoreProgramName(const ListedProgram* program) { namedProgram = program; }
+
+NoteSink SetNoteSink(NoteSink sink) { return std::exchange(noteSink, sink); }
 
 void Note(const char* format, ...) {
+  if (noteSink) {
+    std::va_list args;
+    va_start(args, format);
+    const std::string text = FormatText(format, args);
+    va_end(args);
+    noteSink(text.c_str());
+    return;
+  }
   if (standardErrorTaken) return;
   std::fprintf(stderr, "%s: ", ProgramName());
   std::va_list args;

@@ -15,10 +15,20 @@ const char* ProgramName();
 
 // The program SetProgramName named last; null before the first.
 const ListedProgram* NamedProgram();
+// Names again the program NamedProgram answered (null: none), after a piece
+// of another program has run in-process and named itself.
+void RestoreProgramName(const ListedProgram* program);
 
 // Prints "PROGRAM: TEXT" and a line feed on standard error, unless standard
 // error is an output of the run (then these lines would corrupt it).
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// While a sink is set, each line Note (and NoteFailure) would print goes to
+// it instead, its text without the program's name and line feed: for a run
+// whose outcome comes back as values and that prints nothing. Answers the
+// sink it replaces (null: none).
+using NoteSink = void (*)(const char* text);
+NoteSink SetNoteSink(NoteSink sink);
 
 // The tool set's lines in gcc's form, under the same rule as Note, in gcc's
 // colours when those are on (common::ColourOn): "LOCUS: KIND: TEXT", then

@@ -126,8 +126,10 @@ void WarnWrittenAgain(const uint16_t* again, int count, int column) {
   NoteEarlierAt(first.line, first.column, "location %04X was first written here", address);
 }
 
+// An analysis has no object: its writes fail unseen (a test only after
+// a write has failed, so a run pays nothing for it).
 void WriteZepRecord(uint16_t address, uint32_t word) {
-  if (!formats::WriteZepRecord(core.object.file, address, word)) FatalWrite(core.object);
+  if (!formats::WriteZepRecord(core.object.file, address, word) && !core.capture) FatalWrite(core.object);
 }
 
 // column: where the word's statement keyword stands, for a warning. True
@@ -298,5 +300,20 @@ const AssemblerSteps kBrevikSteps = {
 };
 
 int RunBrevik(int argc, char** argv) { RunAssembler(kBrevikSteps, argc, argv); }
+
+namespace {
+
+// After a line of an analysis: the words it composed, as its listing line shows them.
+void NoteLineWords() {
+  const EmitBuffer& b = micro.emitted;
+  for (int i = 0; i < b.count; ++i) NoteAnalysedWord(b.address[i], b.word[i]);
+}
+
+}  // namespace
+
+AnalysisResult AnalyseBrevik(const std::string& mainName, const std::vector<SourceBuffer>& buffers,
+                             const AnalysisOptions& options) {
+  return Analyse(kBrevikSteps, NoteLineWords, mainName, buffers, options);
+}
 
 }  // namespace microasm

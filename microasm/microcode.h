@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "asmcore/analysis.h"
 #include "asmcore/core.h"
 #include "formats/control_store.h"
 
@@ -93,5 +95,11 @@ static_assert(kWh - kReg + 1 == kWordFieldCount);
 extern const asmcore::AssemblerSteps kBrevikSteps;
 // Brevik's run: the core's driver with kBrevikSteps.
 [[noreturn]] int RunBrevik(int argc, char** argv);
+
+// The analysis of a Brevik source (asmcore::Analyse): the run's statements,
+// its error and warnings, labels and equ names, and the address and word of
+// each word composed; no record is written.
+asmcore::AnalysisResult AnalyseBrevik(const std::string& mainName, const std::vector<asmcore::SourceBuffer>& buffers,
+                                      const asmcore::AnalysisOptions& options);
 
 }  // namespace microasm

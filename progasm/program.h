@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "asmcore/analysis.h"
 #include "asmcore/core.h"
 #include "asmcore/definitions.h"
 #include "formats/intel_hex.h"
@@ -178,5 +179,10 @@ void WriteProgramListingTables();
 extern const asmcore::AssemblerSteps kTolvoSteps;
 // Tolvo's run: the core's driver with kTolvoSteps.
 [[noreturn]] int RunTolvo(int argc, char** argv);
+
+// The analysis of a Tolvo source (asmcore::Analyse): the run's statements,
+// its error and warnings, labels, equ names and dm lines; no record is made.
+asmcore::AnalysisResult AnalyseTolvo(const std::string& mainName, const std::vector<asmcore::SourceBuffer>& buffers,
+                                     const asmcore::AnalysisOptions& options);
 
 }  // namespace progasm

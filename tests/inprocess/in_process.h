@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/end_run.h"
@@ -128,5 +130,50 @@ inline std::string ReadFile(const char* name) {
   std::fclose(f);
   return text;
 }
+
+// Standard output and standard error, the descriptors themselves, caught in
+// a file each while the object lives (what the streams held is flushed
+// first), so that a test sees every byte a piece of a program writes there.
+class CaughtStreams {
+ public:
+  CaughtStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int i = 0; i < 2; ++i) {
+      files_[i] = std::tmpfile();
+      saved_[i] = dup(kFds[i]);
+      if (files_[i] != nullptr) dup2(fileno(files_[i]), kFds[i]);
+    }
+  }
+  // The descriptors given back; what each received (output, then error).
+  std::pair<std::string, std::string> Take() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string caught[2];
+    for (int i = 0; i < 2; ++i) {
+      if (saved_[i] >= 0) {
+        dup2(saved_[i], kFds[i]);
+        close(saved_[i]);
+        saved_[i] = -1;
+      }
+      if (files_[i] == nullptr) continue;
+      std::rewind(files_[i]);
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, files_[i])) > 0) caught[i].append(buffer, n);
+      std::fclose(files_[i]);
+      files_[i] = nullptr;
+    }
+    return {caught[0], caught[1]};
+  }
+  ~CaughtStreams() { Take(); }
+  CaughtStreams(const CaughtStreams&) = delete;
+  CaughtStreams& operator=(const CaughtStreams&) = delete;
+
+ private:
+  static constexpr int kFds[2] = {1, 2};
+  std::FILE* files_[2] = {};
+  int saved_[2] = {-1, -1};
+};
 
 }  // namespace inprocess
