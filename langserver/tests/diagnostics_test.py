@@ -343,6 +343,25 @@ def include_opened_later():
     shutil.rmtree(folder)
 
 
+def faulty_workspace():
+    """A root that is no folder and include folders that are no strings are
+    logged; the session goes on in the server's own folder."""
+    def frame(message):
+        body = json.dumps(dict(message, jsonrpc="2.0")).encode()
+        return b"Content-Length: %d\r\n\r\n" % len(body) + body
+    data = frame({"id": 1, "method": "initialize", "params": {
+        "rootUri": "file:///no/such/folder", "initializationOptions": {"includeFolders": [5, "inc", None]}}})
+    data += frame({"id": 2, "method": "initialize", "params": {"initializationOptions": {"includeFolders": "inc"}}})
+    data += frame({"id": 3, "method": "shutdown"}) + frame({"method": "exit"})
+    done = subprocess.run([SERVER], input=data, capture_output=True, timeout=TIMEOUT, cwd="/")
+    check("a faulty workspace: log", done.stderr.decode().splitlines(), [
+        "tarvex-ls: cannot enter /no/such/folder: No such file or directory",
+        "tarvex-ls: initialize: an include folder that is no string is passed over",
+        "tarvex-ls: initialize: an include folder that is no string is passed over"])
+    check("a faulty workspace: answers", (done.returncode, done.stdout.count(b'"result"')), (0, 2))
+
+
+faulty_workspace()
 include_opened_later()
 rng = random.Random(SEED)
 for number in range(PROGRAMS):
