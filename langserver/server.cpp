@@ -1,6 +1,7 @@
 // The dispatch of the protocol's messages over the open documents.
 #include "langserver/server.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -394,8 +395,23 @@ void HandleMessage(std::string_view body) {
   }
 }
 
+void RestoreStandardInput() {
+  if (state.protocolInput < 0) return;
+  dup2(state.protocolInput, 0);
+  close(state.protocolInput);
+  state.protocolInput = -1;
+}
+
 void Serve() {
-  DescriptorSource input(0);
+  state.protocolInput = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  if (state.protocolInput >= 0) {
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, 0);
+      close(null);
+    }
+  }
+  DescriptorSource input(state.protocolInput >= 0 ? state.protocolInput : 0);
   MessageReader reader(input);
   std::string body;
   std::string problem;

@@ -343,6 +343,25 @@ def include_opened_later():
     shutil.rmtree(folder)
 
 
+def standard_input_included():
+    """A program that includes the server's standard input reads nothing of
+    the messages: the session goes on."""
+    folder = tempfile.mkdtemp(prefix="tarvex-ls-diag-")
+    try:
+        session = Session(folder, [])
+        program = "file://" + folder + "/p.asm"
+        for version, name in enumerate(["/dev/stdin", "/proc/self/fd/0"]):
+            session.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+                "uri": program, "languageId": "tolvo", "version": version, "text": ' include "%s"\n bogus\n' % name}}})
+            found = session.published([program])[program]
+            check("standard input included as " + name, [(d["range"]["start"]["line"], d.get("code")) for d in found],
+                  [(1, "7")])
+        check("standard input included: status", session.end(), 0)
+    except TimeoutError as fault:
+        failures.append("standard input included: %s" % fault)
+    shutil.rmtree(folder)
+
+
 def faulty_workspace():
     """A root that is no folder and include folders that are no strings are
     logged; the session goes on in the server's own folder."""
@@ -363,6 +382,7 @@ def faulty_workspace():
 
 faulty_workspace()
 include_opened_later()
+standard_input_included()
 rng = random.Random(SEED)
 for number in range(PROGRAMS):
     files, main, folders, fixed = tolvo_program(rng)
