@@ -345,7 +345,8 @@ def include_opened_later():
 
 def standard_input_included():
     """A program that includes the server's standard input reads nothing of
-    the messages: the session goes on."""
+    the messages, and one that includes a FIFO does not wait for a writer:
+    the session goes on."""
     folder = tempfile.mkdtemp(prefix="tarvex-ls-diag-")
     try:
         session = Session(folder, [])
@@ -356,6 +357,13 @@ def standard_input_included():
             found = session.published([program])[program]
             check("standard input included as " + name, [(d["range"]["start"]["line"], d.get("code")) for d in found],
                   [(1, "7")])
+        # A FIFO would keep its opening waiting for a writer: it cannot be opened.
+        os.mkfifo(os.path.join(folder, "pipe.inc"))
+        session.send({"method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": program, "version": 5}, "contentChanges": [{"text": ' include "pipe.inc"\n'}]}})
+        found = session.published([program])[program]
+        check("a FIFO included", [d["message"].split("\n")[:2] for d in found],
+              [["Open error: pipe.inc", "cannot open pipe.inc: Resource temporarily unavailable"]])
         check("standard input included: status", session.end(), 0)
     except TimeoutError as fault:
         failures.append("standard input included: %s" % fault)
