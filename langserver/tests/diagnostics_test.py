@@ -14,7 +14,11 @@ error's number (the run's documented report) or the warning's name, its
 severity the line's kind. A place in an include stands at the program's
 include line, and in the include itself once the editor opens it too (an
 open include is checked as part of the program). After the fix, the
-diagnostics are again those of a run: without the error.
+diagnostics are again those of a run: without the error. Beside them, a
+few sessions of their own: a workspace given wrong (logged, the session
+goes on), an include opened after the program that could not find it, and
+includes of the server's standard input and of a FIFO, which must neither
+eat the messages nor wait.
 Usage: diagnostics_test.py TARVEX_LS TOLVO BREVIK [PROGRAMS] [SEED]"""
 
 import json
