@@ -16,7 +16,7 @@ include line, and in the include itself once the editor opens it too (an
 open include is checked as part of the program). After the fix, the
 diagnostics are again those of a run: without the error. Beside them, a
 few sessions of their own: a workspace given wrong (logged, the session
-goes on), an include opened after the program that could not find it, and
+goes on), a program saved in Latin-1, an include opened after the program that could not find it, and
 includes of the server's standard input and of a FIFO, which must neither
 eat the messages nor wait.
 Usage: diagnostics_test.py TARVEX_LS TOLVO BREVIK [PROGRAMS] [SEED]"""
@@ -374,6 +374,30 @@ def standard_input_included():
     shutil.rmtree(folder)
 
 
+def latin1_file():
+    """A program saved in Latin-1, which the editor sends in UTF-8: its
+    diagnostics are those of a run on the file's bytes (a label of eleven
+    letters is no error there; in UTF-8 it would be 22 bytes long)."""
+    folder = tempfile.mkdtemp(prefix="tarvex-ls-diag-")
+    try:
+        text = " org 100h\n" + "\u00e9" * 11 + ": db 1\n\u00fc\u00df: db 1, 300 ; \u00e0\n\u00e0\u00e8: ldd 5\n"
+        with open(os.path.join(folder, "l.asm"), "wb") as out:
+            out.write(text.encode("latin-1"))
+        items = run_lines(TOLVO, folder, "l.asm", [])
+        wanted = [(line - 1, column - 1, code, 1 if kind == "error" else 2)
+                  for _, _, line, column, kind, code in items]  # a Latin-1 byte is one unit
+        session = Session(folder, [])
+        uri = "file://" + folder + "/l.asm"
+        session.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+            "uri": uri, "languageId": "tolvo", "version": 1, "text": text}}})
+        check("a Latin-1 file", got(session.published([uri])[uri]), wanted)
+        check("a Latin-1 file: the run", [item[-1] for item in items], ["7"])
+        check("a Latin-1 file: status", session.end(), 0)
+    except TimeoutError as fault:
+        failures.append("a Latin-1 file: %s" % fault)
+    shutil.rmtree(folder)
+
+
 def faulty_workspace():
     """A root that is no folder and include folders that are no strings are
     logged; the session goes on in the server's own folder."""
@@ -393,6 +417,7 @@ def faulty_workspace():
 
 
 faulty_workspace()
+latin1_file()
 include_opened_later()
 standard_input_included()
 rng = random.Random(SEED)
