@@ -58,9 +58,9 @@ struct AnalysisEnded {
 
 [[noreturn]] void EndAnalysis(int status) { throw AnalysisEnded{status}; }
 
+// The note sink while an analysis is set up and runs.
 void KeepNote(const char* text) {
-  Capture& c = *core.capture;
-  if (c.notes.size() < kNotesMax) c.notes.emplace_back(text);
+  if (core.capture && core.capture->notes.size() < kNotesMax) core.capture->notes.emplace_back(text);
 }
 
 int FileIndexOf(const std::string& name) {

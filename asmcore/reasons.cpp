@@ -164,7 +164,7 @@ void ReportErrorBecause(ErrorCode code, const std::string& reason) {
 
 void ReportNotAWord(ErrorCode code, const char* what, bool (*candidate)(int slot), bool statement) {
   const char* word = core.token;
-  const int slot = FindToken();
+  const int slot = FindSymbol(word);
   std::string reason;
   if (slot != kNotFound && Slot(slot).kind == SymbolKind::kLabel) {
     reason = Quoted(word) + " is a label" + (statement ? "; a label starts in column 1" : std::string(", not ") + what);

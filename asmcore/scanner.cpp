@@ -126,10 +126,9 @@ template <unsigned Base>
   return v;
 }
 
-// The value of the name in the token; a name not (yet) defined counts 0 in
-// pass 1 and is error 1 in pass 2.
-uint16_t NameTerm() {
-  const int slot = FindToken();
+// The value of the name in the token, found at slot; a name not (yet)
+// defined counts 0 in pass 1 and is error 1 in pass 2.
+uint16_t SlotTerm(int slot) {
   if (slot == kNotFound) {
     if (core.pass == 2) ReportNotDefined();
     return 0;
@@ -137,11 +136,36 @@ uint16_t NameTerm() {
   return static_cast<uint16_t>(Slot(slot).value);
 }
 
+uint16_t NameTerm() { return SlotTerm(FindToken()); }
+
 bool TokenIsHash() { return core.tokenLength == 1 && core.token[0] == '#'; }
 
+// NameTerm for an expression's first term that is the token "-", the
+// keyword: when a number or a name is written right after it, warns
+// (minus) that the two are read apart. Rare, so out of line; the slot of
+// "-" is known, so that the hot paths keep the only lookups of a token.
+[[gnu::cold, gnu::noinline]] uint16_t LeadingMinusTerm() {
+  const uint16_t v = SlotTerm(core.minusSlot);
+  if (WarningOn(Warning::kMinus)) {
+    const std::string text = LeadingMinusText();
+    if (!text.empty()) WarnAt(Warning::kMinus, core.reader.tokenColumn, "%s", text.c_str());
+  }
+  return v;
+}
+
+// NameTerm, or for an expression's first term (first) LeadingMinusTerm
+// when the token is "-": c is the token's first character, which the term
+// has read already, so only a name beginning with "-" looks at its length.
+inline uint16_t NameOrMinusTerm(bool first, char c) {
+  if (first && c == '-' && core.tokenLength == 1) [[unlikely]]
+    return LeadingMinusTerm();
+  return NameTerm();
+}
+
 // A name, "#" and hexadecimal digits, decimal digits, or hexadecimal digits
-// ending in "h"/"H" that begin with a decimal digit.
-uint16_t TolvoTerm() {
+// ending in "h"/"H" that begin with a decimal digit. first: the
+// expression's first term.
+uint16_t TolvoTerm(bool first) {
   NextToken();
   if (TokenIsHash()) {
     const int hashColumn = core.reader.tokenColumn;
@@ -149,7 +173,7 @@ uint16_t TolvoTerm() {
     return StrictNumber<16>(core.token, static_cast<std::size_t>(core.tokenLength), hashColumn);
   }
   const char* t = core.token;
-  if (!IsDigit(t[0])) return NameTerm();
+  if (!IsDigit(t[0])) return NameOrMinusTerm(first, t[0]);
   const std::size_t length = static_cast<std::size_t>(core.tokenLength);
   const char last = t[length - 1];
   if (IsDigit(last)) return StrictNumber<10>(t, length);
@@ -176,7 +200,7 @@ uint16_t TolvoTerm() {
          hash ? "#" : "", t, value, hint.c_str());
 }
 
-uint16_t BrevikTerm() {
+uint16_t BrevikTerm(bool first) {
   NextToken();
   uint16_t v = 0;
   if (TokenIsHash()) {
@@ -189,7 +213,7 @@ uint16_t BrevikTerm() {
       WarnNumberSuffix(column, true, v);
     return v;
   }
-  if (!IsDigit(core.token[0])) return NameTerm();
+  if (!IsDigit(core.token[0])) return NameOrMinusTerm(first, core.token[0]);
   const std::size_t taken = LeadingNumber<10>(core.token, v);
   if (taken > 4 && WarningOn(Warning::kNumberCut))
     WarnIfNumberCut<10>(core.token, taken, core.reader.tokenColumn, "", "", v);
@@ -233,20 +257,16 @@ void NextToken() {
   core.reader.column = static_cast<int>(SkipBlanksFrom(classes, word + n) - text);
 }
 
-uint16_t EvaluateTerm() {
-  return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm() : BrevikTerm();
-}
-
 namespace {
 
-// After a first term that was the keyword "-": when a number or a name is
-// written right after it, warns that the two are read apart.
-[[gnu::cold, gnu::noinline]] void WarnIfLeadingMinus() {
-  const std::string text = LeadingMinusText();
-  if (!text.empty()) WarnAt(Warning::kMinus, core.reader.tokenColumn, "%s", text.c_str());
+// A term; first: the expression's first, which warns of a leading minus.
+uint16_t EvaluateTermOf(bool first) {
+  return core.assembler->dialect == Dialect::kTolvo ? TolvoTerm(first) : BrevikTerm(first);
 }
 
 }  // namespace
+
+uint16_t EvaluateTerm() { return EvaluateTermOf(false); }
 
 std::string LeadingMinusText() {
   const SourceReader& r = core.reader;
@@ -308,10 +328,10 @@ std::string InRadixOfFirstNumber(int column, uint16_t v) {
 }
 
 uint16_t EvaluateExpression() {
-  uint16_t v = EvaluateTerm();
-  // The term was the keyword "-" exactly when the token is "-": a delimiter
-  // makes a token of its own, and "#" followed by "-" is no number.
-  if (core.token[0] == '-' && core.tokenLength == 1 && WarningOn(Warning::kMinus)) WarnIfLeadingMinus();
+  // The first term warns of a leading minus: it is the keyword "-" exactly
+  // when its token is "-", a name (a delimiter makes a token of its own, and
+  // "#" followed by "-" is no number).
+  uint16_t v = EvaluateTermOf(true);
   for (;;) {
     // "+" and "-" are delimiters: the next token is one of them exactly when
     // the next character is, and it then names the operator's keyword. So the
@@ -322,7 +342,7 @@ uint16_t EvaluateExpression() {
     const bool minus = c == '-' && core.minusSlot != kNotFound;
     if (!plus && !minus) return v;
     ++core.reader.column;
-    uint16_t term = EvaluateTerm();
+    uint16_t term = EvaluateTermOf(false);
     v = static_cast<uint16_t>(plus ? v + term : v - term);
   }
 }

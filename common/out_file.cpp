@@ -128,7 +128,10 @@ bool OutFile::Writable() {
 bool OutFile::Write(const void* data, std::size_t size) {
   if (!Writable()) return false;
   if (size != 0) bytesGiven_ = true;
-  if (size != 0 && std::fwrite(data, 1, size, file_) != size) Fail(errno);
+  // Unlocked: an output file belongs to one thread at a time, as its
+  // failure state does, and the assemblers give it a record or a line at a
+  // time, where taking the stream's lock was a good part of the cost.
+  if (size != 0 && fwrite_unlocked(data, 1, size, file_) != size) Fail(errno);
   return !failed_;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -158,11 +159,63 @@ std::string DescribeHexProblem(const HexProblem& problem) {
   return "";
 }
 
+namespace {
+
+// RecordChecksum of a record whose data bytes sum to dataSum.
+std::uint8_t ChecksumOfSum(unsigned count, std::uint16_t address, std::uint8_t type, unsigned dataSum) {
+  const unsigned sum = count + (address >> 8) + (address & 0xFFu) + type + dataSum;
+  return static_cast<std::uint8_t>(0x100u - (sum & 0xFFu));
+}
+
+// Puts the digits of the four bytes at data at p, all at once: each byte is
+// spread to a 16-bit lane, its two nibbles to the two bytes of the lane (the
+// high one first, at the lower address), and each nibble n to '0' + n, plus
+// 7 from 10 on ('A'). Adds the four bytes to sum. Little-endian only.
+char* PutHexOfFour(char* p, const std::uint8_t* data, std::uint64_t& sum) {
+  constexpr std::uint64_t kLaneBytes = 0x00FF00FF00FF00FFu;
+  constexpr std::uint64_t kLaneNibbles = 0x000F000F000F000Fu;
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  std::uint32_t four;
+  std::memcpy(&four, data, 4);
+  std::uint64_t lanes = four;
+  lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFu;
+  lanes = (lanes | (lanes << 8)) & kLaneBytes;
+  sum += lanes;
+  const std::uint64_t nibbles = ((lanes >> 4) & kLaneNibbles) | ((lanes & kLaneNibbles) << 8);
+  // n + 6 reaches 16 exactly from 10 on; no byte carries into the next.
+  const std::uint64_t letters = ((nibbles + 6 * kEveryByte) >> 4) & kEveryByte;
+  const std::uint64_t digits = nibbles + '0' * kEveryByte + 7 * letters;
+  std::memcpy(p, &digits, 8);
+  return p + 8;
+}
+
+// The digits of count bytes at data at p; answers the position after them
+// and sets sum to the bytes' sum.
+char* PutHexBytes(char* p, const std::uint8_t* data, int count, unsigned& sum) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each 16-bit lane adds one byte of every four, at most 63 bytes of FF:
+    // no lane carries into the next, and the four together fit the top one.
+    std::uint64_t lanes = 0;
+    for (; i + 4 <= count; i += 4) p = PutHexOfFour(p, data + i, lanes);
+    sum = static_cast<unsigned>((lanes * 0x0001000100010001u) >> 48);
+  } else {
+    sum = 0;
+  }
+  for (; i < count; ++i) {
+    sum += data[i];
+    p = PutHex2(p, data[i]);
+  }
+  return p;
+}
+
+}  // namespace
+
 std::uint8_t RecordChecksum(unsigned count, std::uint16_t address, std::uint8_t type,
                             const std::uint8_t* data) {
-  unsigned sum = count + (address >> 8) + (address & 0xFFu) + type;
+  unsigned sum = 0;
   for (unsigned i = 0; i < count; ++i) sum += data[i];
-  return static_cast<std::uint8_t>(0x100u - (sum & 0xFFu));
+  return ChecksumOfSum(count, address, type, sum);
 }
 
 std::size_t FormatDataRecord(std::uint16_t address, const std::uint8_t* data, int count, char* out) {
@@ -171,8 +224,9 @@ std::size_t FormatDataRecord(std::uint16_t address, const std::uint8_t* data, in
   p = PutHex2(p, static_cast<unsigned>(count));
   p = PutHex4(p, address);
   p = PutHex2(p, kDataRecord);
-  for (int i = 0; i < count; ++i) p = PutHex2(p, data[i]);
-  p = PutHex2(p, RecordChecksum(static_cast<unsigned>(count), address, kDataRecord, data));
+  unsigned sum;
+  p = PutHexBytes(p, data, count, sum);
+  p = PutHex2(p, ChecksumOfSum(static_cast<unsigned>(count), address, kDataRecord, sum));
   *p++ = '\n';
   return static_cast<std::size_t>(p - out);
 }

@@ -8,8 +8,6 @@
 // every place lies in the bytes of its source (or just behind its line's
 // feed, where the scanner went); and the analysis leaves no
 // file behind.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -18,14 +16,11 @@
 #include <vector>
 
 #include "asmcore/tests/analysis_lines.h"
-#include "fuzz/harness.h"
+#include "fuzz/assembler.h"
 #include "microasm/microcode.h"
 #include "progasm/program.h"
 
 namespace {
-
-constexpr const char* kFiles[] = {"m.asm", "1", "2", "3"};
-constexpr std::string_view kCut = "\n---\n";
 
 std::size_t EntryCount() {
   std::size_t n = 0;
@@ -90,29 +85,17 @@ void Compare(Analyse analyse, Run run, const char* program, const std::vector<as
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  const char self[] = " include \"s\"\n db 1\n";
-  fuzz::WriteFile("s", reinterpret_cast<const std::uint8_t*>(self), sizeof self - 1);
-  mkdir("d", 0755);
+  fuzz::SetUpTolvoFolder();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string_view rest = input;
+  const std::vector<std::string_view> parts = fuzz::WriteTolvoFiles(data, size);
   std::vector<asmcore::SourceBuffer> buffers;
-  for (std::size_t i = 0; i < std::size(kFiles); ++i) {
-    std::string_view part = rest;
-    if (i + 1 < std::size(kFiles)) {
-      const std::size_t cut = rest.find(kCut);
-      part = rest.substr(0, cut == std::string_view::npos ? rest.size() : cut + 1);
-      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + kCut.size());
-    }
-    fuzz::WriteFile(kFiles[i], reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
-    buffers.push_back({kFiles[i], part});
-  }
+  for (std::size_t i = 0; i < parts.size(); ++i) buffers.push_back({fuzz::kTolvoFiles[i], parts[i]});
   Compare(progasm::AnalyseTolvo, progasm::RunTolvo, "Tolvo", buffers);
   fuzz::WriteFile("m.mic", data, size);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
   Compare(microasm::AnalyseBrevik, microasm::RunBrevik, "Brevik", {{"m.mic", input}});
   return 0;
 }

@@ -4,17 +4,12 @@
 // "d" is a folder. The run must end with status 0 or 1 and no sanitizer
 // report, and a complete run must leave an Intel HEX file of well-formed data
 // records with right checksums and the end record last.
-#include <sys/stat.h>
-
 #include <string_view>
 
 #include "fuzz/assembler.h"
 #include "progasm/program.h"
 
 namespace {
-
-constexpr const char* kFiles[] = {"m.asm", "1", "2", "3"};
-constexpr std::string_view kCut = "\n---\n";
 
 // An upper-case hexadecimal digit, the only kind Tolvo writes; -1 for
 // anything else, so a lower-case digit in the HEX file is a fault here.
@@ -57,24 +52,12 @@ void CheckHexFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  const char self[] = " include \"s\"\n db 1\n";
-  fuzz::WriteFile("s", reinterpret_cast<const std::uint8_t*>(self), sizeof self - 1);
-  mkdir("d", 0755);
+  fuzz::SetUpTolvoFolder();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  for (std::size_t i = 0; i < std::size(kFiles); ++i) {
-    std::string_view part = rest;
-    if (i + 1 < std::size(kFiles)) {
-      const std::size_t cut = rest.find(kCut);
-      part = rest.substr(0, cut == std::string_view::npos ? rest.size() : cut + 1);
-      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + kCut.size());
-    }
-    fuzz::WriteFile(kFiles[i], reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
-  }
-  if (fuzz::RunAssembler(progasm::RunTolvo, "Tolvo", "A.HEX", kFiles[0]) == 0) CheckHexFile();
+  fuzz::WriteTolvoFiles(data, size);
+  if (fuzz::RunAssembler(progasm::RunTolvo, "Tolvo", "A.HEX", fuzz::kTolvoFiles[0]) == 0) CheckHexFile();
   return 0;
 }

@@ -1,14 +1,25 @@
 // Intel HEX output: bytes gathered into data records of up to 16 bytes, in
 // the order they are produced, and the end record; the records are encoded
 // by formats/intel_hex.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "common/end_run.h"
 #include "formats/intel_hex.h"
 #include "progasm/program.h"
 
 namespace progasm {
+
+namespace {
+
+constexpr std::size_t kPlacesBytes = kHexAddresses * sizeof(uint64_t);
+
+}  // namespace
+
+void UnmapPlaces::operator()(uint64_t* p) const { munmap(p, kPlacesBytes); }
 
 using namespace asmcore;
 
@@ -92,17 +103,22 @@ namespace {
 }
 
 // The place of the statement at column of the line being read, packed as
-// AddressWrites keeps it.
-inline uint64_t PlaceOf(int column) {
-  if (prog.currentFileChanges != core.reader.fileChanges) IndexCurrentFile();
+// AddressWrites keeps it, once the file being read has its index.
+inline uint64_t PlaceInIndexedFile(int column) {
   return prog.currentFileBits | (static_cast<uint64_t>(column) << kPlaceColumnShift) |
          static_cast<uint32_t>(core.reader.lineNumber);
+}
+
+// The same, giving the file its index first where it has none yet.
+inline uint64_t PlaceOf(int column) {
+  if (prog.currentFileChanges != core.reader.fileChanges) IndexCurrentFile();
+  return PlaceInIndexedFile(column);
 }
 
 // The slow path of NoteLineWrites: the line's bytes from start on, count of
 // them (wrapping at FFFF), of which some may have been written before.
 [[gnu::cold, gnu::noinline]] void NoteWritesAgain(uint16_t start, int count, int column) {
-  uint64_t* first = prog.written->first;
+  uint64_t* first = prog.writtenFirst;
   int again = 0;
   uint16_t firstAgain = 0;
   uint16_t address = start;
@@ -118,29 +134,51 @@ inline uint64_t PlaceOf(int column) {
 
 [[gnu::cold, gnu::noinline]] uint64_t* StartAddressWrites() {
   prog.written = std::make_unique<AddressWrites>();
-  prog.writtenFirst = prog.written->first;
+  void* table = mmap(nullptr, kPlacesBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (table == MAP_FAILED) common::EndRunOutOfMemory();  // as a failed new does
+  prog.written->first.reset(static_cast<uint64_t*>(table));
+  prog.writtenFirst = prog.written->first.get();
   return prog.writtenFirst;
+}
+
+// The line's bytes the slow way: the table made first, when it is not
+// yet, and each page of it the line's addresses are on first touched by a
+// write; a page no write touched holds only zeros, so a zero is written. A
+// first look would map the system's zero page, and the write after it
+// fault again.
+[[gnu::cold, gnu::noinline]] void NoteLineWritesSlowly(uint16_t start, int count, int column) {
+  uint64_t* first = prog.writtenFirst;
+  if (!first) first = StartAddressWrites();
+  uint16_t address = start;
+  for (int i = 0; i < count; ++i, address = static_cast<uint16_t>(address + 1)) {
+    bool& touched = prog.pageTouched[address / kPlacesPerPage];
+    if (!touched) first[address] = 0;
+    touched = true;
+  }
+  NoteWritesAgain(start, count, column);
 }
 
 }  // namespace
 
+// Only tail calls leave the usual line's path, so that it saves no
+// registers.
 [[gnu::noinline]] void NoteLineWrites(int column) {
-  uint64_t* first = prog.writtenFirst;
-  if (!first) first = StartAddressWrites();
+  uint64_t* const first = prog.writtenFirst;
   const uint32_t start = static_cast<uint16_t>(prog.lineStart + prog.loadOffset);
   const uint32_t count = static_cast<uint16_t>(prog.locationCounter - prog.lineStart);
-  // Bytes up to FFFF that no statement wrote before (the usual line) take
-  // the place one by one; from the first other on, the slow way.
-  const uint32_t before = std::min(count, kHexAddresses - start);
-  first += start;
-  if (first[0] != 0) return NoteWritesAgain(static_cast<uint16_t>(start), static_cast<int>(count), column);
-  const uint64_t place = PlaceOf(column);
-  first[0] = place;
-  for (uint32_t i = 1; i < before; ++i) {
-    if (first[i] != 0) return NoteWritesAgain(static_cast<uint16_t>(start + i), static_cast<int>(count - i), column);
-    first[i] = place;
+  // The usual line: the table made, the file's index given and its bytes
+  // on one touched page of it (so up to FFFF); they take the place one by
+  // one, and from the first one written before on, the slow way. Any other
+  // line, all the slow way.
+  if (!first || start % kPlacesPerPage + count > kPlacesPerPage || !prog.pageTouched[start / kPlacesPerPage] ||
+      prog.currentFileChanges != core.reader.fileChanges) [[unlikely]]
+    return NoteLineWritesSlowly(static_cast<uint16_t>(start), static_cast<int>(count), column);
+  const uint64_t place = PlaceInIndexedFile(column);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (first[start + i] != 0) [[unlikely]]
+      return NoteWritesAgain(static_cast<uint16_t>(start + i), static_cast<int>(count - i), column);
+    first[start + i] = place;
   }
-  if (before < count) NoteWritesAgain(0, static_cast<int>(count - before), column);
 }
 
 void WriteEndRecord() { core.object.file.Put(formats::kEndRecordText); }

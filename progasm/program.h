@@ -38,14 +38,21 @@ struct PendingRecord {
 
 constexpr uint32_t kHexAddresses = 1u << 16;  // addresses of the HEX file (location counter plus ofs)
 
+// Unmaps a table of kHexAddresses places.
+struct UnmapPlaces {
+  void operator()(uint64_t* p) const;
+};
+
 // While overlap is on: for each HEX address the statement that wrote it
 // first, packed as its line (low 32 bits), its column and the file it
 // stands in, an index of files; 0 while it is not written (a statement
 // never stands in column 0, where a label does). A file gets an index when
 // it first writes an address no statement wrote before, so there are at
-// most kHexAddresses.
+// most kHexAddresses. The table (512 KiB) is mapped zeroed, and a page of
+// it is first touched by a write (ProgramState::pageTouched), so that a run
+// gets only the pages of the addresses it writes, each at one fault.
 struct AddressWrites {
-  uint64_t first[kHexAddresses] = {};
+  std::unique_ptr<uint64_t[], UnmapPlaces> first;
   std::vector<const std::string*> files;
   std::unordered_set<std::string> names;  // of files, each once
 };
@@ -54,6 +61,8 @@ constexpr int kPlaceFileShift = 44;  // columns below 4096
 constexpr uint64_t kPlaceColumnMask = (uint64_t{1} << (kPlaceFileShift - kPlaceColumnShift)) - 1;
 static_assert(asmcore::kLineMax < (1 << (kPlaceFileShift - kPlaceColumnShift)));
 static_assert(kHexAddresses < (1 << (64 - kPlaceFileShift)));
+constexpr uint32_t kPlacesPerPage = 4096 / sizeof(uint64_t);  // of the table's pages
+constexpr uint32_t kPlacePages = kHexAddresses / kPlacesPerPage;
 
 // Tolvo's own state beside the core's; reset with the core's by ResetCore.
 struct ProgramState {
@@ -72,6 +81,7 @@ struct ProgramState {
   // written->first.
   std::unique_ptr<AddressWrites> written;
   uint64_t* writtenFirst = nullptr;
+  bool pageTouched[kPlacePages] = {};  // of written->first, by a write
   // The file being read as a place has it: its index in written->files and
   // that in place; valid while the reader's fileChanges is still the one
   // noted, given when it first writes an address no statement wrote before.

@@ -123,6 +123,32 @@ TEST(FormatDataRecord, DecodesToTheSameRecord) {
   EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + record.count), data);
 }
 
+// The digits go four bytes at a time, the checksum's sum in lanes: every
+// count (so every tail after the fours) and every byte value, and 255 bytes
+// of FF (the largest lane sums), against the digits one by one and the
+// checksum the decoder checks.
+TEST(FormatDataRecord, EveryCountAndByteAsDigitsOneByOne) {
+  for (int fill : {-1, 0xFF, 0x00}) {
+    for (int count = 1; count <= 255; ++count) {
+      std::vector<uint8_t> data;
+      for (int i = 0; i < count; ++i) data.push_back(static_cast<uint8_t>(fill >= 0 ? fill : (i * 37 + count) & 0xFF));
+      std::string expected = ":";
+      char digits[3];
+      auto put = [&](unsigned v) {
+        std::snprintf(digits, sizeof digits, "%02X", v & 0xFFu);
+        expected += digits;
+      };
+      put(static_cast<unsigned>(count));
+      put(0x12);
+      put(0x34);
+      put(kDataRecord);
+      for (uint8_t b : data) put(b);
+      put(RecordChecksum(static_cast<unsigned>(count), 0x1234, kDataRecord, data.data()));
+      EXPECT_EQ(Record(0x1234, data), expected + "\n") << "count " << count << " fill " << fill;
+    }
+  }
+}
+
 TEST(RecordChecksum, SumOfAllBytesIsZeroModulo256) {
   const uint8_t data[] = {0x80, 0x7F, 0x00, 0xFF};
   for (uint16_t address : {0x0000, 0x00FF, 0x1234, 0xFF00, 0xFFFF}) {
