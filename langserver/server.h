@@ -32,16 +32,29 @@ struct Document {
   std::int64_t version = 0;
   std::string text;  // any bytes
   LineIndex lines;   // of text
+  bool latin1 = false;  // the editor shows a Latin-1 file (ShownAsLatin1, decided when it opens)
 };
 
-// What finds a document's diagnostics: Analyze, or a stand-in of a test.
-using Analysis = std::vector<Diagnostic> (*)(Language language, std::string_view text);
+// What analyzes a document among the open ones: Analyze, or a stand-in of
+// a test.
+using Analysis = DocumentAnalysis (*)(std::string_view uri, Language language, const std::vector<OpenText>& open,
+                                      const Workspace& workspace);
 
 // Program-wide state of one run.
 struct TarvexLsState {
   Phase phase = Phase::kBeforeInitialize;
   std::map<std::string, Document, std::less<>> documents;  // by URI
   Analysis analysis = Analyze;
+  // The root and include folders initialize gave; the root is the server's
+  // current folder from then on, as it is Tolvo's when run there.
+  Workspace workspace;
+  // The last analysis of each open document, by URI.
+  std::map<std::string, DocumentAnalysis, std::less<>> analyses;
+  // Standard input while the server reads it, moved off descriptor 0
+  // (which then reads /dev/null): a document may include /dev/stdin, and
+  // its analysis would read the messages (RestoreStandardInput puts it
+  // back).
+  int protocolInput = -1;
 };
 
 extern TarvexLsState state;
@@ -50,6 +63,10 @@ extern TarvexLsState state;
 // notification, refuses what is neither. Ends the run at exit and when
 // standard output can take no message.
 void HandleMessage(std::string_view body);
+
+// Puts standard input back on descriptor 0 after Serve moved it (a run in
+// a test's process); nothing when it did not.
+void RestoreStandardInput();
 
 // Reads and handles the messages of standard input until exit, logging each
 // framing fault on standard error; the end of the input or a failed read

@@ -210,7 +210,7 @@ def documents():
                                                                 "end": {"line": 4000001, "character": 99}},
                                                       "text": "\n"}]})
         data += notify("textDocument/didClose", {"textDocument": {"uri": uri}})
-        wanted += [(uri, number, []), (uri, number + 100, []), (uri, number + 200, []), (uri, None, [])]
+        wanted += [(uri, number), (uri, number + 100), (uri, number + 200), (uri, None)]
     data += notify("textDocument/didChange", {"textDocument": {"uri": "file:///never", "version": 1},
                                              "contentChanges": [{"text": ""}]})
     data += notify("textDocument/didOpen", {"textDocument": {"uri": 5}})
@@ -219,7 +219,17 @@ def documents():
                                                                            "end": {"line": 0, "character": 0}},
                                                                  "text": ""}]})
     status, messages, lines = run("documents", data + END)
-    check("documents: published", published(messages), wanted)
+    sent = published(messages)
+    check("documents: published", [(uri, version) for uri, version, _ in sent], wanted)
+    for uri, version, diagnostics in sent:
+        if version is None and diagnostics:
+            failures.append("documents: %s closed with diagnostics" % uri)
+        if len(diagnostics) > 1000:
+            failures.append("documents: %s: %d diagnostics, past the 1000 sent" % (uri, len(diagnostics)))
+        for d in diagnostics:
+            r = d["range"]
+            if (r["start"]["line"], r["start"]["character"]) > (r["end"]["line"], r["end"]["character"]):
+                failures.append("documents: %s: a range that ends before it starts: %r" % (uri, r))
     check("documents: status", status, 0)
     check("documents: faulty notifications logged", len(lines), 3)
 
