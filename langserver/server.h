@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "langserver/analysis.h"
+#include "langserver/features.h"
 #include "langserver/positions.h"
 
 namespace langserver {
@@ -42,6 +43,7 @@ struct TarvexLsState {
   Phase phase = Phase::kBeforeInitialize;
   std::map<std::string, Document, std::less<>> documents;  // by URI
   Analysis analysis = Analyze;
+  FeatureState features;  // the editor's requests: the analyses kept
 };
 
 extern TarvexLsState state;
