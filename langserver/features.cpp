@@ -61,7 +61,10 @@ bool CursorOf(const Document& document, const json& params, Cursor& cursor) {
   const json& position = params.at("position");
   const json& line = position.at("line");
   const json& character = position.at("character");
-  if (!line.is_number_unsigned() || !character.is_number_unsigned()) return false;  // negative, or no integer
+  const auto natural = [](const json& n) {
+    return n.is_number_unsigned() || (n.is_number_integer() && n.get<std::int64_t>() >= 0);
+  };
+  if (!natural(line) || !natural(character)) return false;
   const auto l = line.get<std::uint64_t>();
   if (l >= document.lines.LineCount()) return false;
   cursor.line = static_cast<std::uint32_t>(l);
