@@ -88,7 +88,21 @@ json RangeIn(const Document* document, std::uint32_t line, std::size_t begin, st
 }
 
 // The open document of a file of an analysis, by its path.
-const Document* OpenDocumentOf(const std::string& path, std::string* uri) {
+// The working folder and "/", or "" where it cannot be read.
+std::string WorkingFolder() {
+  char folder[4096];
+  if (!getcwd(folder, sizeof folder)) return "";
+  return std::string(folder) + (folder[1] ? "/" : "");
+}
+
+// path from the working folder where it is relative.
+std::string AbsolutePath(std::string_view path) {
+  if (!path.empty() && path[0] == '/') return std::string(path);
+  return WorkingFolder() + std::string(path);
+}
+
+const Document* OpenDocumentOf(const std::string& name, std::string* uri) {
+  const std::string path = AbsolutePath(name);
   for (const auto& [openUri, document] : state.documents) {
     if (PathOfUri(openUri) != path) continue;
     if (uri) *uri = openUri;
@@ -129,8 +143,17 @@ const Facts* FactsOf(const Document& document) {
   }
   FeatureState::Kept& kept = features.kept[uri];
   if (kept.facts && kept.generation == features.generation) return kept.facts.get();
+  // Each open document by its path, and by its name from the working
+  // folder (the workspace's root) where it lies below it, since an include
+  // or an -I folder written relative is looked for from there.
+  const std::string root = WorkingFolder();
   std::vector<asmcore::SourceBuffer> buffers;
-  for (const auto& [openUri, open] : state.documents) buffers.push_back({PathOfUri(openUri), open.text});
+  for (const auto& [openUri, open] : state.documents) {
+    const std::string openPath = PathOfUri(openUri);
+    buffers.push_back({openPath, open.text});
+    if (!root.empty() && openPath.size() > root.size() && openPath.compare(0, root.size(), root) == 0)
+      buffers.push_back({openPath.substr(root.size()), open.text});
+  }
   asmcore::AnalysisOptions options;
   options.includeFolders = features.includeFolders;
   auto facts = std::make_shared<Facts>();
@@ -280,13 +303,8 @@ std::string PathOfUri(std::string_view uri) {
 }
 
 std::string UriOfPath(std::string_view path) {
-  std::string absolute(path);
-  if (absolute.empty() || absolute[0] != '/') {
-    char folder[4096];
-    if (getcwd(folder, sizeof folder)) absolute = std::string(folder) + '/' + absolute;
-  }
   std::string uri = "file://";
-  for (const char c : absolute) {
+  for (const char c : AbsolutePath(path)) {
     const auto u = static_cast<unsigned char>(c);
     if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
         std::string_view("/-._~").find(c) != std::string_view::npos) {
