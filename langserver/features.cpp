@@ -75,6 +75,26 @@ bool CursorOf(const Document& document, const json& params, Cursor& cursor) {
   return true;
 }
 
+// The word a request points at: its document, line, the line's words and
+// the word's index. False where the position names no word.
+struct Pointed {
+  const Document* document = nullptr;
+  Cursor cursor;
+  std::vector<Word> words;
+  std::size_t index = 0;
+  const Word& word() const { return words[index]; }
+  std::string_view text() const { return word().Text(cursor.text); }
+};
+bool PointedAt(const json& params, Pointed& at) {
+  at.document = DocumentOf(params);
+  if (!at.document || !CursorOf(*at.document, params, at.cursor)) return false;
+  LineWords(at.document->language, at.cursor.text, at.words);
+  const auto index = WordIndexAt(at.words, at.cursor.column);
+  if (!index) return false;
+  at.index = *index;
+  return true;
+}
+
 // A position of an open document (UTF-16), or of a file the server does not
 // hold (the byte column as it stands).
 json PositionIn(const Document* document, std::uint32_t line, std::size_t column) {
@@ -381,23 +401,22 @@ json Completion(const json& params) {
 }
 
 json Hover(const json& params) {
-  const Document* document = DocumentOf(params);
-  Cursor cursor;
-  if (!document || !CursorOf(*document, params, cursor)) return nullptr;
-  std::vector<Word> words;
-  LineWords(document->language, cursor.text, words);
-  const auto index = WordIndexAt(words, cursor.column);
-  if (!index) return nullptr;
-  const Word& word = words[*index];
-  const std::string_view text = word.Text(cursor.text);
+  Pointed at;
+  if (!PointedAt(params, at)) return nullptr;
+  const Document* document = at.document;
+  const Cursor& cursor = at.cursor;
+  const std::vector<Word>& words = at.words;
+  const std::size_t index = at.index;
+  const Word& word = at.word();
+  const std::string_view text = at.text();
   const Language language = document->language;
   if (word.role == WordRole::kString) return nullptr;
-  if (const auto value = NumberValue(language, cursor.text, words, *index)) {
+  if (const auto value = NumberValue(language, cursor.text, words, index)) {
     std::string shown = ValueText(*value);
-    const bool afterFun = *index >= 2 && words[*index - 1].Text(cursor.text) == "=" &&
-                          words[*index - 2].Text(cursor.text) == "fun";
-    const bool afterFunHash = *index >= 3 && words[*index - 1].Text(cursor.text) == "#" &&
-                              words[*index - 2].Text(cursor.text) == "=" && words[*index - 3].Text(cursor.text) == "fun";
+    const bool afterFun = index >= 2 && words[index - 1].Text(cursor.text) == "=" &&
+                          words[index - 2].Text(cursor.text) == "fun";
+    const bool afterFunHash = index >= 3 && words[index - 1].Text(cursor.text) == "#" &&
+                              words[index - 2].Text(cursor.text) == "=" && words[index - 3].Text(cursor.text) == "fun";
     if (language == Language::kBrevik && (afterFun || afterFunHash)) shown = FunctionText(*value & 0x1Fu) + '\n' + shown;
     return HoverJson(std::move(shown), *document, cursor, word);
   }
@@ -411,14 +430,14 @@ json Hover(const json& params) {
     }
     if (word.role != WordRole::kLabel) {
       if (const FieldPlace* f = FindField(text)) {
-        std::string shown = FieldText(*f) + MaskedText(&facts, *f, cursor.line, cursor.text, words, *index);
+        std::string shown = FieldText(*f) + MaskedText(&facts, *f, cursor.line, cursor.text, words, index);
         if (f->name == "fun") {
           const asmcore::AnalysisWord* first = nullptr;
           WordsText(facts, cursor.line, &first);
           std::optional<unsigned> number;
           if (first) number = (first->word >> f->shift) & f->mask;
-          else if (*index + 1 < words.size() && words[*index + 1].Text(cursor.text) == "=")
-            if (const auto v = NumberValue(language, cursor.text, words, *index + 2)) number = *v & f->mask;
+          else if (index + 1 < words.size() && words[index + 1].Text(cursor.text) == "=")
+            if (const auto v = NumberValue(language, cursor.text, words, index + 2)) number = *v & f->mask;
           if (number) shown += '\n' + FunctionText(*number);
         }
         return HoverJson(std::move(shown), *document, cursor, word);
@@ -437,18 +456,13 @@ json Hover(const json& params) {
 }
 
 json Definition(const json& params) {
-  const Document* document = DocumentOf(params);
-  Cursor cursor;
-  if (!document || !CursorOf(*document, params, cursor)) return nullptr;
-  std::vector<Word> words;
-  LineWords(document->language, cursor.text, words);
-  const auto index = WordIndexAt(words, cursor.column);
-  if (!index) return nullptr;
-  const Word& word = words[*index];
-  const std::string_view text = word.Text(cursor.text);
+  Pointed at;
+  if (!PointedAt(params, at)) return nullptr;
+  const Document* document = at.document;
+  const std::string_view text = at.text();
   const Facts& facts = *FactsOf(*document);
-  if (word.role == WordRole::kString) {
-    if (*index == 0 || words[*index - 1].Text(cursor.text) != "include") return nullptr;
+  if (at.word().role == WordRole::kString) {
+    if (at.index == 0 || at.words[at.index - 1].Text(at.cursor.text) != "include") return nullptr;
     std::string_view name = text.substr(1);
     if (!name.empty() && name.back() == '"') name.remove_suffix(1);
     // The file the run opened for it: the first of the analysis' files
@@ -479,17 +493,12 @@ json Definition(const json& params) {
 
 json References(const json& params) {
   json found = json::array();
-  const Document* document = DocumentOf(params);
-  Cursor cursor;
-  if (!document || !CursorOf(*document, params, cursor)) return found;
+  Pointed at;
+  if (!PointedAt(params, at) || at.word().role == WordRole::kString) return found;
+  const std::string name(at.text());
+  const Facts& facts = *FactsOf(*at.document);
+  if (!SymbolNamed(facts, name)) return found;
   std::vector<Word> words;
-  LineWords(document->language, cursor.text, words);
-  const auto index = WordIndexAt(words, cursor.column);
-  if (!index) return found;
-  const std::string name(words[*index].Text(cursor.text));
-  const Facts& facts = *FactsOf(*document);
-  const asmcore::AnalysisSymbol* symbol = SymbolNamed(facts, name);
-  if (!symbol || words[*index].role == WordRole::kString) return found;
   const auto context = params.find("context");
   const bool declaration = context != params.end() && context->is_object() && context->value("includeDeclaration", false);
   // The words of that name in every file of the analysis the server holds.
