@@ -203,6 +203,8 @@ void MemoryRanOut(AnalysisResult& result) {
 
 }  // namespace
 
+void CaptureOpened(const char* name) { FileIndexOf(name); }
+
 void CaptureNoteAt(const char* kind, const SourcePlace& place, const char* message) {
   Capture& c = *core.capture;
   if (std::strcmp(kind, "note") == 0) {

@@ -103,7 +103,7 @@ struct AnalysisWord {
 };
 
 struct AnalysisResult {
-  std::vector<std::string> files;  // every source the places name, by the name it was opened by
+  std::vector<std::string> files;  // every source opened, in that order, by the name it was opened by
   bool complete = false;           // both passes ran to the end: no error
   std::optional<AnalysisError> error;
   std::vector<AnalysisWarning> warnings;  // in the order a run prints them

@@ -150,6 +150,8 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 
 // ---- An analysis's record (asmcore/analysis.cpp), while core.capture is set
 
+// An analysis opened the source name (the main source, an include).
+void CaptureOpened(const char* name);
 // A line of NoteAt: a "note" joins the last warning, an "error" (an
 // include that cannot be opened) gives the fault that follows its place.
 void CaptureNoteAt(const char* kind, const SourcePlace& place, const char* message);

@@ -245,6 +245,7 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     }
   }
   file.buffer.reset(new char[kSourceBufferBytes]);
+  if (core.capture) CaptureOpened(name);
   return true;
 }
 

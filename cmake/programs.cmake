@@ -23,6 +23,9 @@
 #   STREAM; RUN is its int RunX(int argc, char** argv), RESET the procedure
 #   that puts its state back (none for a program that keeps none), HEADER
 #   declares both and LIBRARY (tarvex_<folder> unless named) holds them.
+#   [USES <folder>...]: program folders whose headers this folder's code may
+#   include (the layer check allows those alone); their libraries are its own
+#   folder's to link.
 # tarvex_program(<folder> <program> STREAM stdout|stderr RERUN_AS <program>)
 #   a program that the in-process tests cannot run (Fetlar needs a printer
 #   port); the program named stands in for it.
@@ -33,7 +36,7 @@
 set(TARVEX_PROGRAM_FOLDERS)
 set(TARVEX_PROGRAMS)
 macro(tarvex_program folder program)
-  cmake_parse_arguments(tarvex_arg "" "STREAM;RUN;RESET;HEADER;LIBRARY;RERUN_AS" "" ${ARGN})
+  cmake_parse_arguments(tarvex_arg "" "STREAM;RUN;RESET;HEADER;LIBRARY;RERUN_AS" "USES" ${ARGN})
   if(tarvex_arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "cmake/programs.cmake: ${program}: unknown arguments ${tarvex_arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -81,4 +84,5 @@ tarvex_program(romcheck romcheck STREAM stderr
 tarvex_program(tolvodis tolvodis STREAM stderr
                RUN tolvodis::RunTolvodis RESET tolvodis::ResetTolvodis HEADER tolvodis/tolvodis.h)
 tarvex_program(langserver tarvex-ls STREAM stderr
-               RUN langserver::RunTarvexLs RESET langserver::ResetTarvexLs HEADER langserver/tarvex_ls.h)
+               RUN langserver::RunTarvexLs RESET langserver::ResetTarvexLs HEADER langserver/tarvex_ls.h
+               USES progasm microasm)

@@ -42,9 +42,12 @@ std::string Hex(unsigned value, int digits) {
 
 // ---- Documents, positions, places --------------------------------------------
 
+const std::string& UriOf(const json& params) {
+  return params.at("textDocument").at("uri").get_ref<const std::string&>();
+}
+
 const Document* DocumentOf(const json& params) {
-  const std::string& uri = params.at("textDocument").at("uri").get_ref<const std::string&>();
-  const auto open = state.documents.find(uri);
+  const auto open = state.documents.find(UriOf(params));
   if (open == state.documents.end() || open->second.language == Language::kNone) return nullptr;
   return &open->second;
 }
@@ -82,8 +85,8 @@ struct Pointed {
   Cursor cursor;
   std::vector<Word> words;
   std::size_t index = 0;
-  const Word& word() const { return words[index]; }
-  std::string_view text() const { return word().Text(cursor.text); }
+  const Word& Pointee() const { return words[index]; }
+  std::string_view PointeeText() const { return Pointee().Text(cursor.text); }
 };
 bool PointedAt(const json& params, Pointed& at) {
   at.document = DocumentOf(params);
@@ -108,54 +111,34 @@ json RangeIn(const Document* document, std::uint32_t line, std::size_t begin, st
 }
 
 // The open document of a file of an analysis, by its path.
-// The working folder and "/", or "" where it cannot be read.
-std::string WorkingFolder() {
-  char folder[4096];
-  if (!getcwd(folder, sizeof folder)) return "";
-  return std::string(folder) + (folder[1] ? "/" : "");
-}
-
-// path from the working folder where it is relative.
-std::string AbsolutePath(std::string_view path) {
-  if (!path.empty() && path[0] == '/') return std::string(path);
-  return WorkingFolder() + std::string(path);
-}
-
-const Document* OpenDocumentOf(const std::string& name, std::string* uri) {
-  const std::string path = AbsolutePath(name);
-  for (const auto& [openUri, document] : state.documents) {
-    if (PathOfUri(openUri) != path) continue;
-    if (uri) *uri = openUri;
-    return &document;
-  }
-  if (uri) *uri = UriOfPath(path);
-  return nullptr;
+// The open document of file i of an analysis and its URI (null for a file
+// the server does not hold).
+const Document* DocumentOfFile(const Facts& facts, int i, std::string* uri) {
+  if (i < 0 || static_cast<std::size_t>(i) >= facts.analysis->fileUris.size()) return nullptr;
+  *uri = facts.analysis->fileUris[i];
+  const auto open = state.documents.find(*uri);
+  return open == state.documents.end() ? nullptr : &open->second;
 }
 
 // The location of a name written at place, in the file it names.
 json LocationOf(const Facts& facts, const asmcore::AnalysisPlace& place, std::size_t length) {
-  if (place.file < 0 || static_cast<std::size_t>(place.file) >= facts.result.files.size()) return nullptr;
   std::string uri;
-  const Document* document = OpenDocumentOf(facts.result.files[place.file], &uri);
+  const Document* document = DocumentOfFile(facts, place.file, &uri);
+  if (uri.empty()) return nullptr;
   const auto line = static_cast<std::uint32_t>(place.physicalLine > 0 ? place.physicalLine - 1 : 0);
   const auto begin = static_cast<std::size_t>(place.byte);
   return {{"uri", uri}, {"range", RangeIn(document, line, begin, begin + length)}};
 }
 
 std::string PlaceText(const Facts& facts, const asmcore::AnalysisPlace& place) {
-  if (place.file < 0 || static_cast<std::size_t>(place.file) >= facts.result.files.size()) return "";
-  return facts.result.files[place.file] + ':' + std::to_string(place.physicalLine);
+  if (place.file < 0 || static_cast<std::size_t>(place.file) >= facts.result->files.size()) return "";
+  return facts.result->files[place.file] + ':' + std::to_string(place.physicalLine);
 }
 
 // ---- What the core found -------------------------------------------------------
 
-const Facts* FactsOf(const Document& document) {
-  std::string uri;
-  const std::string path = [&] {
-    for (const auto& [openUri, open] : state.documents)
-      if (&open == &document) return uri = openUri, PathOfUri(openUri);
-    return std::string();
-  }();
+const Facts* FactsOf(const std::string& uri) {
+  static const DocumentAnalysis kNone;
   FeatureState& features = state.features;
   if (features.kept.size() > state.documents.size()) {
     for (auto k = features.kept.begin(); k != features.kept.end();)
@@ -163,38 +146,26 @@ const Facts* FactsOf(const Document& document) {
   }
   FeatureState::Kept& kept = features.kept[uri];
   if (kept.facts && kept.generation == features.generation) return kept.facts.get();
-  // Each open document by its path, and by its name from the working
-  // folder (the workspace's root) where it lies below it, since an include
-  // or an -I folder written relative is looked for from there.
-  const std::string root = WorkingFolder();
-  std::vector<asmcore::SourceBuffer> buffers;
-  for (const auto& [openUri, open] : state.documents) {
-    const std::string openPath = PathOfUri(openUri);
-    buffers.push_back({openPath, open.text});
-    if (!root.empty() && openPath.size() > root.size() && openPath.compare(0, root.size(), root) == 0)
-      buffers.push_back({openPath.substr(root.size()), open.text});
-  }
-  asmcore::AnalysisOptions options;
-  options.includeFolders = features.includeFolders;
+  const auto analysis = state.analyses.find(uri);
   auto facts = std::make_shared<Facts>();
-  facts->result = features.source(document.language, path, buffers, options);
-  for (std::size_t i = 0; i < facts->result.files.size(); ++i)
-    if (facts->result.files[i] == path && facts->self < 0) facts->self = static_cast<int>(i);
-  for (std::size_t i = 0; i < facts->result.symbols.size(); ++i) facts->symbols.emplace(facts->result.symbols[i].name, i);
-  for (std::size_t i = 0; i < facts->result.instructions.size(); ++i)
-    facts->instructions.emplace(facts->result.instructions[i].definition.name, i);
+  facts->analysis = analysis == state.analyses.end() ? &kNone : &analysis->second;
+  facts->result = &facts->analysis->result;
+  facts->self = facts->analysis->main;
+  for (std::size_t i = 0; i < facts->result->symbols.size(); ++i) facts->symbols.emplace(facts->result->symbols[i].name, i);
+  for (std::size_t i = 0; i < facts->result->instructions.size(); ++i)
+    facts->instructions.emplace(facts->result->instructions[i].definition.name, i);
   kept = {features.generation, std::move(facts)};
   return kept.facts.get();
 }
 
 const asmcore::AnalysisSymbol* SymbolNamed(const Facts& facts, std::string_view name) {
   const auto found = facts.symbols.find(std::string(name));
-  return found == facts.symbols.end() ? nullptr : &facts.result.symbols[found->second];
+  return found == facts.symbols.end() ? nullptr : &facts.result->symbols[found->second];
 }
 
 const asmcore::AnalysisInstruction* InstructionNamed(const Facts& facts, std::string_view name) {
   const auto found = facts.instructions.find(std::string(name));
-  return found == facts.instructions.end() ? nullptr : &facts.result.instructions[found->second];
+  return found == facts.instructions.end() ? nullptr : &facts.result->instructions[found->second];
 }
 
 bool InSelf(const Facts& facts, const asmcore::AnalysisPlace& place) { return place.file == facts.self && facts.self >= 0; }
@@ -233,7 +204,7 @@ std::string FunctionText(unsigned number) {
 std::string WordsText(const Facts& facts, std::uint32_t line, const asmcore::AnalysisWord** first) {
   std::string text;
   *first = nullptr;
-  for (const asmcore::AnalysisWord& w : facts.result.words) {
+  for (const asmcore::AnalysisWord& w : facts.result->words) {
     if (!InSelf(facts, w.place) || w.place.physicalLine != static_cast<long>(line) + 1) continue;
     if (!*first) *first = &w;
     if (!text.empty()) text += '\n';
@@ -287,7 +258,7 @@ std::vector<const asmcore::AnalysisInstruction*> InstructionsAbove(const Facts& 
   }
   std::vector<const asmcore::AnalysisInstruction*> above;
   long lastOwn = 0;
-  for (const asmcore::AnalysisInstruction& i : facts.result.instructions) {
+  for (const asmcore::AnalysisInstruction& i : facts.result->instructions) {
     if (InSelf(facts, i.place)) {
       if (i.place.physicalLine > static_cast<long>(line)) break;
       lastOwn = i.place.physicalLine;
@@ -303,57 +274,7 @@ std::vector<const asmcore::AnalysisInstruction*> InstructionsAbove(const Facts& 
 
 }  // namespace
 
-// ---- URIs --------------------------------------------------------------------
-
-std::string PathOfUri(std::string_view uri) {
-  constexpr std::string_view kFile = "file://";
-  if (uri.substr(0, kFile.size()) != kFile) return std::string(uri);
-  std::string path;
-  for (std::size_t i = kFile.size(); i < uri.size(); ++i) {
-    const int high = i + 2 < uri.size() ? common::HexDigitValue(uri[i + 1]) : -1;
-    const int low = i + 2 < uri.size() ? common::HexDigitValue(uri[i + 2]) : -1;
-    if (uri[i] == '%' && high >= 0 && low >= 0) {
-      path += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      path += uri[i];
-    }
-  }
-  return path;
-}
-
-std::string UriOfPath(std::string_view path) {
-  std::string uri = "file://";
-  for (const char c : AbsolutePath(path)) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-        std::string_view("/-._~").find(c) != std::string_view::npos) {
-      uri += c;
-    } else {
-      uri += '%' + Hex(u, 2);
-    }
-  }
-  return uri;
-}
-
-asmcore::AnalysisResult AnalyseSources(Language language, const std::string& mainName,
-                                       const std::vector<asmcore::SourceBuffer>& buffers,
-                                       const asmcore::AnalysisOptions& options) {
-  if (language == Language::kBrevik) return microasm::AnalyseBrevik(mainName, buffers, options);
-  return progasm::AnalyseTolvo(mainName, buffers, options);
-}
-
-void AddFeatureCapabilities(const json& params, json& capabilities) {
-  state.features.includeFolders.clear();
-  if (params.is_object()) {
-    const auto options = params.find("initializationOptions");
-    if (options != params.end() && options->is_object()) {
-      const auto folders = options->find("includeFolders");
-      if (folders != options->end() && folders->is_array())
-        for (const json& folder : *folders)
-          if (folder.is_string()) state.features.includeFolders.push_back(folder.get<std::string>());
-    }
-  }
+void AddFeatureCapabilities(const json&, json& capabilities) {
   capabilities["completionProvider"] = {{"triggerCharacters", {"="}}};
   capabilities["hoverProvider"] = true;
   capabilities["definitionProvider"] = true;
@@ -377,7 +298,7 @@ json Completion(const json& params) {
   };
   std::vector<Word> words;
   LineWords(document->language, cursor.text, words);
-  const Facts& facts = *FactsOf(*document);
+  const Facts& facts = *FactsOf(UriOf(params));
   if (document->language == Language::kBrevik) {
     if (AfterFunEquals(cursor.text, words, cursor.column)) {
       for (unsigned n = 0; n < kFunctionCount; ++n) {
@@ -395,7 +316,7 @@ json Completion(const json& params) {
     for (const asmcore::AnalysisInstruction* i : InstructionsAbove(facts, *document, cursor.line))
       add(i->definition.name, kCompletionFunction, InstructionText(i->definition));
   }
-  for (const asmcore::AnalysisSymbol& s : facts.result.symbols)
+  for (const asmcore::AnalysisSymbol& s : facts.result->symbols)
     add(s.name, s.equ ? kCompletionConstant : kCompletionVariable, (s.equ ? "equ " : "label ") + ValueText(s.value));
   return items;
 }
@@ -407,8 +328,8 @@ json Hover(const json& params) {
   const Cursor& cursor = at.cursor;
   const std::vector<Word>& words = at.words;
   const std::size_t index = at.index;
-  const Word& word = at.word();
-  const std::string_view text = at.text();
+  const Word& word = at.Pointee();
+  const std::string_view text = at.PointeeText();
   const Language language = document->language;
   if (word.role == WordRole::kString) return nullptr;
   if (const auto value = NumberValue(language, cursor.text, words, index)) {
@@ -420,7 +341,7 @@ json Hover(const json& params) {
     if (language == Language::kBrevik && (afterFun || afterFunHash)) shown = FunctionText(*value & 0x1Fu) + '\n' + shown;
     return HoverJson(std::move(shown), *document, cursor, word);
   }
-  const Facts& facts = *FactsOf(*document);
+  const Facts& facts = *FactsOf(UriOf(params));
   if (language == Language::kBrevik) {
     if (word.role == WordRole::kStatement && (text == "code" || text == "if" || text == "else")) {
       const asmcore::AnalysisWord* first = nullptr;
@@ -459,24 +380,24 @@ json Definition(const json& params) {
   Pointed at;
   if (!PointedAt(params, at)) return nullptr;
   const Document* document = at.document;
-  const std::string_view text = at.text();
-  const Facts& facts = *FactsOf(*document);
-  if (at.word().role == WordRole::kString) {
+  const std::string_view text = at.PointeeText();
+  const Facts& facts = *FactsOf(UriOf(params));
+  if (at.Pointee().role == WordRole::kString) {
     if (at.index == 0 || at.words[at.index - 1].Text(at.cursor.text) != "include") return nullptr;
     std::string_view name = text.substr(1);
     if (!name.empty() && name.back() == '"') name.remove_suffix(1);
     // The file the run opened for it: the first of the analysis' files
-    // whose name is one the search forms of it.
-    const std::string path = PathOfUri(params.at("textDocument").at("uri").get<std::string>());
-    const std::string folder = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+    // whose name is a search form of it (as written, in each -I folder,
+    // beside the document).
+    const std::vector<std::string>& files = facts.result->files;
+    const std::string own = facts.self >= 0 ? files[facts.self] : std::string();
     std::vector<std::string> forms = {std::string(name)};
-    for (const std::string& f : state.features.includeFolders) forms.push_back(f + '/' + std::string(name));
-    forms.push_back(folder + std::string(name));
+    for (const std::string& f : state.workspace.includeFolders) forms.push_back(f + '/' + std::string(name));
+    if (own.find('/') != std::string::npos) forms.push_back(own.substr(0, own.rfind('/') + 1) + std::string(name));
     for (const std::string& form : forms) {
-      for (const std::string& file : facts.result.files) {
-        if (file != form) continue;
+      for (std::size_t i = 0; i < files.size(); ++i) {
         std::string uri;
-        OpenDocumentOf(file, &uri);
+        if (files[i] != form || (DocumentOfFile(facts, static_cast<int>(i), &uri), uri.empty())) continue;
         const json start = {{"line", 0}, {"character", 0}};
         return {{"uri", uri}, {"range", {{"start", start}, {"end", start}}}};
       }
@@ -494,18 +415,20 @@ json Definition(const json& params) {
 json References(const json& params) {
   json found = json::array();
   Pointed at;
-  if (!PointedAt(params, at) || at.word().role == WordRole::kString) return found;
-  const std::string name(at.text());
-  const Facts& facts = *FactsOf(*at.document);
+  if (!PointedAt(params, at) || at.Pointee().role == WordRole::kString) return found;
+  const std::string name(at.PointeeText());
+  const Facts& facts = *FactsOf(UriOf(params));
   if (!SymbolNamed(facts, name)) return found;
   std::vector<Word> words;
   const auto context = params.find("context");
   const bool declaration = context != params.end() && context->is_object() && context->value("includeDeclaration", false);
   // The words of that name in every file of the analysis the server holds.
-  for (const std::string& file : facts.result.files) {
+  std::vector<const Document*> searched;
+  for (std::size_t i = 0; i < facts.result->files.size(); ++i) {
     std::string uri;
-    const Document* open = OpenDocumentOf(file, &uri);
-    if (!open) continue;
+    const Document* open = DocumentOfFile(facts, static_cast<int>(i), &uri);
+    if (!open || std::find(searched.begin(), searched.end(), open) != searched.end()) continue;
+    searched.push_back(open);
     for (std::uint32_t l = 0; l < open->lines.LineCount(); ++l) {
       const std::string_view text = open->lines.Line(open->text, l);
       if (text.find(name) == std::string_view::npos) continue;
@@ -524,7 +447,7 @@ json DocumentSymbols(const json& params) {
   json symbols = json::array();
   const Document* document = DocumentOf(params);
   if (!document) return symbols;
-  const Facts& facts = *FactsOf(*document);
+  const Facts& facts = *FactsOf(UriOf(params));
   const auto add = [&](const std::string& name, int kind, std::string detail, const asmcore::AnalysisPlace& place) {
     if (!InSelf(facts, place) || name.empty()) return;
     const json at = LocationOf(facts, place, name.size());
@@ -534,9 +457,9 @@ json DocumentSymbols(const json& params) {
     symbols.push_back({{"name", name}, {"kind", kind}, {"detail", std::move(detail)}, {"range", std::move(range)},
                        {"selectionRange", at["range"]}});
   };
-  for (const asmcore::AnalysisSymbol& s : facts.result.symbols)
+  for (const asmcore::AnalysisSymbol& s : facts.result->symbols)
     add(s.name, s.equ ? kSymbolConstant : kSymbolFunction, (s.equ ? "equ " : "label ") + ValueText(s.value), s.place);
-  for (const asmcore::AnalysisInstruction& i : facts.result.instructions)
+  for (const asmcore::AnalysisInstruction& i : facts.result->instructions)
     add(i.definition.name, kSymbolMethod, InstructionText(i.definition), i.place);
   return symbols;
 }
@@ -545,7 +468,7 @@ json SemanticTokens(const json& params) {
   json data = json::array();
   const Document* document = DocumentOf(params);
   if (!document) return {{"data", data}};
-  const Facts& facts = *FactsOf(*document);
+  const Facts& facts = *FactsOf(UriOf(params));
   const Language language = document->language;
   std::vector<Word> words;
   std::uint32_t lastLine = 0;

@@ -3,10 +3,10 @@
 // handler takes the request's parameters and answers its result; a position
 // past a line's end, past the last line, negative or huge answers null or an
 // empty list, as does a document of no language. What a source defines
-// (labels, equ names, dm lines, Brevik's words) comes from one run of the
-// assemblers' core on the open documents (a FactsSource), kept until a
-// document changes, so requests on a document left as it was run no
-// analysis again.
+// (labels, equ names, dm lines, Brevik's words) comes from the document's
+// last analysis (TarvexLsState::analyses, made when a document opens or
+// changes), so a request runs no analysis; its names are looked up through
+// tables made once for each analysis.
 #pragma once
 
 #include <cstdint>
@@ -21,28 +21,20 @@
 
 namespace langserver {
 
-// What the core found in one document, and its names for the requests.
+// What the core found in one document (its last analysis), and its names
+// for the requests.
 struct Facts {
-  asmcore::AnalysisResult result;
-  int self = -1;  // the document's own file among result.files
-  std::unordered_map<std::string, std::size_t> symbols;       // by name, into result.symbols
-  std::unordered_map<std::string, std::size_t> instructions;  // by name, into result.instructions
+  const DocumentAnalysis* analysis = nullptr;
+  const asmcore::AnalysisResult* result = nullptr;  // analysis->result
+  int self = -1;  // the document's own file among result->files
+  std::unordered_map<std::string, std::size_t> symbols;       // by name, into result->symbols
+  std::unordered_map<std::string, std::size_t> instructions;  // by name, into result->instructions
 };
 
-// What runs the core on a document: mainName and the open documents as
-// buffers. The core's own analysis, or a stand-in of a test.
-using FactsSource = asmcore::AnalysisResult (*)(Language language, const std::string& mainName,
-                                                const std::vector<asmcore::SourceBuffer>& buffers,
-                                                const asmcore::AnalysisOptions& options);
-asmcore::AnalysisResult AnalyseSources(Language language, const std::string& mainName,
-                                       const std::vector<asmcore::SourceBuffer>& buffers,
-                                       const asmcore::AnalysisOptions& options);
-
-// The features' share of the server's state: the analyses kept, by URI,
-// each good while generation has not moved (every notification moves it).
+// The features' share of the server's state: the names of each document's
+// analysis, by URI, each good while generation has not moved (every
+// notification moves it, as a change makes the analyses again).
 struct FeatureState {
-  FactsSource source = AnalyseSources;
-  std::vector<std::string> includeFolders;  // initializationOptions.includeFolders
   std::uint64_t generation = 0;
   struct Kept {
     std::uint64_t generation = 0;
@@ -51,13 +43,7 @@ struct FeatureState {
   std::unordered_map<std::string, Kept> kept;
 };
 
-// The path a file URI names (percent escapes decoded); any other URI as it
-// stands. The URI of a path, the reverse.
-std::string PathOfUri(std::string_view uri);
-std::string UriOfPath(std::string_view path);
-
-// Takes initialize's parameters (the include folders) and adds the
-// features' capabilities to capabilities.
+// Adds the features' capabilities to those initialize answers.
 void AddFeatureCapabilities(const nlohmann::json& params, nlohmann::json& capabilities);
 
 // The handlers, by method.

@@ -52,6 +52,11 @@ std::size_t Utf16Length(std::string_view bytes) {
   return units;
 }
 
+std::size_t Utf8Length(std::string_view bytes, std::size_t at) {
+  const Character c = CharacterAt(bytes, at);
+  return c.bytes > 1 || static_cast<unsigned char>(bytes[at]) < 0x80 ? c.bytes : 0;
+}
+
 std::size_t ByteColumn(std::string_view line, std::size_t units) {
   std::size_t at = 0;
   while (at < line.size() && units > 0) {

@@ -23,6 +23,10 @@ struct Position {
 // The UTF-16 units of bytes.
 std::size_t Utf16Length(std::string_view bytes);
 
+// The bytes of the UTF-8 character that begins at bytes[at] (at within
+// bytes): its length where a complete, shortest sequence begins there, else 0.
+std::size_t Utf8Length(std::string_view bytes, std::size_t at);
+
 // The byte column of the units-th UTF-16 unit of line (its bytes, without
 // its line end): the line's length past its end, the start of a character
 // whose two units units falls between.

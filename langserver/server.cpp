@@ -1,6 +1,9 @@
 // The dispatch of the protocol's messages over the open documents.
 #include "langserver/server.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -28,6 +31,9 @@ constexpr int kInvalidParams = -32602;
 constexpr int kServerNotInitialized = -32002;
 
 constexpr int kTextDocumentSyncFull = 1;
+// The most diagnostics sent for one document (a source that writes every
+// address again warns on each line): the first ones, in the run's order.
+constexpr std::size_t kDiagnosticsMax = 1000;
 constexpr std::size_t kBodyKeptMax = std::size_t{1} << 20;  // bytes of room kept between messages
 
 // One message to the client, framed and written in one piece. A message
@@ -105,24 +111,107 @@ json DiagnosticJson(const Document& document, const Diagnostic& found) {
   return out;
 }
 
-// The diagnostics of the document at uri, as the analysis finds them now
-// (none for a document closed).
+// The diagnostics of the document at uri as the last analyses found them
+// (none for a document closed): those of the open programs that include
+// it, else its own.
 void PublishDiagnostics(const std::string& uri) {
   json diagnostics = json::array();
   json params = {{"uri", uri}};
   if (const auto open = state.documents.find(uri); open != state.documents.end()) {
     const Document& document = open->second;
-    for (const Diagnostic& found : state.analysis(document.language, document.text))
-      diagnostics.push_back(DiagnosticJson(document, found));
+    std::vector<const DocumentAnalysis*> from;
+    for (const auto& [other, analysis] : state.analyses) {
+      if (other != uri && std::find(analysis.uris.begin(), analysis.uris.end(), uri) != analysis.uris.end())
+        from.push_back(&analysis);
+    }
+    if (from.empty()) {
+      if (const auto own = state.analyses.find(uri); own != state.analyses.end()) from.push_back(&own->second);
+    }
+    std::vector<const Diagnostic*> sent;
+    for (const DocumentAnalysis* analysis : from) {
+      for (const auto& entry : analysis->diagnostics) {
+        const Diagnostic& found = entry.second;
+        if (entry.first != uri || sent.size() == kDiagnosticsMax) continue;
+        if (from.size() > 1 && std::find_if(sent.begin(), sent.end(), [&](const Diagnostic* d) { return *d == found; }) !=
+                                   sent.end())
+          continue;  // the same place of an include two programs read
+        sent.push_back(&found);
+        diagnostics.push_back(DiagnosticJson(document, found));
+      }
+    }
     params["version"] = document.version;
   }
   params["diagnostics"] = std::move(diagnostics);
   Send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", std::move(params)}});
 }
 
+// After the document at uri opened, changed or closed: analyzes it again
+// (when open) and every open program that read it, then sends the
+// diagnostics of each document those analyses read.
+void Reanalyze(const std::string& uri) {
+  std::vector<OpenText> open;
+  open.reserve(state.documents.size());
+  for (const auto& [name, document] : state.documents) open.push_back({name, document.text, document.latin1});
+  std::vector<std::string> again;
+  std::vector<std::string> publish = {uri};
+  for (const auto& [other, analysis] : state.analyses) {
+    if (other == uri) continue;
+    if (std::find(analysis.uris.begin(), analysis.uris.end(), uri) != analysis.uris.end()) again.push_back(other);
+  }
+  state.analyses.erase(uri);
+  if (const auto document = state.documents.find(uri); document != state.documents.end())
+    again.insert(again.begin(), uri);
+  for (const std::string& each : again) {
+    const Document& document = state.documents.at(each);
+    DocumentAnalysis& analysis = state.analyses[each] =
+        state.analysis(each, document.language, open, state.workspace);
+    for (const std::string& read : analysis.uris) {
+      if (state.documents.count(read) != 0 && std::find(publish.begin(), publish.end(), read) == publish.end())
+        publish.push_back(read);
+    }
+  }
+  for (const std::string& each : publish) PublishDiagnostics(each);
+}
+
 // ---- Requests ----------------------------------------------------------------
 
+// The workspace of initialize's parameters: the root folder (rootUri,
+// else rootPath, else the first workspace folder; else the current folder),
+// made the current folder, and initializationOptions.includeFolders.
+void TakeWorkspace(const json& params) {
+  std::string root;
+  const auto text = [&](const char* name) -> std::string {
+    const auto given = params.find(name);
+    return given != params.end() && given->is_string() ? given->get<std::string>() : std::string();
+  };
+  root = PathOfUri(text("rootUri"));
+  if (root.empty()) root = text("rootPath");
+  if (const auto folders = params.find("workspaceFolders"); root.empty() && folders != params.end() &&
+                                                            folders->is_array() && !folders->empty()) {
+    const json& first = folders->front();
+    if (first.is_object() && first.contains("uri") && first["uri"].is_string())
+      root = PathOfUri(first["uri"].get<std::string>());
+  }
+  if (!root.empty() && chdir(root.c_str()) != 0) {
+    common::NoteFailure("enter", root.c_str(), errno);
+    root.clear();
+  }
+  char here[4096];
+  root = getcwd(here, sizeof here) ? here : "";
+  state.workspace.root = root;
+  const auto options = params.find("initializationOptions");
+  if (options == params.end() || !options->is_object()) return;
+  const auto folders = options->find("includeFolders");
+  if (folders == options->end()) return;
+  if (!folders->is_array()) throw ParamsFault{"initializationOptions.includeFolders is no array"};
+  for (const json& folder : *folders) {
+    if (!folder.is_string()) throw ParamsFault{"initializationOptions.includeFolders holds no strings alone"};
+    state.workspace.includeFolders.push_back(folder.get<std::string>());
+  }
+}
+
 json Initialize(const json& params) {
+  if (params.is_object()) TakeWorkspace(params);
   state.phase = Phase::kRunning;
   json capabilities = {{"positionEncoding", "utf-16"},
                        {"textDocumentSync", {{"openClose", true}, {"change", kTextDocumentSyncFull}}}};
@@ -194,8 +283,9 @@ void DidOpen(const json& params) {
   const std::string& uri = UriOf(params);
   document.language = LanguageOf(document.languageId, uri);
   document.lines.Build(document.text);
+  document.latin1 = document.language != Language::kNone && ShownAsLatin1(uri, document.text);
   state.documents.insert_or_assign(uri, std::move(document));
-  PublishDiagnostics(uri);
+  Reanalyze(uri);
 }
 
 void DidChange(const json& params) {
@@ -219,13 +309,13 @@ void DidChange(const json& params) {
     document.lines.Build(document.text);
   }
   if (version.is_number_integer()) document.version = version.get<std::int64_t>();
-  PublishDiagnostics(uri);
+  Reanalyze(uri);
 }
 
 void DidClose(const json& params) {
   const std::string uri = UriOf(params);
   if (state.documents.erase(uri) == 0) return;
-  PublishDiagnostics(uri);
+  Reanalyze(uri);
 }
 
 void Ignore(const json&) {}

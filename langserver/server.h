@@ -33,17 +33,25 @@ struct Document {
   std::int64_t version = 0;
   std::string text;  // any bytes
   LineIndex lines;   // of text
+  bool latin1 = false;  // the editor shows a Latin-1 file (ShownAsLatin1, decided when it opens)
 };
 
-// What finds a document's diagnostics: Analyze, or a stand-in of a test.
-using Analysis = std::vector<Diagnostic> (*)(Language language, std::string_view text);
+// What analyzes a document among the open ones: Analyze, or a stand-in of
+// a test.
+using Analysis = DocumentAnalysis (*)(std::string_view uri, Language language, const std::vector<OpenText>& open,
+                                      const Workspace& workspace);
 
 // Program-wide state of one run.
 struct TarvexLsState {
   Phase phase = Phase::kBeforeInitialize;
   std::map<std::string, Document, std::less<>> documents;  // by URI
   Analysis analysis = Analyze;
-  FeatureState features;  // the editor's requests: the analyses kept
+  // The root and include folders initialize gave; the root is the server's
+  // current folder from then on, as it is Tolvo's when run there.
+  Workspace workspace;
+  // The last analysis of each open document, by URI.
+  std::map<std::string, DocumentAnalysis, std::less<>> analyses;
+  FeatureState features;  // the editor's requests: the names of each analysis
 };
 
 extern TarvexLsState state;

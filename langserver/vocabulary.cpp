@@ -4,7 +4,6 @@
 #include <array>
 #include <iterator>
 
-#include "funcrom/byte_function.h"
 
 namespace langserver {
 
@@ -57,8 +56,8 @@ constexpr FunctionRow kFunctions[] = {
     {"Const7F", "7F for every x"},
     {"Unassigned", "FF for every x: no function"},
 };
-static_assert(std::size(kFunctions) == funcrom::kFunctionCount);
-static_assert(kFunctionCount == funcrom::kFunctionCount);
+static_assert(std::size(kFunctions) == kFunctionCount);
+static_assert(kFunctionCount == formats::WordFieldNamed("fun").mask + 1, "fun names one function of the 32");
 
 }  // namespace
 

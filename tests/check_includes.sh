@@ -3,7 +3,8 @@
 # every C++ file of the tree. The folders are layers: common, formats,
 # asmcore, the program folders, and the tools (tests, fuzz, bench, examples,
 # scripts). A file includes from its own folder and from the layers below it,
-# never from another program's folder; the tests of a folder
+# never from another program's folder but those its tarvex_program line
+# names after USES; the tests of a folder
 # (<folder>/tests/) may also use tests/; the tools include what they test,
 # from any folder of the tree.
 # The folders that hold sources are found here, not listed: each must be a
@@ -24,6 +25,23 @@ list=cmake/programs.cmake
 [ -f "$list" ] || { echo "no $list in $root"; exit 2; }
 
 programs=$(sed -nE 's/^[[:space:]]*tarvex_program\([[:space:]]*([^[:space:])]+).*/\1/p' "$list" | sort -u)
+# uses <folder>: the program folders its tarvex_program lines name after USES.
+uses() {
+  awk -v folder="$1" '
+    /^[[:space:]]*tarvex_program\(/ { line = ""; open = 1 }
+    open { line = line " " $0 }
+    open && /\)/ {
+      open = 0
+      gsub(/[()]/, " ", line)
+      n = split(line, word, /[[:space:]]+/)
+      mine = 0; after = 0
+      for (i = 1; i <= n; i++) {
+        if (word[i] == "tarvex_program") { mine = word[i + 1] == folder; continue }
+        if (word[i] ~ /^[A-Z_]+$/) { after = word[i] == "USES"; continue }
+        if (mine && after) print word[i]
+      }
+    }' "$list"
+}
 # layer <folder>: 0 common, 1 formats, 2 asmcore, 3 a program folder, 4 a
 # tool, -1 a folder the rule does not know.
 layer() {
@@ -77,6 +95,7 @@ for folder in "${folders[@]}"; do
   mapfile -t files < <(sources "$folder")
   [ ${#files[@]} -gt 0 ] || continue
   own=$(layer "$folder")
+  used=" $(uses "$folder" | tr '\n' ' ')"
   if [ "$own" -lt 0 ]; then
     echo "$folder/: sources in a folder that is neither a layer, a tool nor a program folder of $list"
     broken=1
@@ -107,6 +126,7 @@ for folder in "${folders[@]}"; do
       [ "$top" = "$folder" ] && continue
       [ "$top" = tests ] && [[ $file == "$folder"/tests/* ]] && continue
       [ "$own" -eq 4 ] && is_folder "$top" && continue
+      [ "$own" -eq 3 ] && [ "$(layer "$top")" -eq 3 ] && [[ $used == *" $top "* ]] && continue
       below=$(layer "$top")
       [ "$below" -ge 0 ] && [ "$below" -lt "$own" ] && [ "$below" -lt 3 ] && continue
     fi

@@ -7,6 +7,8 @@
 #   unlisted_folder    romcheck/ left out of cmake/programs.cmake
 #   hidden_includes    a program folder reaching another through "../", <...>
 #                      and a macro
+#   uses_only_named    langserver/ including progasm/, which its USES names,
+#                      and romcheck/, which it does not
 # Usage: tests/check_includes_fails.sh <top of the tree> <case>
 set -uo pipefail
 source=$(cd "${1:?usage: check_includes_fails.sh <top of the tree> <case>}" && pwd)
@@ -42,6 +44,9 @@ disasm/main.cpp:4: includes \"loadimage/hex2load.h\", outside what disasm/ may u
     expected="romcheck/reach.cpp:1: includes \"../progasm/program.h\", outside what romcheck/ may use
 romcheck/reach.cpp:2: includes <fractal/bmp.h>, outside what romcheck/ may use
 romcheck/reach.cpp:3: includes ROMCHECK_TABLE, a name the check cannot follow" ;;
+  uses_only_named)
+    printf '%s\n' '#include "progasm/program.h"' '#include "romcheck/romcheck.h"' > "$tree/langserver/reach.cpp"
+    expected="langserver/reach.cpp:2: includes \"romcheck/romcheck.h\", outside what langserver/ may use" ;;
   *)
     echo "unknown case $case"
     exit 2 ;;

@@ -1,12 +1,12 @@
-// The editor's requests in-process, over a stand-in of the core: one
-// analysis for a document left as it was, a new one after a change, and
-// positions of every kind answered quietly.
+// The editor's requests in-process, over a stand-in of the analysis: no
+// analysis of their own, the new one after a change, places in UTF-16
+// units, and positions of every kind answered quietly.
 #include "langserver/features.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,52 +20,48 @@ using nlohmann::json;
 
 int analyses = 0;
 
-// A name "here" of value 0x2A on line 2 (from 1), byte 3, of the main
-// source.
-asmcore::AnalysisResult StandIn(Language, const std::string& mainName, const std::vector<asmcore::SourceBuffer>&,
-                                const asmcore::AnalysisOptions&) {
+// A name on line 2 (from 1), byte 3, of the document, whose value is the
+// number of analyses made: "here" in the first, "there" in the others.
+DocumentAnalysis StandIn(std::string_view uri, Language, const std::vector<OpenText>&, const Workspace&) {
   ++analyses;
-  asmcore::AnalysisResult result;
-  result.files = {mainName};
+  DocumentAnalysis out;
+  out.uris = {std::string(uri)};
+  out.fileUris = {std::string(uri)};
+  out.main = 0;
+  out.result.files = {"a.asm"};
   asmcore::AnalysisSymbol here;
-  here.name = "here";
-  here.value = 0x2A;
+  here.name = analyses == 1 ? "here" : "there";
+  here.value = static_cast<std::uint16_t>(analyses);
   here.place.file = 0;
   here.place.physicalLine = 2;
   here.place.byte = 3;
-  result.symbols.push_back(here);
-  return result;
+  out.result.symbols.push_back(here);
+  return out;
 }
-
-std::vector<Diagnostic> NoDiagnostics(Language, std::string_view) { return {}; }
 
 class FeaturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetTarvexLs();
     state.phase = Phase::kRunning;
-    state.analysis = NoDiagnostics;
-    state.features.source = StandIn;
+    state.analysis = StandIn;
     analyses = 0;
-    Open("; \xC3\xA9\xF0\x9D\x84\x9E\n\xC3\xA9 here\n db here\n");
+    Handle(Opened("; \xC3\xA9\xF0\x9D\x84\x9E\n\xC3\xA9 here\n db here\n"));
   }
   void TearDown() override { ResetTarvexLs(); }
 
-  static void Open(const std::string& text) {
-    Document& document = state.documents["file:///a.asm"];
-    document.language = Language::kTolvo;
-    document.text = text;
-    document.lines.Build(text);
+  static json Opened(const std::string& text) {
+    return {{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params", {{"textDocument", {{"uri", "file:///a.asm"}, {"languageId", "tolvo"}, {"version", 1}, {"text", text}}}}}};
   }
 
-  // Handles message with its answers and diagnostics on /dev/null.
+  // Handles message with its diagnostics sent to /dev/null.
   static void Handle(const json& message) {
-    std::fflush(stdout);
     const int saved = dup(1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     HandleMessage(message.dump());
-    std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
     close(null);
@@ -76,18 +72,19 @@ json At(json line, json character) {
   return {{"textDocument", {{"uri", "file:///a.asm"}}}, {"position", {{"line", line}, {"character", character}}}};
 }
 
-TEST_F(FeaturesTest, ADocumentLeftAsItWasIsAnalysedOnce) {
-  EXPECT_EQ(Hover(At(2, 5))["contents"]["value"], "label here = 002A hex, 42 decimal\ndefined at /a.asm:2");
+TEST_F(FeaturesTest, RequestsReadTheLastAnalysisAndRunNone) {
+  EXPECT_EQ(Hover(At(2, 5))["contents"]["value"], "label here = 0001 hex, 1 decimal\ndefined at a.asm:2");
   Definition(At(2, 5));
+  Completion(At(2, 5));
   DocumentSymbols({{"textDocument", {{"uri", "file:///a.asm"}}}});
   SemanticTokens({{"textDocument", {{"uri", "file:///a.asm"}}}});
   EXPECT_EQ(analyses, 1);
+  // A change makes the analysis again, and the requests read the new one.
   Handle({{"jsonrpc", "2.0"},
           {"method", "textDocument/didChange"},
           {"params", {{"textDocument", {{"uri", "file:///a.asm"}, {"version", 2}}},
-                      {"contentChanges", json::array({{{"text", " db here\n"}}})}}}});
-  Hover(At(0, 5));
-  Hover(At(0, 5));
+                      {"contentChanges", json::array({{{"text", " db there\n"}}})}}}});
+  EXPECT_EQ(Hover(At(0, 5))["contents"]["value"], "label there = 0002 hex, 2 decimal\ndefined at a.asm:2");
   EXPECT_EQ(analyses, 2);
 }
 
@@ -117,13 +114,6 @@ TEST_F(FeaturesTest, AnyPositionOutsideTheTextAnswersNothing) {
   state.documents["file:///a.asm"].language = Language::kNone;
   EXPECT_EQ(Hover(At(2, 5)), nullptr);
   EXPECT_EQ(SemanticTokens(At(2, 5)), json::parse(R"({"data":[]})"));
-}
-
-TEST(UriTest, PathsAndUrisGoBothWays) {
-  EXPECT_EQ(PathOfUri("file:///home/a%20b/x%25.asm"), "/home/a b/x%.asm");
-  EXPECT_EQ(PathOfUri("file:///x%2"), "/x%2");
-  EXPECT_EQ(PathOfUri("untitled:1"), "untitled:1");
-  EXPECT_EQ(UriOfPath("/home/a b/\xC3\xA9.asm"), "file:///home/a%20b/%C3%A9.asm");
 }
 
 }  // namespace

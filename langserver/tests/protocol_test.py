@@ -216,7 +216,7 @@ def documents():
                                                                 "end": {"line": 4000001, "character": 99}},
                                                       "text": "\n"}]})
         data += notify("textDocument/didClose", {"textDocument": {"uri": uri}})
-        wanted += [(uri, number, []), (uri, number + 100, []), (uri, number + 200, []), (uri, None, [])]
+        wanted += [(uri, number), (uri, number + 100), (uri, number + 200), (uri, None)]
     data += notify("textDocument/didChange", {"textDocument": {"uri": "file:///never", "version": 1},
                                              "contentChanges": [{"text": ""}]})
     data += notify("textDocument/didOpen", {"textDocument": {"uri": 5}})
@@ -225,7 +225,17 @@ def documents():
                                                                            "end": {"line": 0, "character": 0}},
                                                                  "text": ""}]})
     status, messages, lines = run("documents", data + END)
-    check("documents: published", published(messages), wanted)
+    sent = published(messages)
+    check("documents: published", [(uri, version) for uri, version, _ in sent], wanted)
+    for uri, version, diagnostics in sent:
+        if version is None and diagnostics:
+            failures.append("documents: %s closed with diagnostics" % uri)
+        if len(diagnostics) > 1000:
+            failures.append("documents: %s: %d diagnostics, past the 1000 sent" % (uri, len(diagnostics)))
+        for d in diagnostics:
+            r = d["range"]
+            if (r["start"]["line"], r["start"]["character"]) > (r["end"]["line"], r["end"]["character"]):
+                failures.append("documents: %s: a range that ends before it starts: %r" % (uri, r))
     check("documents: status", status, 0)
     check("documents: faulty notifications logged", len(lines), 3)
 
@@ -304,23 +314,23 @@ def feature_requests(folder):
 
     return [
         ("hover on a mnemonic", "hover", program, at(5, 2), text,
-         "jr dm 18h,1,1: opcode 18, a byte operand, relative (pcr), 2 bytes\ndefined at " + folder + "/main.asm:2"),
+         "jr dm 18h,1,1: opcode 18, a byte operand, relative (pcr), 2 bytes\ndefined at main.asm:2"),
         ("hover on a mnemonic of the include", "hover", program, at(6, 1), text,
          "ld dm 3Eh,1,0: opcode 3E, a byte operand, absolute, 2 bytes\ndefined at defs.inc:1"),
         ("hover on a label", "hover", program, at(5, 6), text,
-         "label start = 0000 hex, 0 decimal\ndefined at " + folder + "/main.asm:5"),
+         "label start = 0000 hex, 0 decimal\ndefined at main.asm:5"),
         ("hover on an equ name", "hover", program, at(6, 5), text,
-         "equ x = 002A hex, 42 decimal\ndefined at " + folder + "/main.asm:4"),
+         "equ x = 002A hex, 42 decimal\ndefined at main.asm:4"),
         ("hover on #0A", "hover", program, at(7, 4), text, "000A hex, 10 decimal"),
         ("hover on 0x0Ah", "hover", program, at(7, 9), text, "000A hex, 10 decimal"),
         ("hover on 12x, no number", "hover", program, at(11, 5), text, None),
         ("hover in a comment", "hover", program, at(3, 14), text, None),
         ("hover on a string", "hover", program, at(7, 17), text, None),
         ("hover behind a string", "hover", program, at(7, 21), text,
-         "label start = 0000 hex, 0 decimal\ndefined at " + folder + "/main.asm:5"),
+         "label start = 0000 hex, 0 decimal\ndefined at main.asm:5"),
         ("hover on a word cut by the core", "hover", program, at(9, 298), text, None),
         ("hover on a label the core cut", "hover", program, at(9, 300), text,
-         "label ar = 009E hex, 158 decimal\ndefined at " + folder + "/main.asm:10"),
+         "label ar = 009E hex, 158 decimal\ndefined at main.asm:10"),
         ("hover on a statement of both flags", "hover", micro, at(1, 7), text, "002A C1DE25\n402A C1DE25"),
         ("hover on a statement of one flag", "hover", micro, at(2, 2), text, "412A C0F800"),
         ("hover on a field", "hover", micro, at(1, 12), text, "reg: word bits 0-4, mask 1F\nhere: 05 hex, 5 decimal"),
@@ -332,7 +342,7 @@ def feature_requests(folder):
          "fun 5: ShiftLeft, (2x) mod 256: 0 enters bit 0, bit 7 is lost\n0005 hex, 5 decimal"),
         ("hover on a hexadecimal number", "hover", micro, at(0, 12), text, "002A hex, 42 decimal"),
         ("hover on a Brevik label", "hover", micro, at(2, 20), text,
-         "label fetch = 0000 hex, 0 decimal\ndefined at " + folder + "/steps.mic:2"),
+         "label fetch = 0000 hex, 0 decimal\ndefined at steps.mic:2"),
         ("completion of Tolvo above the dm lines", "completion", program, at(0, 0), labels,
          ["org", "ofs", "equ", "db", "dw", "ds", "dm", "include", "x", "start", "ar", "\u00e9t\u00e9"]),
         ("completion of Tolvo", "completion", program, at(8, 0), details,

@@ -77,8 +77,10 @@ json Range(int line0, int character0, int line1, int character1) {
 // "\xE9rr", a Latin-1 é: "rr" is bytes and units 1 to 3.
 const char kText[] = "; first\n\xC3\xA9\xF0\x9D\x84\x9E" "x bad\n\xE9rr";
 
-std::vector<Diagnostic> StandIn(Language language, std::string_view) {
-  if (language != Language::kTolvo) return {};
+DocumentAnalysis StandIn(std::string_view uri, Language language, const std::vector<OpenText>&, const Workspace&) {
+  DocumentAnalysis analysis;
+  analysis.uris.emplace_back(uri);
+  if (language != Language::kTolvo) return analysis;
   Diagnostic bad;
   bad.start = {1, 8};
   bad.end = {1, 11};
@@ -91,7 +93,8 @@ std::vector<Diagnostic> StandIn(Language language, std::string_view) {
   warning.start = {2, 1};
   warning.end = {2, 50};  // past the line's end: its end
   warning.message = "a warning";
-  return {bad, warning};
+  analysis.diagnostics = {{std::string(uri), bad}, {std::string(uri), warning}};
+  return analysis;
 }
 
 class ServerTest : public ::testing::Test {

@@ -86,7 +86,7 @@ TEST_F(AnalysisTest, BuffersComeBeforeTheDiskAndGiveEveryDefinitionItsPlace) {
   ASSERT_FALSE(r.error) << r.error->message;
   EXPECT_TRUE(r.complete);
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_EQ(r.files, (std::vector<std::string>{"defs.inc", "p.asm"}));
+  EXPECT_EQ(r.files, (std::vector<std::string>{"p.asm", "defs.inc"}));  // as opened
   ASSERT_EQ(r.instructions.size(), 2u);
   EXPECT_EQ(r.instructions[0].definition, (asmcore::InstructionDefinition{"ld", 0x3E, 1, false}));
   EXPECT_EQ(At(r, r.instructions[0].place), "defs.inc:2:1 = 2/0");
