@@ -121,13 +121,36 @@ const Document* DocumentOfFile(const Facts& facts, int i, std::string* uri) {
 }
 
 // The location of a name written at place, in the file it names.
+// length: the name's bytes as the run read them.
 json LocationOf(const Facts& facts, const asmcore::AnalysisPlace& place, std::size_t length) {
   std::string uri;
   const Document* document = DocumentOfFile(facts, place.file, &uri);
   if (uri.empty()) return nullptr;
   const auto line = static_cast<std::uint32_t>(place.physicalLine > 0 ? place.physicalLine - 1 : 0);
-  const auto begin = static_cast<std::size_t>(place.byte);
-  return {{"uri", uri}, {"range", RangeIn(document, line, begin, begin + length)}};
+  std::size_t begin = static_cast<std::size_t>(place.byte), end = begin + length;
+  if (document && document->latin1) {
+    const std::string_view bytes = document->lines.Line(document->text, line);
+    begin = DocumentColumn(bytes, begin);
+    end = DocumentColumn(bytes, end);
+  }
+  return {{"uri", uri}, {"range", RangeIn(document, line, begin, end)}};
+}
+
+// A name of the run as the editor shows it: read as Latin-1 in a document
+// shown so.
+std::string Shown(const Facts& facts, const std::string& name) {
+  if (!facts.latin1) return name;
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
 }
 
 std::string PlaceText(const Facts& facts, const asmcore::AnalysisPlace& place) {
@@ -151,6 +174,8 @@ const Facts* FactsOf(const std::string& uri) {
   facts->analysis = analysis == state.analyses.end() ? &kNone : &analysis->second;
   facts->result = &facts->analysis->result;
   facts->self = facts->analysis->main;
+  const auto open = state.documents.find(uri);
+  facts->latin1 = open != state.documents.end() && open->second.latin1;
   for (std::size_t i = 0; i < facts->result->symbols.size(); ++i) facts->symbols.emplace(facts->result->symbols[i].name, i);
   for (std::size_t i = 0; i < facts->result->instructions.size(); ++i)
     facts->instructions.emplace(facts->result->instructions[i].definition.name, i);
@@ -158,13 +183,14 @@ const Facts* FactsOf(const std::string& uri) {
   return kept.facts.get();
 }
 
-const asmcore::AnalysisSymbol* SymbolNamed(const Facts& facts, std::string_view name) {
-  const auto found = facts.symbols.find(std::string(name));
+// The symbol or instruction of a word of the document.
+const asmcore::AnalysisSymbol* SymbolNamed(const Facts& facts, std::string_view word) {
+  const auto found = facts.symbols.find(facts.latin1 ? ToLatin1(word) : std::string(word));
   return found == facts.symbols.end() ? nullptr : &facts.result->symbols[found->second];
 }
 
-const asmcore::AnalysisInstruction* InstructionNamed(const Facts& facts, std::string_view name) {
-  const auto found = facts.instructions.find(std::string(name));
+const asmcore::AnalysisInstruction* InstructionNamed(const Facts& facts, std::string_view word) {
+  const auto found = facts.instructions.find(facts.latin1 ? ToLatin1(word) : std::string(word));
   return found == facts.instructions.end() ? nullptr : &facts.result->instructions[found->second];
 }
 
@@ -174,9 +200,10 @@ bool InSelf(const Facts& facts, const asmcore::AnalysisPlace& place) { return pl
 
 std::string ValueText(std::uint16_t value) { return Hex(value, 4) + " hex, " + std::to_string(value) + " decimal"; }
 
-std::string InstructionText(const asmcore::InstructionDefinition& d) {
+// The dm line of d, named name.
+std::string InstructionText(const asmcore::InstructionDefinition& d, const std::string& name) {
   static constexpr const char* kSizes[] = {"no operand", "a byte operand", "a word operand"};
-  std::string text = d.name + " dm " + Hex(d.opcode, 2) + "h," + std::to_string(d.operandSize) + ',' +
+  std::string text = name + " dm " + Hex(d.opcode, 2) + "h," + std::to_string(d.operandSize) + ',' +
                      (d.relative ? "1" : "0") + ": opcode " + Hex(d.opcode & 0xFFu, 2) + ", " +
                      kSizes[d.operandSize < 0 || d.operandSize > 2 ? 0 : d.operandSize];
   if (d.operandSize > 0) text += d.relative ? ", relative (pcr)" : ", absolute";
@@ -314,10 +341,11 @@ json Completion(const json& params) {
   } else {
     for (const std::string_view word : kTolvoDirectives) add(std::string(word), kCompletionKeyword, "directive");
     for (const asmcore::AnalysisInstruction* i : InstructionsAbove(facts, *document, cursor.line))
-      add(i->definition.name, kCompletionFunction, InstructionText(i->definition));
+      add(Shown(facts, i->definition.name), kCompletionFunction,
+          InstructionText(i->definition, Shown(facts, i->definition.name)));
   }
   for (const asmcore::AnalysisSymbol& s : facts.result->symbols)
-    add(s.name, s.equ ? kCompletionConstant : kCompletionVariable, (s.equ ? "equ " : "label ") + ValueText(s.value));
+    add(Shown(facts, s.name), s.equ ? kCompletionConstant : kCompletionVariable, (s.equ ? "equ " : "label ") + ValueText(s.value));
   return items;
 }
 
@@ -365,11 +393,11 @@ json Hover(const json& params) {
       }
     }
   } else if (const asmcore::AnalysisInstruction* i = InstructionNamed(facts, text)) {
-    return HoverJson(InstructionText(i->definition) + "\ndefined at " + PlaceText(facts, i->place), *document, cursor,
+    return HoverJson(InstructionText(i->definition, Shown(facts, i->definition.name)) + "\ndefined at " + PlaceText(facts, i->place), *document, cursor,
                      word);
   }
   if (const asmcore::AnalysisSymbol* s = SymbolNamed(facts, text)) {
-    return HoverJson(std::string(s->equ ? "equ " : "label ") + s->name + " = " + ValueText(s->value) + "\ndefined at " +
+    return HoverJson(std::string(s->equ ? "equ " : "label ") + Shown(facts, s->name) + " = " + ValueText(s->value) + "\ndefined at " +
                          PlaceText(facts, s->place),
                      *document, cursor, word);
   }
@@ -406,9 +434,9 @@ json Definition(const json& params) {
   }
   if (document->language == Language::kTolvo) {
     if (const asmcore::AnalysisInstruction* i = InstructionNamed(facts, text))
-      return LocationOf(facts, i->place, text.size());
+      return LocationOf(facts, i->place, i->definition.name.size());
   }
-  if (const asmcore::AnalysisSymbol* s = SymbolNamed(facts, text)) return LocationOf(facts, s->place, text.size());
+  if (const asmcore::AnalysisSymbol* s = SymbolNamed(facts, text)) return LocationOf(facts, s->place, s->name.size());
   return nullptr;
 }
 
@@ -454,13 +482,13 @@ json DocumentSymbols(const json& params) {
     if (at.is_null()) return;
     const std::string_view line = document->lines.Line(document->text, at["range"]["start"]["line"].get<std::uint32_t>());
     json range = RangeIn(document, at["range"]["start"]["line"].get<std::uint32_t>(), 0, line.size());
-    symbols.push_back({{"name", name}, {"kind", kind}, {"detail", std::move(detail)}, {"range", std::move(range)},
+    symbols.push_back({{"name", Shown(facts, name)}, {"kind", kind}, {"detail", std::move(detail)}, {"range", std::move(range)},
                        {"selectionRange", at["range"]}});
   };
   for (const asmcore::AnalysisSymbol& s : facts.result->symbols)
     add(s.name, s.equ ? kSymbolConstant : kSymbolFunction, (s.equ ? "equ " : "label ") + ValueText(s.value), s.place);
   for (const asmcore::AnalysisInstruction& i : facts.result->instructions)
-    add(i.definition.name, kSymbolMethod, InstructionText(i.definition), i.place);
+    add(i.definition.name, kSymbolMethod, InstructionText(i.definition, Shown(facts, i.definition.name)), i.place);
   return symbols;
 }
 

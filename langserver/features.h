@@ -27,6 +27,7 @@ struct Facts {
   const DocumentAnalysis* analysis = nullptr;
   const asmcore::AnalysisResult* result = nullptr;  // analysis->result
   int self = -1;  // the document's own file among result->files
+  bool latin1 = false;  // the document is shown as Latin-1: its names are Latin-1 bytes to the run
   std::unordered_map<std::string, std::size_t> symbols;       // by name, into result->symbols
   std::unordered_map<std::string, std::size_t> instructions;  // by name, into result->instructions
 };

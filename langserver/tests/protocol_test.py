@@ -260,6 +260,9 @@ FEATURE_PROGRAM = (
     " db 12x\n"                       # 11: error 7, after every label
 )
 FEATURE_DEFINITIONS = "ld dm 3Eh,1\nfar dm 0C3h,2\n"
+# A source in Latin-1 on the disk, which the editor shows so: its names are
+# those bytes to the run, and UTF-8 in the editor's text.
+FEATURE_LATIN1 = b"nop dm 0\n\xe9t\xe9: nop\n db \xe9t\xe9\n"
 FEATURE_MICROCODE = (
     " set inst #2A\n"                 # 0
     "fetch code reg=5 fun=#11 wr\n"   # 1
@@ -275,6 +278,7 @@ def feature_requests(folder):
     program = "file://" + folder + "/main.asm"
     micro = "file://" + folder + "/steps.mic"
     definitions = "file://" + folder + "/defs.inc"
+    latin = "file://" + folder + "/latin.asm"
 
     def at(line, character):
         return {"position": {"line": line, "character": character}}
@@ -377,6 +381,10 @@ def feature_requests(folder):
           ("jr", 6, 1, "jr dm 18h,1,1: opcode 18, a byte operand, relative (pcr), 2 bytes")]),
         ("document symbols of Brevik", "documentSymbol", micro, {}, symbols,
          [("fetch", 12, 1, "label 0000 hex, 0 decimal")]),
+        ("hover on a label of a Latin-1 source", "hover", latin, at(2, 5), text,
+         "label \u00e9t\u00e9 = 0000 hex, 0 decimal\ndefined at latin.asm:2"),
+        ("definition in a Latin-1 source", "definition", latin, at(2, 4), place, (latin, 1, 0, 3)),
+        ("symbols of a Latin-1 source", "documentSymbol", latin, {}, lambda r: [s["name"] for s in r], ["\u00e9t\u00e9", "nop"]),
         ("semantic tokens", "semanticTokens/full", program, {},
          lambda r: [t for t in tokens(r) if t[0] in (2, 3, 7, 10, 11) or (t[0] == 9 and t[1] >= 296)],
          [(2, 1, 7, "keyword", 0), (2, 9, 10, "string", 0),
@@ -402,8 +410,11 @@ def editor_features():
         folder = os.path.realpath(folder)
         with open(os.path.join(folder, "defs.inc"), "w") as f:
             f.write(FEATURE_DEFINITIONS)
+        with open(os.path.join(folder, "latin.asm"), "wb") as f:
+            f.write(FEATURE_LATIN1)
         data = START
-        for name, language, text in [("main.asm", "tolvo", FEATURE_PROGRAM), ("steps.mic", "brevik", FEATURE_MICROCODE)]:
+        for name, language, text in [("main.asm", "tolvo", FEATURE_PROGRAM), ("steps.mic", "brevik", FEATURE_MICROCODE),
+                                     ("latin.asm", "tolvo", FEATURE_LATIN1.decode("latin-1"))]:
             data += notify("textDocument/didOpen", {"textDocument": {
                 "uri": "file://" + folder + "/" + name, "languageId": language, "version": 1, "text": text}})
         cases = feature_requests(folder)
