@@ -40,6 +40,7 @@ struct Capture {
   void (*afterLine)();
   int equSlot = kNotFound;
   std::unordered_map<std::string, int> fileIndex;
+  std::size_t includesSeen = 0;  // of core.dependencies, given an index
   std::vector<LabelLine> labelLines;
   std::unordered_set<std::string> labelNames;
   std::vector<std::string> notes;  // lines of Note since the last report
@@ -87,6 +88,11 @@ std::vector<AnalysisPlace> ChainOf(int depth) {
   return chain;
 }
 
+// Every file included so far, given its index in the order of first use.
+void NoteIncludes(Capture& c) {
+  for (; c.includesSeen < core.dependencies.size(); ++c.includesSeen) FileIndexOf(core.dependencies[c.includesSeen]);
+}
+
 // The current line's start.
 AnalysisPlace LinePlace() { return PlaceOf(core.reader.fileName, core.reader.lineNumber, 0); }
 
@@ -108,6 +114,7 @@ void AnalysedLine() {
   Capture& c = *core.capture;
   if (core.pass == 1 && LineHasLabel()) NoteLabelLine(c);
   c.assembleLine();
+  if (core.pass == 1) NoteIncludes(c);
   if (core.pass == 2 && c.afterLine) c.afterLine();
 }
 
@@ -117,6 +124,7 @@ void AnalysedLine() {
   core.capture->equSlot = FindSymbol("equ");
   for (int pass = 1; pass <= 2; ++pass) {
     OpenSource(mainName);
+    FileIndexOf(mainName);
     ReadPass(pass, false, pass == 2 ? warnings : 0);
     CloseSource();
   }
@@ -156,7 +164,10 @@ std::vector<AnalysisPlace*> PlacesOf(AnalysisResult& result) {
   for (AnalysisWarning& w : result.warnings) {
     add(w.place);
     addChain(w.includedFrom);
-    for (AnalysisNote& n : w.notes) add(n.place);
+    for (AnalysisNote& n : w.notes) {
+      add(n.place);
+      addChain(n.includedFrom);
+    }
   }
   for (AnalysisSymbol& s : result.symbols) add(s.place);
   for (AnalysisInstruction& i : result.instructions) add(i.place);
@@ -191,6 +202,7 @@ void RegisterBuffers(const std::vector<SourceBuffer>& buffers) {
     kept->name = b.name;
     kept->text = b.text;
     kept->size = b.text.size();
+    kept->path = FullPath(b.name);
     core.keptSources.push_back(std::move(kept));
   }
 }
@@ -203,13 +215,11 @@ void MemoryRanOut(AnalysisResult& result) {
 
 }  // namespace
 
-void CaptureOpened(const char* name) { FileIndexOf(name); }
-
 void CaptureNoteAt(const char* kind, const SourcePlace& place, const char* message) {
   Capture& c = *core.capture;
   if (std::strcmp(kind, "note") == 0) {
     if (!c.result.warnings.empty() && c.lastWarningKept)
-      c.result.warnings.back().notes.push_back({PlaceOf(place), message});
+      c.result.warnings.back().notes.push_back({PlaceOf(place), message, ChainOf(place.depth)});
     return;
   }
   AnalysisError& e = c.pending.emplace();
@@ -276,12 +286,14 @@ AnalysisResult Analyse(const AssemblerSteps& steps, void (*afterLine)(), const s
       core.capture = &capture;
       core.options.sourceName = mainName;
       core.options.includeFolders = options.includeFolders;
+      core.options.depend = true;  // core.dependencies: every file included
       RegisterBuffers(buffers);
       try {
         RunAnalysis(mainName, options.warnings);
       } catch (const AnalysisEnded& ended) {
         result.complete = ended.status == 0 && !result.error;
       }
+      NoteIncludes(capture);
       ResolveLabelLines(capture);
       MapToBytes(result);
     } catch (const std::bad_alloc&) {

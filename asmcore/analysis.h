@@ -22,11 +22,13 @@
 
 namespace asmcore {
 
-// A source the caller holds, found before the disk: name as the core opens
-// it (the main source's as given; an include's as the search forms it: the
-// name as written, then each -I folder and "/" before it, then the
-// including file's folder and "/" before it, "./x.inc" and "x.inc" being
-// two names), and its bytes, which must live until Analyse returns.
+// A source the caller holds, found before the disk: its name, and its
+// bytes, which must live until Analyse returns. The include search tries
+// the name as written, then each -I folder and "/" before it, then the
+// including file's folder and "/" before it: a buffer answers for each
+// name of its file (relative to the working folder or whole, "." and ".."
+// steps taken, links not followed), and the places name it as the search
+// opened it.
 struct SourceBuffer {
   std::string name;
   std::string_view text;
@@ -46,13 +48,15 @@ struct AnalysisPlace {
   long line = 0;          // as the gcc-form line, from 1
   int column = 0;         // as the gcc-form line, from 1 (a tab one column)
   long physicalLine = 0;  // line of the file's bytes, counted by line feeds, from 1
-  long byte = 0;          // byte of that line the column stands at, from 0
+  long byte = 0;          // byte of that line the column stands at, from 0 (where the
+                          // scanner went past the line feed, just behind it, as the column)
 };
 
 // A "note:" line after a warning (the place a location was first written).
 struct AnalysisNote {
   AnalysisPlace place;
   std::string text;
+  std::vector<AnalysisPlace> includedFrom;  // as a warning's, when it is in the same file
 };
 
 // The one error a run stops at.
@@ -103,7 +107,10 @@ struct AnalysisWord {
 };
 
 struct AnalysisResult {
-  std::vector<std::string> files;  // every source opened, in that order, by the name it was opened by
+  // The main source, then every file it included, in the order of first
+  // use, by the name each was opened by (and a name a place gives that is
+  // none of these, as a main source that cannot be opened); places index it.
+  std::vector<std::string> files;
   bool complete = false;           // both passes ran to the end: no error
   std::optional<AnalysisError> error;
   std::vector<AnalysisWarning> warnings;  // in the order a run prints them

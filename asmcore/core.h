@@ -106,6 +106,7 @@ struct KeptSource {
   std::string name;
   std::vector<std::unique_ptr<char[]>> chunks;
   std::string_view text;  // with no chunk: the bytes
+  std::string path;       // of a buffer: FullPath of its name, which any name of its file matches
   std::size_t size = 0;  // bytes in the chunks (or text)
   bool failed = false;   // reading it stopped before its end
   int error = 0;         // then the system's reason

@@ -20,6 +20,10 @@ namespace asmcore {
 // read whole and kept (KeptSource), and reading such files past
 // kKeptSourceMax together ends the run with "Read error: ...".
 bool OpenSourceFile(SourceFile& file, const char* name);
+// name made absolute from the working folder and lexically normal ("." and
+// ".." steps taken, links not followed): what tells an analysis's buffer by
+// any name of its file. Empty for an empty name.
+std::string FullPath(const std::string& name);
 // Where lines as ReadLine counts them (pieces of a physical line longer
 // than kLineMax count as lines of their own) begin in the bytes of the kept
 // source name: the physical line, counted by line feeds from 1, and the
@@ -150,8 +154,6 @@ void NoteAt(const char* kind, const SourcePlace& place, const char* message);
 
 // ---- An analysis's record (asmcore/analysis.cpp), while core.capture is set
 
-// An analysis opened the source name (the main source, an include).
-void CaptureOpened(const char* name);
 // A line of NoteAt: a "note" joins the last warning, an "error" (an
 // include that cannot be opened) gives the fault that follows its place.
 void CaptureNoteAt(const char* kind, const SourcePlace& place, const char* message);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "asmcore/core_internal.h"
@@ -156,6 +158,13 @@ const KeptSource* FindKept(const char* name) {
   for (const auto& kept : core.keptSources) {
     if (kept->name == name) return kept.get();
   }
+  // An analysis's buffer also by any other name of its file ("./x.inc",
+  // a folder's path joined to it, the whole path).
+  if (!core.capture) return nullptr;
+  const std::string path = FullPath(name);
+  for (const auto& kept : core.keptSources) {
+    if (!kept->path.empty() && kept->path == path) return kept.get();
+  }
   return nullptr;
 }
 
@@ -215,6 +224,12 @@ const SourceIdentity* IdentityOf(const char* name, const struct stat& info, std:
 
 }  // namespace
 
+std::string FullPath(const std::string& name) {
+  std::error_code failed;
+  const std::filesystem::path path = std::filesystem::absolute(name, failed);
+  return failed || name.empty() ? std::string() : path.lexically_normal().string();
+}
+
 bool OpenSourceFile(SourceFile& file, const char* name) {
   file = SourceFile();
   file.kept = FindKept(name);
@@ -245,7 +260,6 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
     }
   }
   file.buffer.reset(new char[kSourceBufferBytes]);
-  if (core.capture) CaptureOpened(name);
   return true;
 }
 

@@ -62,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int saved = dup(0);
   if (input < 0 || saved < 0 || dup2(input, 0) < 0) fuzz::Broken("standard input could not be set up");
   close(input);
+  const int here = open(".", O_RDONLY | O_DIRECTORY);  // initialize moves into the client's root
   fuzz::RunProgram(langserver::RunTarvexLs, {"tarvex-ls"});
   langserver::ResetTarvexLs();
+  if (here < 0 || fchdir(here) != 0) fuzz::Broken("the scratch folder could not be entered again");
+  close(here);
   dup2(saved, 0);
   close(saved);
   return 0;

@@ -41,6 +41,10 @@ seeds() {
                      -maxdepth 1 -type f -iname "*.hex" ;;
     fuzz_tolvodis) find "$root"/tolvodis/tests/cases/*/in -maxdepth 1 -type f ;;
     fuzz_ls_messages) find "$root"/langserver/tests/cases/*/in -maxdepth 1 -type f ;;
+    fuzz_ls_documents) find "$root"/progasm/tests/cases/*/in "$root"/microasm/tests/cases/*/in \
+                         "$root"/langserver/tests/neovim -maxdepth 1 -type f ;;
+    fuzz_analysis) find "$root"/progasm/tests/cases/*/in "$root"/microasm/tests/cases/*/in "$root"/examples \
+                     -maxdepth 1 -type f \( -path '*/in/*' -o -name '*.asm' -o -name '*.mic' \) ;;
   esac 2>/dev/null
 }
 
@@ -69,7 +73,7 @@ romcheck_source_seeds() {
 
 status=0
 printf '%-16s %12s %8s %8s  %s\n' harness executions seconds corpus result
-for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load fuzz_romcheck_source fuzz_tolvodis fuzz_ls_messages; do
+for harness in fuzz_brevik fuzz_tolvo fuzz_zep_record fuzz_orvid fuzz_hex2load fuzz_romcheck_source fuzz_tolvodis fuzz_ls_messages fuzz_analysis fuzz_ls_documents; do
   exe=$build/bin/$harness
   [ -x "$exe" ] || continue
   corpus=$build/corpus/$harness

@@ -187,10 +187,12 @@ class Diagnoser {
   }
 
   // From place to the end of the word that begins there (a blank, a comma
-  // or a semicolon ends it; at least one character where the line goes on).
+  // or a semicolon ends it; at least one character where the line goes on);
+  // a place behind the end of a line of an open document at that end.
   void Word(int file, const asmcore::AnalysisPlace& place, TextPlace& start, TextPlace& end) {
     const std::string_view line = Line(file, place);
-    const auto begin = static_cast<std::size_t>(place.byte);
+    auto begin = static_cast<std::size_t>(place.byte);
+    if (sources_[file].open && begin > line.size()) begin = line.size();  // behind the line's end
     std::size_t stop = begin;
     while (stop < line.size() && line[stop] != ' ' && line[stop] != '\t' && line[stop] != ',' && line[stop] != ';')
       ++stop;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -156,7 +157,12 @@ void Reanalyze(const std::string& uri) {
   std::vector<std::string> publish = {uri};
   for (const auto& [other, analysis] : state.analyses) {
     if (other == uri) continue;
-    if (std::find(analysis.uris.begin(), analysis.uris.end(), uri) != analysis.uris.end()) again.push_back(other);
+    // A program that read it, or one stopped at an include it could not
+    // open, which the document may now be.
+    const std::optional<asmcore::AnalysisError>& error = analysis.result.error;
+    if (std::find(analysis.uris.begin(), analysis.uris.end(), uri) != analysis.uris.end() ||
+        (error && error->code == asmcore::ErrorCode::kNotError && error->message.rfind("Open error", 0) == 0))
+      again.push_back(other);
   }
   state.analyses.erase(uri);
   if (const auto document = state.documents.find(uri); document != state.documents.end())

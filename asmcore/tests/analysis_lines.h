@@ -29,7 +29,7 @@ inline std::string GccLines(const AnalysisResult& result) {
     lines += ChainLines(result, w.includedFrom) + Where(result, w.place) + ": warning: " + w.text + " [-W" + w.name +
              "]\n";
     for (const AnalysisNote& n : w.notes)
-      lines += ChainLines(result, w.includedFrom) + Where(result, n.place) + ": note: " + n.text + "\n";
+      lines += ChainLines(result, n.includedFrom) + Where(result, n.place) + ": note: " + n.text + "\n";
   }
   if (result.error && result.error->place.file >= 0) {
     const AnalysisError& e = *result.error;

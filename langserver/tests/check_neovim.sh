@@ -8,8 +8,8 @@
 # Usage: langserver/tests/check_neovim.sh TARVEX_LS
 set -uo pipefail
 server=${1:?usage: check_neovim.sh TARVEX_LS}
-here=$(cd "$(dirname "$0")/neovim" && pwd)
 command -v nvim > /dev/null || { echo "SKIP: nvim is not installed"; exit 77; }
+here=$(cd "$(dirname "$0")/neovim" && pwd)
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 cp -R "$here"/typo.asm "$here"/inc "$work"/ || exit 1

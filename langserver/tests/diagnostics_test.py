@@ -323,6 +323,27 @@ def check(name, got_value, wanted):
         failures.append("%s:\n  got    %r\n  wanted %r" % (name, got_value, wanted))
 
 
+def include_opened_later():
+    """A program whose include is on no disk, then opened in the editor."""
+    folder = tempfile.mkdtemp(prefix="tarvex-ls-diag-")
+    try:
+        session = Session(folder, [])
+        program, include = "file://" + folder + "/p.asm", "file://" + folder + "/later.inc"
+        session.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+            "uri": program, "languageId": "tolvo", "version": 1, "text": ' include "later.inc"\n'}}})
+        found = session.published([program])[program]
+        check("an include not found", [(d["message"].split("\n")[0], d.get("code")) for d in found],
+              [("Open error: later.inc", None)])
+        session.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+            "uri": include, "languageId": "tolvo", "version": 1, "text": "; found\n"}}})
+        check("the include opened", session.published([program, include]), {program: [], include: []})
+        check("the include opened: status", session.end(), 0)
+    except TimeoutError as fault:
+        failures.append("the include opened later: %s" % fault)
+    shutil.rmtree(folder)
+
+
+include_opened_later()
 rng = random.Random(SEED)
 for number in range(PROGRAMS):
     files, main, folders, fixed = tolvo_program(rng)

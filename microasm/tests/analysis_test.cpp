@@ -100,6 +100,8 @@ TEST_F(AnalysisTest, EachStatementGivesTheWordsTheObjectHolds) {
   EXPECT_EQ(r.symbols[1].place.line, 3);
 }
 
+constexpr char kGarbage[] = "\xff\x00\x01 code\n\x80 code rm\n";
+
 TEST_F(AnalysisTest, ErrorsAndWarningsAreThoseOfARun) {
   const std::vector<std::string> texts = {
       // field-cut under -W, overlap with its note, then an error of pass 2
@@ -109,7 +111,7 @@ TEST_F(AnalysisTest, ErrorsAndWarningsAreThoseOfARun) {
       // a long line: the warnings on its second piece
       std::string(299, ' ') + " code reg=40 fun=99\n",
       "x code\nx code\n",
-      std::string("\xff\x00\x01 code\n", 8),
+      std::string(kGarbage, sizeof kGarbage - 1),
   };
   asmcore::AnalysisOptions all;
   all.warnings = asmcore::kAllWarnings;

@@ -86,7 +86,7 @@ TEST_F(AnalysisTest, BuffersComeBeforeTheDiskAndGiveEveryDefinitionItsPlace) {
   ASSERT_FALSE(r.error) << r.error->message;
   EXPECT_TRUE(r.complete);
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_EQ(r.files, (std::vector<std::string>{"p.asm", "defs.inc"}));  // as opened
+  EXPECT_EQ(r.files, (std::vector<std::string>{"p.asm", "defs.inc"}));
   ASSERT_EQ(r.instructions.size(), 2u);
   EXPECT_EQ(r.instructions[0].definition, (asmcore::InstructionDefinition{"ld", 0x3E, 1, false}));
   EXPECT_EQ(At(r, r.instructions[0].place), "defs.inc:2:1 = 2/0");
@@ -110,17 +110,21 @@ struct RunCase {
   std::vector<std::pair<std::string, std::string>> files;  // the main source first
 };
 
+constexpr char kGarbage[] = "\x01\xff\x00 db \x80\x80\n\x1a\n\x80\x80 \x90\n";
+
 const RunCase kRunCases[] = {
     {"an error two includes down",
      {{"p.asm", "x    dm 1\n include \"a.inc\"\n"}, {"a.inc", " include \"sub/b.inc\"\n"},
       {"sub/b.inc", " x\n     db nowhere\n"}}},
     {"warnings with names, and a pass-2 error",
      {{"p.asm", "ld dm 3Eh,1\nnop dm 0\n db 300h\n ld -1\n nop 5\n ld 1234h\njr dm 18h,1,1\n jr 300h\n"}}},
+    {"a HEX address written twice, its note in an include",
+     {{"p.asm", " db 1\n include \"i.inc\"\n"}, {"i.inc", " org 0\n db 2\n"}}},
     {"a word near an instruction", {{"p.asm", "load dm 3Eh,1\n laod 5\n"}}},
     {"an include that is nowhere", {{"p.asm", "\n include \"inc/none.inc\"\n"}}},
     {"an include missing its quote", {{"p.asm", " include none.inc\n"}}},
     {"a label defined twice, in an include", {{"p.asm", "a: db 1\n include \"i.inc\"\n"}, {"i.inc", "a: db 2\n"}}},
-    {"garbage", {{"p.asm", std::string("\x01\xff\x00 db \x80\x80\n\x1a\n\x80\x80 \x90\n", 19)}}},
+    {"garbage", {{"p.asm", std::string(kGarbage, sizeof kGarbage - 1)}}},
     {"a warning on the second piece of a long line",
      {{"p.asm", std::string(" db 1") + std::string(400, ' ') + "db 300\r\n db 7fffh\n"}}},
 };
@@ -198,11 +202,24 @@ TEST_F(AnalysisTest, IncludesAreFoundAsTolvoFindsThem) {
                                     {"lib/buf.inc", "frombuffer equ 3\n"}, {"src/beside.inc", "beside equ 4\n"}},
                                    {{"none", "lib"}});
   ASSERT_FALSE(r.error) << r.error->message;
+  EXPECT_EQ(r.files, (std::vector<std::string>{"src/p.asm", "lib/disk.inc", "lib/near.inc", "lib/buf.inc",
+                                                "src/beside.inc"}));
   ASSERT_EQ(r.symbols.size(), 4u);
   EXPECT_EQ(At(r, r.symbols[0].place), "lib/disk.inc:1:1 = 1/0");
   EXPECT_EQ(At(r, r.symbols[1].place), "lib/near.inc:1:1 = 1/0");
   EXPECT_EQ(At(r, r.symbols[2].place), "lib/buf.inc:1:1 = 1/0");
   EXPECT_EQ(At(r, r.symbols[3].place), "src/beside.inc:1:1 = 1/0");
+}
+
+TEST_F(AnalysisTest, ABufferAnswersForEveryNameOfItsFile) {
+  ASSERT_TRUE(inprocess::WriteFile("defs.inc", "ld dm 99h,1\n"));
+  const std::string whole = std::filesystem::absolute("defs.inc").string();
+  const AnalysisResult r = Analyse("p.asm", {{"./p.asm", " include \"sub/../defs.inc\"\n ld 1\n"},
+                                             {whole, "ld dm 3Eh,1\n"}});
+  ASSERT_FALSE(r.error) << r.error->message;
+  ASSERT_EQ(r.instructions.size(), 1u);
+  EXPECT_EQ(r.instructions[0].definition.opcode, 0x3E);
+  EXPECT_EQ(At(r, r.instructions[0].place), "sub/../defs.inc:1:1 = 1/0");
 }
 
 TEST_F(AnalysisTest, ASourceThatIsNowhereIsTheFaultOfARun) {
@@ -214,11 +231,40 @@ TEST_F(AnalysisTest, ASourceThatIsNowhereIsTheFaultOfARun) {
   EXPECT_EQ(r.error->notes, std::vector<std::string>{"cannot open nope.asm: No such file or directory"});
 }
 
+TEST_F(AnalysisTest, OddMainSourcesEndAsARunEnds) {
+  std::filesystem::create_directories("folder");
+  // The documented message is the last line a run prints on standard output;
+  // /dev/null is an empty program.
+  for (const char* name : {"", "folder", "/dev/null", "missing/p.asm"}) {
+    SCOPED_TRACE(name);
+    const AnalysisResult r = Analyse(name, {});
+    std::string out, err;
+    const int status = Run(name, {}, out, err);
+    EXPECT_EQ(status, r.complete ? 0 : 1);
+    const std::size_t last = out.rfind('\n', out.size() - 2);
+    const std::string said = out.substr(last == std::string::npos ? 0 : last + 1);
+    if (r.error) {
+      EXPECT_EQ(said, r.error->message + "\n");
+    } else {
+      EXPECT_EQ(said, "Pass 2\n");  // /dev/null: an empty program
+    }
+    std::remove("A.HEX");
+  }
+}
+
 TEST_F(AnalysisTest, HugeBuffersEndWellAndStayBounded) {
   std::string lines = "nop dm 0\n";
   for (int i = 0; i < 1000000; ++i) lines += " nop\n";
   const AnalysisResult many = Analyse("p.asm", {{"p.asm", lines}});
   EXPECT_TRUE(many.complete);
+  // A warning on each of many lines: the first kAnalysisWarningsMax kept.
+  std::string warned;
+  for (std::size_t i = 0; i < asmcore::kAnalysisWarningsMax + 5; ++i) warned += " ds 100000\n";
+  const AnalysisResult loud = Analyse("p.asm", {{"p.asm", warned}});
+  EXPECT_TRUE(loud.complete);
+  EXPECT_EQ(loud.warnings.size(), asmcore::kAnalysisWarningsMax);
+  EXPECT_EQ(loud.warningsLeftOut, 5);
+  EXPECT_EQ(loud.warnings.back().place.physicalLine, static_cast<long>(asmcore::kAnalysisWarningsMax));
   // A 100,000-byte word: its first piece a label too long, at its start.
   const AnalysisResult wide = Analyse("p.asm", {{"p.asm", "\n" + std::string(100000, 'w') + "\n"}});
   ASSERT_TRUE(wide.error);
