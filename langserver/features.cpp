@@ -274,14 +274,14 @@ bool AfterFunEquals(std::string_view text, const std::vector<Word>& words, std::
 // include line after the document's last dm line before them).
 std::vector<const asmcore::AnalysisInstruction*> InstructionsAbove(const Facts& facts, const Document& document,
                                                                    std::uint32_t line) {
-  std::vector<long> includeLines;  // physical lines, from 1
+  long lastInclude = 0;  // the last include line above line, from 1
   std::vector<Word> words;
   for (std::uint32_t l = 0; l < document.lines.LineCount() && l < line; ++l) {
     const std::string_view text = document.lines.Line(document.text, l);
     if (text.find("include") == std::string_view::npos) continue;
     LineWords(Language::kTolvo, text, words);
     for (const Word& w : words)
-      if (w.role == WordRole::kStatement && w.Text(text) == "include") includeLines.push_back(l + 1);
+      if (w.role == WordRole::kStatement && w.Text(text) == "include") lastInclude = l + 1;
   }
   std::vector<const asmcore::AnalysisInstruction*> above;
   long lastOwn = 0;
@@ -292,9 +292,7 @@ std::vector<const asmcore::AnalysisInstruction*> InstructionsAbove(const Facts& 
       above.push_back(&i);
       continue;
     }
-    bool included = false;
-    for (const long at : includeLines) included = included || at > lastOwn;
-    if (included) above.push_back(&i);
+    if (lastInclude > lastOwn) above.push_back(&i);  // an include line stands between
   }
   return above;
 }
