@@ -1,6 +1,7 @@
 // The source reader with the include stack: lines cut from a read buffer per
 // open file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -234,10 +235,22 @@ bool OpenSourceFile(SourceFile& file, const char* name) {
   file = SourceFile();
   file.kept = FindKept(name);
   if (!file.kept) {
+    // An analysis (an editor waits on it) never waits for a writer: a FIFO,
+    // whose opening would, and a terminal are sources it cannot open.
+    struct stat ahead;
+    if (core.capture && stat(name, &ahead) == 0 && S_ISFIFO(ahead.st_mode)) {
+      errno = EAGAIN;
+      return false;
+    }
     std::FILE* stream = common::OpenInput(name, "r");
     if (!stream) return false;
     struct stat info;
     const int fd = fileno(stream);
+    if (core.capture && isatty(fd)) {
+      std::fclose(stream);
+      errno = EAGAIN;
+      return false;
+    }
     const bool known = fstat(fd, &info) == 0;
     // An analysis keeps a regular file too: it reads every source whole,
     // and maps its places back to the bytes afterwards.

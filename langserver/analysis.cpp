@@ -363,7 +363,14 @@ DocumentAnalysis Analyze(std::string_view uri, Language language, const std::vec
     std::string message = e.message + (e.reason.empty() ? "" : ": " + e.reason);
     for (const std::string& note : e.notes) message += "\n" + note;
     const std::string code = e.code == asmcore::ErrorCode::kNotError ? "" : std::to_string(static_cast<int>(e.code));
-    diagnoser.Add(e.place, Severity::kError, code, std::move(message), e.includedFrom, {}, out.diagnostics);
+    if (main >= 0) {
+      diagnoser.Add(e.place, Severity::kError, code, std::move(message), e.includedFrom, {}, out.diagnostics);
+    } else {  // an analysis that kept nothing (memory ran out): at the document's start
+      Diagnostic found;
+      found.code = code;
+      found.message = std::move(message);
+      out.diagnostics.emplace_back(std::string(uri), std::move(found));
+    }
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // The dispatch of the protocol's messages over the open documents.
 #include "langserver/server.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,7 +184,9 @@ void Reanalyze(const std::string& uri) {
 
 // The workspace of initialize's parameters: the root folder (rootUri,
 // else rootPath, else the first workspace folder; else the current folder),
-// made the current folder, and initializationOptions.includeFolders.
+// made the current folder (one it cannot enter is logged, and the current
+// folder stays), and the strings of initializationOptions.includeFolders
+// (what is not one is logged and passed over).
 void TakeWorkspace(const json& params) {
   std::string root;
   const auto text = [&](const char* name) -> std::string {
@@ -209,10 +212,13 @@ void TakeWorkspace(const json& params) {
   if (options == params.end() || !options->is_object()) return;
   const auto folders = options->find("includeFolders");
   if (folders == options->end()) return;
-  if (!folders->is_array()) throw ParamsFault{"initializationOptions.includeFolders is no array"};
+  if (!folders->is_array()) {
+    common::Note("initialize: initializationOptions.includeFolders is no array: no include folders");
+    return;
+  }
   for (const json& folder : *folders) {
-    if (!folder.is_string()) throw ParamsFault{"initializationOptions.includeFolders holds no strings alone"};
-    state.workspace.includeFolders.push_back(folder.get<std::string>());
+    if (folder.is_string()) state.workspace.includeFolders.push_back(folder.get<std::string>());
+    else common::Note("initialize: an include folder that is no string is passed over");
   }
 }
 
@@ -398,8 +404,23 @@ void HandleMessage(std::string_view body) {
   }
 }
 
+void RestoreStandardInput() {
+  if (state.protocolInput < 0) return;
+  dup2(state.protocolInput, 0);
+  close(state.protocolInput);
+  state.protocolInput = -1;
+}
+
 void Serve() {
-  DescriptorSource input(0);
+  state.protocolInput = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  if (state.protocolInput >= 0) {
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, 0);
+      close(null);
+    }
+  }
+  DescriptorSource input(state.protocolInput >= 0 ? state.protocolInput : 0);
   MessageReader reader(input);
   std::string body;
   std::string problem;

@@ -51,6 +51,11 @@ struct TarvexLsState {
   Workspace workspace;
   // The last analysis of each open document, by URI.
   std::map<std::string, DocumentAnalysis, std::less<>> analyses;
+  // Standard input while the server reads it, moved off descriptor 0
+  // (which then reads /dev/null): a document may include /dev/stdin, and
+  // its analysis would read the messages (RestoreStandardInput puts it
+  // back).
+  int protocolInput = -1;
   FeatureState features;  // the editor's requests: the names of each analysis
 };
 
@@ -60,6 +65,10 @@ extern TarvexLsState state;
 // notification, refuses what is neither. Ends the run at exit and when
 // standard output can take no message.
 void HandleMessage(std::string_view body);
+
+// Puts standard input back on descriptor 0 after Serve moved it (a run in
+// a test's process); nothing when it did not.
+void RestoreStandardInput();
 
 // Reads and handles the messages of standard input until exit, logging each
 // framing fault on standard error; the end of the input or a failed read

@@ -96,6 +96,7 @@ void WriteSyntaxAddition(const Options& options) {
 
 void ResetTarvexLs() {
   asmcore::ResetCore();  // the definitions reader's files, when a fault ended it
+  RestoreStandardInput();
   common::ResetState(state);
 }
 

@@ -14,7 +14,11 @@ error's number (the run's documented report) or the warning's name, its
 severity the line's kind. A place in an include stands at the program's
 include line, and in the include itself once the editor opens it too (an
 open include is checked as part of the program). After the fix, the
-diagnostics are again those of a run: without the error.
+diagnostics are again those of a run: without the error. Beside them, a
+few sessions of their own: a workspace given wrong (logged, the session
+goes on), a program saved in Latin-1, an include opened after the program that could not find it, and
+includes of the server's standard input and of a FIFO, which must neither
+eat the messages nor wait.
 Usage: diagnostics_test.py TARVEX_LS TOLVO BREVIK [PROGRAMS] [SEED]"""
 
 import json
@@ -343,7 +347,79 @@ def include_opened_later():
     shutil.rmtree(folder)
 
 
+def standard_input_included():
+    """A program that includes the server's standard input reads nothing of
+    the messages, and one that includes a FIFO does not wait for a writer:
+    the session goes on."""
+    folder = tempfile.mkdtemp(prefix="tarvex-ls-diag-")
+    try:
+        session = Session(folder, [])
+        program = "file://" + folder + "/p.asm"
+        for version, name in enumerate(["/dev/stdin", "/proc/self/fd/0"]):
+            session.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+                "uri": program, "languageId": "tolvo", "version": version, "text": ' include "%s"\n bogus\n' % name}}})
+            found = session.published([program])[program]
+            check("standard input included as " + name, [(d["range"]["start"]["line"], d.get("code")) for d in found],
+                  [(1, "7")])
+        # A FIFO would keep its opening waiting for a writer: it cannot be opened.
+        os.mkfifo(os.path.join(folder, "pipe.inc"))
+        session.send({"method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": program, "version": 5}, "contentChanges": [{"text": ' include "pipe.inc"\n'}]}})
+        found = session.published([program])[program]
+        check("a FIFO included", [d["message"].split("\n")[:2] for d in found],
+              [["Open error: pipe.inc", "cannot open pipe.inc: Resource temporarily unavailable"]])
+        check("standard input included: status", session.end(), 0)
+    except TimeoutError as fault:
+        failures.append("standard input included: %s" % fault)
+    shutil.rmtree(folder)
+
+
+def latin1_file():
+    """A program saved in Latin-1, which the editor sends in UTF-8: its
+    diagnostics are those of a run on the file's bytes (a label of eleven
+    letters is no error there; in UTF-8 it would be 22 bytes long)."""
+    folder = tempfile.mkdtemp(prefix="tarvex-ls-diag-")
+    try:
+        text = " org 100h\n" + "\u00e9" * 11 + ": db 1\n\u00fc\u00df: db 1, 300 ; \u00e0\n\u00e0\u00e8: ldd 5\n"
+        with open(os.path.join(folder, "l.asm"), "wb") as out:
+            out.write(text.encode("latin-1"))
+        items = run_lines(TOLVO, folder, "l.asm", [])
+        wanted = [(line - 1, column - 1, code, 1 if kind == "error" else 2)
+                  for _, _, line, column, kind, code in items]  # a Latin-1 byte is one unit
+        session = Session(folder, [])
+        uri = "file://" + folder + "/l.asm"
+        session.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+            "uri": uri, "languageId": "tolvo", "version": 1, "text": text}}})
+        check("a Latin-1 file", got(session.published([uri])[uri]), wanted)
+        check("a Latin-1 file: the run", [item[-1] for item in items], ["7"])
+        check("a Latin-1 file: status", session.end(), 0)
+    except TimeoutError as fault:
+        failures.append("a Latin-1 file: %s" % fault)
+    shutil.rmtree(folder)
+
+
+def faulty_workspace():
+    """A root that is no folder and include folders that are no strings are
+    logged; the session goes on in the server's own folder."""
+    def frame(message):
+        body = json.dumps(dict(message, jsonrpc="2.0")).encode()
+        return b"Content-Length: %d\r\n\r\n" % len(body) + body
+    data = frame({"id": 1, "method": "initialize", "params": {
+        "rootUri": "file:///no/such/folder", "initializationOptions": {"includeFolders": [5, "inc", None]}}})
+    data += frame({"id": 2, "method": "initialize", "params": {"initializationOptions": {"includeFolders": "inc"}}})
+    data += frame({"id": 3, "method": "shutdown"}) + frame({"method": "exit"})
+    done = subprocess.run([SERVER], input=data, capture_output=True, timeout=TIMEOUT, cwd="/")
+    check("a faulty workspace: log", done.stderr.decode().splitlines(), [
+        "tarvex-ls: cannot enter /no/such/folder: No such file or directory",
+        "tarvex-ls: initialize: an include folder that is no string is passed over",
+        "tarvex-ls: initialize: an include folder that is no string is passed over"])
+    check("a faulty workspace: answers", (done.returncode, done.stdout.count(b'"result"')), (0, 2))
+
+
+faulty_workspace()
+latin1_file()
 include_opened_later()
+standard_input_included()
 rng = random.Random(SEED)
 for number in range(PROGRAMS):
     files, main, folders, fixed = tolvo_program(rng)
