@@ -143,12 +143,8 @@ std::string Shown(const Facts& facts, const std::string& name) {
   std::string out;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    out += u < 0x80 ? std::string(1, c)
+                    : std::string{static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
   }
   return out;
 }
@@ -176,7 +172,8 @@ const Facts* FactsOf(const std::string& uri) {
   facts->self = facts->analysis->main;
   const auto open = state.documents.find(uri);
   facts->latin1 = open != state.documents.end() && open->second.latin1;
-  for (std::size_t i = 0; i < facts->result->symbols.size(); ++i) facts->symbols.emplace(facts->result->symbols[i].name, i);
+  for (std::size_t i = 0; i < facts->result->symbols.size(); ++i)
+    facts->symbols.emplace(facts->result->symbols[i].name, i);
   for (std::size_t i = 0; i < facts->result->instructions.size(); ++i)
     facts->instructions.emplace(facts->result->instructions[i].definition.name, i);
   kept = {features.generation, std::move(facts)};
@@ -194,7 +191,9 @@ const asmcore::AnalysisInstruction* InstructionNamed(const Facts& facts, std::st
   return found == facts.instructions.end() ? nullptr : &facts.result->instructions[found->second];
 }
 
-bool InSelf(const Facts& facts, const asmcore::AnalysisPlace& place) { return place.file == facts.self && facts.self >= 0; }
+bool InSelf(const Facts& facts, const asmcore::AnalysisPlace& place) {
+  return place.file == facts.self && facts.self >= 0;
+}
 
 // ---- Texts -------------------------------------------------------------------
 
@@ -305,8 +304,8 @@ void AddFeatureCapabilities(const json&, json& capabilities) {
   capabilities["definitionProvider"] = true;
   capabilities["referencesProvider"] = true;
   capabilities["documentSymbolProvider"] = true;
-  capabilities["semanticTokensProvider"] = {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", kTokenModifiers}}},
-                                            {"full", true}};
+  capabilities["semanticTokensProvider"] = {
+      {"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", kTokenModifiers}}}, {"full", true}};
 }
 
 // ---- The requests --------------------------------------------------------------
@@ -327,7 +326,8 @@ json Completion(const json& params) {
   if (document->language == Language::kBrevik) {
     if (AfterFunEquals(cursor.text, words, cursor.column)) {
       for (unsigned n = 0; n < kFunctionCount; ++n) {
-        add(std::to_string(n) + ' ' + std::string(FunctionOf(n).name), kCompletionValue, std::string(FunctionOf(n).rule));
+        add(std::to_string(n) + ' ' + std::string(FunctionOf(n).name), kCompletionValue,
+            std::string(FunctionOf(n).rule));
         items.back()["insertText"] = std::to_string(n);
         items.back()["filterText"] = std::to_string(n);
         items.back()["sortText"] = Hex(n, 2);
@@ -343,7 +343,8 @@ json Completion(const json& params) {
           InstructionText(i->definition, Shown(facts, i->definition.name)));
   }
   for (const asmcore::AnalysisSymbol& s : facts.result->symbols)
-    add(Shown(facts, s.name), s.equ ? kCompletionConstant : kCompletionVariable, (s.equ ? "equ " : "label ") + ValueText(s.value));
+    add(Shown(facts, s.name), s.equ ? kCompletionConstant : kCompletionVariable,
+        (s.equ ? "equ " : "label ") + ValueText(s.value));
   return items;
 }
 
@@ -360,11 +361,12 @@ json Hover(const json& params) {
   if (word.role == WordRole::kString) return nullptr;
   if (const auto value = NumberValue(language, cursor.text, words, index)) {
     std::string shown = ValueText(*value);
-    const bool afterFun = index >= 2 && words[index - 1].Text(cursor.text) == "=" &&
-                          words[index - 2].Text(cursor.text) == "fun";
+    const bool afterFun =
+        index >= 2 && words[index - 1].Text(cursor.text) == "=" && words[index - 2].Text(cursor.text) == "fun";
     const bool afterFunHash = index >= 3 && words[index - 1].Text(cursor.text) == "#" &&
                               words[index - 2].Text(cursor.text) == "=" && words[index - 3].Text(cursor.text) == "fun";
-    if (language == Language::kBrevik && (afterFun || afterFunHash)) shown = FunctionText(*value & 0x1Fu) + '\n' + shown;
+    if (language == Language::kBrevik && (afterFun || afterFunHash))
+      shown = FunctionText(*value & 0x1Fu) + '\n' + shown;
     return HoverJson(std::move(shown), *document, cursor, word);
   }
   const Facts& facts = *FactsOf(UriOf(params));
@@ -382,7 +384,8 @@ json Hover(const json& params) {
           const asmcore::AnalysisWord* first = nullptr;
           WordsText(facts, cursor.line, &first);
           std::optional<unsigned> number;
-          if (first) number = (first->word >> f->shift) & f->mask;
+          if (first)
+            number = (first->word >> f->shift) & f->mask;
           else if (index + 1 < words.size() && words[index + 1].Text(cursor.text) == "=")
             if (const auto v = NumberValue(language, cursor.text, words, index + 2)) number = *v & f->mask;
           if (number) shown += '\n' + FunctionText(*number);
@@ -391,12 +394,13 @@ json Hover(const json& params) {
       }
     }
   } else if (const asmcore::AnalysisInstruction* i = InstructionNamed(facts, text)) {
-    return HoverJson(InstructionText(i->definition, Shown(facts, i->definition.name)) + "\ndefined at " + PlaceText(facts, i->place), *document, cursor,
-                     word);
+    return HoverJson(
+        InstructionText(i->definition, Shown(facts, i->definition.name)) + "\ndefined at " + PlaceText(facts, i->place),
+        *document, cursor, word);
   }
   if (const asmcore::AnalysisSymbol* s = SymbolNamed(facts, text)) {
-    return HoverJson(std::string(s->equ ? "equ " : "label ") + Shown(facts, s->name) + " = " + ValueText(s->value) + "\ndefined at " +
-                         PlaceText(facts, s->place),
+    return HoverJson(std::string(s->equ ? "equ " : "label ") + Shown(facts, s->name) + " = " + ValueText(s->value) +
+                         "\ndefined at " + PlaceText(facts, s->place),
                      *document, cursor, word);
   }
   return nullptr;
@@ -447,7 +451,8 @@ json References(const json& params) {
   if (!SymbolNamed(facts, name)) return found;
   std::vector<Word> words;
   const auto context = params.find("context");
-  const bool declaration = context != params.end() && context->is_object() && context->value("includeDeclaration", false);
+  const bool declaration =
+      context != params.end() && context->is_object() && context->value("includeDeclaration", false);
   // The words of that name in every file of the analysis the server holds.
   std::vector<const Document*> searched;
   for (std::size_t i = 0; i < facts.result->files.size(); ++i) {
@@ -478,9 +483,13 @@ json DocumentSymbols(const json& params) {
     if (!InSelf(facts, place) || name.empty()) return;
     const json at = LocationOf(facts, place, name.size());
     if (at.is_null()) return;
-    const std::string_view line = document->lines.Line(document->text, at["range"]["start"]["line"].get<std::uint32_t>());
+    const std::string_view line =
+        document->lines.Line(document->text, at["range"]["start"]["line"].get<std::uint32_t>());
     json range = RangeIn(document, at["range"]["start"]["line"].get<std::uint32_t>(), 0, line.size());
-    symbols.push_back({{"name", Shown(facts, name)}, {"kind", kind}, {"detail", std::move(detail)}, {"range", std::move(range)},
+    symbols.push_back({{"name", Shown(facts, name)},
+                       {"kind", kind},
+                       {"detail", std::move(detail)},
+                       {"range", std::move(range)},
                        {"selectionRange", at["range"]}});
   };
   for (const asmcore::AnalysisSymbol& s : facts.result->symbols)
@@ -516,9 +525,10 @@ json SemanticTokens(const json& params) {
       } else if (language == Language::kBrevik && w.role != WordRole::kLabel && FindField(token)) {
         type = kProperty;
       } else if (w.role == WordRole::kStatement &&
-                 (language == Language::kBrevik
-                      ? std::find(std::begin(kBrevikStatements), std::end(kBrevikStatements), token) != std::end(kBrevikStatements)
-                      : std::find(std::begin(kTolvoDirectives), std::end(kTolvoDirectives), token) != std::end(kTolvoDirectives))) {
+                 (language == Language::kBrevik ? std::find(std::begin(kBrevikStatements), std::end(kBrevikStatements),
+                                                            token) != std::end(kBrevikStatements)
+                                                : std::find(std::begin(kTolvoDirectives), std::end(kTolvoDirectives),
+                                                            token) != std::end(kTolvoDirectives))) {
         type = kKeyword;
       } else if (language == Language::kTolvo && w.role != WordRole::kLabel && InstructionNamed(facts, token)) {
         type = kFunction;

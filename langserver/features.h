@@ -26,7 +26,7 @@ namespace langserver {
 struct Facts {
   const DocumentAnalysis* analysis = nullptr;
   const asmcore::AnalysisResult* result = nullptr;  // analysis->result
-  int self = -1;  // the document's own file among result->files
+  int self = -1;                                    // the document's own file among result->files
   bool latin1 = false;  // the document is shown as Latin-1: its names are Latin-1 bytes to the run
   std::unordered_map<std::string, std::size_t> symbols;       // by name, into result->symbols
   std::unordered_map<std::string, std::size_t> instructions;  // by name, into result->instructions
@@ -48,11 +48,11 @@ struct FeatureState {
 void AddFeatureCapabilities(const nlohmann::json& params, nlohmann::json& capabilities);
 
 // The handlers, by method.
-nlohmann::json Completion(const nlohmann::json& params);      // textDocument/completion
-nlohmann::json Hover(const nlohmann::json& params);           // textDocument/hover
-nlohmann::json Definition(const nlohmann::json& params);      // textDocument/definition
-nlohmann::json References(const nlohmann::json& params);      // textDocument/references
+nlohmann::json Completion(const nlohmann::json& params);       // textDocument/completion
+nlohmann::json Hover(const nlohmann::json& params);            // textDocument/hover
+nlohmann::json Definition(const nlohmann::json& params);       // textDocument/definition
+nlohmann::json References(const nlohmann::json& params);       // textDocument/references
 nlohmann::json DocumentSymbols(const nlohmann::json& params);  // textDocument/documentSymbol
-nlohmann::json SemanticTokens(const nlohmann::json& params);  // textDocument/semanticTokens/full
+nlohmann::json SemanticTokens(const nlohmann::json& params);   // textDocument/semanticTokens/full
 
 }  // namespace langserver

@@ -15,10 +15,10 @@ namespace langserver {
 // A field of a Brevik microcode address or word, as the store lays it out.
 struct FieldPlace {
   std::string_view name;
-  bool address = false;  // a field of the address (inst, adr, flg); else of the word
-  int shift = 0;         // its lowest bit
+  bool address = false;    // a field of the address (inst, adr, flg); else of the word
+  int shift = 0;           // its lowest bit
   std::uint32_t mask = 0;  // of the value before the shift
-  bool control = false;  // a single-bit control, active low: named, it is 0
+  bool control = false;    // a single-bit control, active low: named, it is 0
 };
 
 // The 14 fields in the order of their bits: the address fields, then the

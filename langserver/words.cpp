@@ -39,9 +39,9 @@ void PieceWords(Language language, std::string_view line, std::size_t begin, std
     while (at < end && (classes[line[at]] & kBlank)) ++at;
     if (at == end || (classes[line[at]] & kEnd)) return;
     Word word{at, at + 1, WordRole::kOperand};
-    const std::string_view statement =
-        words.size() > first && statementSeen ? words[first + (words[first].role == WordRole::kLabel)].Text(line)
-                                              : std::string_view();
+    const std::string_view statement = words.size() > first && statementSeen
+                                           ? words[first + (words[first].role == WordRole::kLabel)].Text(line)
+                                           : std::string_view();
     if (language == Language::kTolvo && line[at] == '"' && (statement == "db" || statement == "include")) {
       // A db string ends at the quote or the statement's end; an include
       // name at the quote, a NUL or the line's end (a ";" is part of it).

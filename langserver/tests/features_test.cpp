@@ -53,7 +53,8 @@ class FeaturesTest : public ::testing::Test {
   static json Opened(const std::string& text) {
     return {{"jsonrpc", "2.0"},
             {"method", "textDocument/didOpen"},
-            {"params", {{"textDocument", {{"uri", "file:///a.asm"}, {"languageId", "tolvo"}, {"version", 1}, {"text", text}}}}}};
+            {"params",
+             {{"textDocument", {{"uri", "file:///a.asm"}, {"languageId", "tolvo"}, {"version", 1}, {"text", text}}}}}};
   }
 
   // Handles message with its diagnostics sent to /dev/null.
@@ -82,8 +83,9 @@ TEST_F(FeaturesTest, RequestsReadTheLastAnalysisAndRunNone) {
   // A change makes the analysis again, and the requests read the new one.
   Handle({{"jsonrpc", "2.0"},
           {"method", "textDocument/didChange"},
-          {"params", {{"textDocument", {{"uri", "file:///a.asm"}, {"version", 2}}},
-                      {"contentChanges", json::array({{{"text", " db there\n"}}})}}}});
+          {"params",
+           {{"textDocument", {{"uri", "file:///a.asm"}, {"version", 2}}},
+            {"contentChanges", json::array({{{"text", " db there\n"}}})}}}});
   EXPECT_EQ(Hover(At(0, 5))["contents"]["value"], "label there = 0002 hex, 2 decimal\ndefined at a.asm:2");
   EXPECT_EQ(analyses, 2);
 }
@@ -93,12 +95,13 @@ TEST_F(FeaturesTest, PlacesAreSentInUtf16UnitsOfTheirLine) {
   // bytes and one unit.
   EXPECT_EQ(Definition(At(2, 5)), json::parse(R"({"uri":"file:///a.asm","range":{
     "start":{"line":1,"character":2},"end":{"line":1,"character":6}}})"));
-  EXPECT_EQ(Hover(At(2, 5))["range"], json::parse(R"({"start":{"line":2,"character":4},"end":{"line":2,"character":8}})"));
+  EXPECT_EQ(Hover(At(2, 5))["range"],
+            json::parse(R"({"start":{"line":2,"character":4},"end":{"line":2,"character":8}})"));
 }
 
 TEST_F(FeaturesTest, AnyPositionOutsideTheTextAnswersNothing) {
-  const json positions[][2] = {{-1, 0}, {0, -1}, {4, 0}, {99999999999, 0}, {2, 9}, {2, 4294967297LL},
-                               {"2", 5}, {2, 5.5}, {nullptr, 1}};
+  const json positions[][2] = {{-1, 0},           {0, -1},  {4, 0},   {99999999999, 0}, {2, 9},
+                               {2, 4294967297LL}, {"2", 5}, {2, 5.5}, {nullptr, 1}};
   for (const auto& [line, character] : positions) {
     SCOPED_TRACE(line.dump() + ", " + character.dump());
     EXPECT_EQ(Hover(At(line, character)), nullptr);

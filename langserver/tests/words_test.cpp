@@ -45,7 +45,7 @@ TEST(LineWordsTest, EachLanguageCutsWhereItsScannerDoes) {
       {Language::kTolvo, " include \"dir;x.inc\" more", "[include]/S [\"dir;x.inc\"]/Q"},
       {Language::kTolvo, " org \"x", "[org]/S [\"x]"},
       {Language::kTolvo, std::string(" db a\0b", 7), "[db]/S [a]"},
-      {Language::kTolvo, " db a\x1a" "b", "[db]/S [a]"},
+      {Language::kTolvo, " db a\032b", "[db]/S [a]"},  // character 26
       {Language::kTolvo, ";all comment", ""},
       {Language::kTolvo, " n\xC3\xA9\xE9 x", "[n\xC3\xA9\xE9]/S [x]"},
       {Language::kTolvo, "x\r", "[x\r]/L"},
@@ -101,14 +101,18 @@ TEST(NumberValueTest, EachLanguageReadsItsOwnForms) {
     int value;  // -1: no number
   };
   const Case cases[] = {
-      {Language::kTolvo, "10", 10},       {Language::kTolvo, "#0A", 10},     {Language::kTolvo, "#a", 10},
-      {Language::kTolvo, "# 0a", 10},     {Language::kTolvo, "0Ah", 10},     {Language::kTolvo, "0ah", 10},
-      {Language::kTolvo, "0x0Ah", 10},    {Language::kTolvo, "#0x0A", 10},   {Language::kTolvo, "0A", -1},
-      {Language::kTolvo, "12x", -1},      {Language::kTolvo, "FFh", -1},     {Language::kTolvo, "#12345", 0x2345},
-      {Language::kTolvo, "70000", 4464},  {Language::kTolvo, "#", -1},       {Language::kTolvo, "#g", -1},
-      {Language::kTolvo, "h", -1},        {Language::kBrevik, "#1G", 1},     {Language::kBrevik, "12ab", 12},
-      {Language::kBrevik, "0FFh", 0},     {Language::kBrevik, "#2A", 0x2A},  {Language::kBrevik, "#x", -1},
-      {Language::kBrevik, "99999999999999999999", 65535}, {Language::kBrevik, "fetch", -1},
+      {Language::kTolvo, "10", 10},      {Language::kTolvo, "#0A", 10},
+      {Language::kTolvo, "#a", 10},      {Language::kTolvo, "# 0a", 10},
+      {Language::kTolvo, "0Ah", 10},     {Language::kTolvo, "0ah", 10},
+      {Language::kTolvo, "0x0Ah", 10},   {Language::kTolvo, "#0x0A", 10},
+      {Language::kTolvo, "0A", -1},      {Language::kTolvo, "12x", -1},
+      {Language::kTolvo, "FFh", -1},     {Language::kTolvo, "#12345", 0x2345},
+      {Language::kTolvo, "70000", 4464}, {Language::kTolvo, "#", -1},
+      {Language::kTolvo, "#g", -1},      {Language::kTolvo, "h", -1},
+      {Language::kBrevik, "#1G", 1},     {Language::kBrevik, "12ab", 12},
+      {Language::kBrevik, "0FFh", 0},    {Language::kBrevik, "#2A", 0x2A},
+      {Language::kBrevik, "#x", -1},     {Language::kBrevik, "99999999999999999999", 65535},
+      {Language::kBrevik, "fetch", -1},
   };
   std::vector<Word> words;
   for (const Case& c : cases) {
