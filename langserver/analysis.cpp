@@ -73,6 +73,8 @@ std::vector<std::string> NamesOf(std::string_view uri, const Workspace& workspac
   return {relative, "./" + relative, whole};
 }
 
+}  // namespace
+
 // The column in the document's line of a byte column of the same line read
 // as Latin-1, where the document holds each such character as two bytes.
 std::uint32_t DocumentColumn(std::string_view line, std::size_t byte) {
@@ -102,6 +104,8 @@ std::string ToLatin1(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // A source the run read: its URI and, for a document open, its text as the
 // document holds it and as the run read it, with the lines of the latter.
@@ -347,7 +351,9 @@ DocumentAnalysis Analyze(std::string_view uri, Language language, const std::vec
     }
     if (name == mainName) main = static_cast<int>(i);
     if (source.uri != uri) out.uris.push_back(source.uri);
+    out.fileUris.push_back(source.uri);
   }
+  out.main = main;
 
   Diagnoser diagnoser(result, sources, main);
   for (const asmcore::AnalysisWarning& w : result.warnings)

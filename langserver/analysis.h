@@ -81,6 +81,9 @@ struct DocumentAnalysis {
   // the document's include line that leads to it.
   std::vector<std::pair<std::string, Diagnostic>> diagnostics;
   asmcore::AnalysisResult result;  // the core's own answer (labels, dm lines, words)
+  // The URI of each of result.files, and the index of the document's own.
+  std::vector<std::string> fileUris;
+  int main = -1;
 };
 
 // Analyzes the document at uri of language (its text one of open) as the
@@ -96,6 +99,13 @@ std::string PathOfUri(std::string_view uri);
 
 // The file: URI of an absolute path.
 std::string UriOfPath(std::string_view path);
+
+// For a document the editor shows as Latin-1: the column in its line of a
+// byte column of the same line read as Latin-1, and its text as the run
+// reads it (each character below U+0100 one byte, any other byte as it
+// stands).
+std::uint32_t DocumentColumn(std::string_view line, std::size_t byte);
+std::string ToLatin1(std::string_view text);
 
 // Whether the editor shows the file at uri, whose text it sent, as Latin-1:
 // the file's bytes are no UTF-8 and read one a character they are the text.

@@ -225,8 +225,10 @@ void TakeWorkspace(const json& params) {
 json Initialize(const json& params) {
   if (params.is_object()) TakeWorkspace(params);
   state.phase = Phase::kRunning;
-  return {{"capabilities", {{"positionEncoding", "utf-16"},
-                            {"textDocumentSync", {{"openClose", true}, {"change", kTextDocumentSyncFull}}}}},
+  json capabilities = {{"positionEncoding", "utf-16"},
+                       {"textDocumentSync", {{"openClose", true}, {"change", kTextDocumentSyncFull}}}};
+  AddFeatureCapabilities(params, capabilities);
+  return {{"capabilities", std::move(capabilities)},
           {"serverInfo", {{"name", "tarvex-ls"}, {"version", common::kToolSetVersion}}}};
 }
 
@@ -243,6 +245,12 @@ struct RequestRow {
 constexpr RequestRow kRequests[] = {
     {"initialize", Initialize},
     {"shutdown", Shutdown},
+    {"textDocument/completion", Completion},
+    {"textDocument/hover", Hover},
+    {"textDocument/definition", Definition},
+    {"textDocument/references", References},
+    {"textDocument/documentSymbol", DocumentSymbols},
+    {"textDocument/semanticTokens/full", SemanticTokens},
 };
 
 void Request(const json& id, std::string_view method, const json& params) {
@@ -339,6 +347,7 @@ constexpr NotificationRow kNotifications[] = {
 
 void Notify(std::string_view method, const json& params) {
   if (method != "exit" && state.phase != Phase::kRunning) return;
+  ++state.features.generation;  // a document may have changed: the analyses kept are old
   for (const NotificationRow& row : kNotifications) {
     if (row.method != method) continue;
     try {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "langserver/analysis.h"
+#include "langserver/features.h"
 #include "langserver/positions.h"
 
 namespace langserver {
@@ -55,6 +56,7 @@ struct TarvexLsState {
   // its analysis would read the messages (RestoreStandardInput puts it
   // back).
   int protocolInput = -1;
+  FeatureState features;  // the editor's requests: the names of each analysis
 };
 
 extern TarvexLsState state;

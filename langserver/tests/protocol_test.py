@@ -72,10 +72,11 @@ def parse_output(out):
     return messages
 
 
-def run(name, data):
-    """Runs a session of data; answers (status, messages, log lines)."""
+def run(name, data, cwd=None):
+    """Runs a session of data (in folder cwd); answers (status, messages,
+    log lines)."""
     try:
-        done = subprocess.run([SERVER], input=data, capture_output=True, timeout=TIMEOUT)
+        done = subprocess.run([SERVER], input=data, capture_output=True, timeout=TIMEOUT, cwd=cwd)
     except subprocess.TimeoutExpired:
         failures.append("%s: no end within %d seconds" % (name, TIMEOUT))
         return None, [], []
@@ -181,7 +182,12 @@ def methods_and_order():
     status, messages, _ = run("initialize's answer", START + END)
     result = messages[0]["result"] if messages else {}
     check("initialize's answer", result.get("capabilities"),
-          {"positionEncoding": "utf-16", "textDocumentSync": {"openClose": True, "change": 1}})
+          {"positionEncoding": "utf-16", "textDocumentSync": {"openClose": True, "change": 1},
+           "completionProvider": {"triggerCharacters": ["="]}, "hoverProvider": True, "definitionProvider": True,
+           "referencesProvider": True, "documentSymbolProvider": True,
+           "semanticTokensProvider": {"full": True, "legend": {
+               "tokenTypes": ["keyword", "function", "variable", "property", "number", "string"],
+               "tokenModifiers": ["declaration", "readonly"]}}})
     check("initialize's server", result.get("serverInfo", {}).get("name"), "tarvex-ls")
 
 
@@ -233,6 +239,232 @@ def documents():
     check("documents: status", status, 0)
     check("documents: faulty notifications logged", len(lines), 3)
 
+
+# ---- The editor's requests ----------------------------------------------------
+
+# A Tolvo program with an include on the disk only, and a Brevik
+# microprogram (the worked example of four statements), both open. Lines
+# and characters from 0, as the protocol counts them.
+FEATURE_PROGRAM = (
+    "nop dm 0\n"                      # 0
+    "jr dm 18h,1,1\n"                 # 1
+    " include \"defs.inc\"\n"         # 2
+    "x equ 2Ah ; the answer\n"        # 3
+    "start: nop\n"                    # 4
+    " jr start\n"                     # 5
+    " ld x\n"                         # 6
+    " db #0A, 0x0Ah, \"\u00e9\" start\n"  # 7
+    "\n"                              # 8
+    + " db " + "1," * 147 + "far" + "\n"  # 9: the core reads "f" and a label "ar"
+    + "\u00e9t\u00e9 nop\n"           # 10: a label of bytes past ASCII
+    " db 12x\n"                       # 11: error 7, after every label
+)
+FEATURE_DEFINITIONS = "ld dm 3Eh,1\nfar dm 0C3h,2\n"
+# A source in Latin-1 on the disk, which the editor shows so: its names are
+# those bytes to the run, and UTF-8 in the editor's text.
+FEATURE_LATIN1 = b"nop dm 0\n\xe9t\xe9: nop\n db \xe9t\xe9\n"
+FEATURE_MICROCODE = (
+    " set inst #2A\n"                 # 0
+    "fetch code reg=5 fun=#11 wr\n"   # 1
+    " if flg=1 rm nadr=fetch\n"       # 2
+    " else flg=0 fun=5\n"             # 3
+    " code fun=\n"                    # 4
+)
+
+
+def feature_requests(folder):
+    """(name, method, uri, params, projection, wanted): the projection
+    keeps of the result what the case shows."""
+    program = "file://" + folder + "/main.asm"
+    micro = "file://" + folder + "/steps.mic"
+    definitions = "file://" + folder + "/defs.inc"
+    latin = "file://" + folder + "/latin.asm"
+
+    def at(line, character):
+        return {"position": {"line": line, "character": character}}
+
+    def text(result):
+        return result and result["contents"]["value"]
+
+    def place(result):
+        if not result:
+            return result
+        r = result["range"]
+        return (result["uri"], r["start"]["line"], r["start"]["character"], r["end"]["character"])
+
+    def labels(result):
+        return [item["label"] for item in result]
+
+    def details(result):
+        return {item["label"]: item.get("detail") for item in result if item["kind"] != 14}
+
+    def places(result):
+        return [place(r) for r in result]
+
+    def symbols(result):
+        return [(s["name"], s["kind"], s["selectionRange"]["start"]["line"], s["detail"]) for s in result]
+
+    def tokens(result):
+        data, out, line, character = result["data"], [], 0, 0
+        names = ["keyword", "function", "variable", "property", "number", "string"]
+        for k in range(0, len(data), 5):
+            line += data[k]
+            character = data[k + 1] if data[k] else character + data[k + 1]
+            out.append((line, character, data[k + 2], names[data[k + 3]], data[k + 4]))
+        return out
+
+    def same(result):
+        return result
+
+    return [
+        ("hover on a mnemonic", "hover", program, at(5, 2), text,
+         "jr dm 18h,1,1: opcode 18, a byte operand, relative (pcr), 2 bytes\ndefined at main.asm:2"),
+        ("hover on a mnemonic of the include", "hover", program, at(6, 1), text,
+         "ld dm 3Eh,1,0: opcode 3E, a byte operand, absolute, 2 bytes\ndefined at defs.inc:1"),
+        ("hover on a label", "hover", program, at(5, 6), text,
+         "label start = 0000 hex, 0 decimal\ndefined at main.asm:5"),
+        ("hover on an equ name", "hover", program, at(6, 5), text,
+         "equ x = 002A hex, 42 decimal\ndefined at main.asm:4"),
+        ("hover on #0A", "hover", program, at(7, 4), text, "000A hex, 10 decimal"),
+        ("hover on 0x0Ah", "hover", program, at(7, 9), text, "000A hex, 10 decimal"),
+        ("hover on 12x, no number", "hover", program, at(11, 5), text, None),
+        ("hover in a comment", "hover", program, at(3, 14), text, None),
+        ("hover on a string", "hover", program, at(7, 17), text, None),
+        ("hover behind a string", "hover", program, at(7, 21), text,
+         "label start = 0000 hex, 0 decimal\ndefined at main.asm:5"),
+        ("hover on a word cut by the core", "hover", program, at(9, 298), text, None),
+        ("hover on a label the core cut", "hover", program, at(9, 300), text,
+         "label ar = 009E hex, 158 decimal\ndefined at main.asm:10"),
+        ("hover on a statement of both flags", "hover", micro, at(1, 7), text, "002A C1DE25\n402A C1DE25"),
+        ("hover on a statement of one flag", "hover", micro, at(2, 2), text, "412A C0F800"),
+        ("hover on a field", "hover", micro, at(1, 12), text, "reg: word bits 0-4, mask 1F\nhere: 05 hex, 5 decimal"),
+        ("hover on a control", "hover", micro, at(1, 26), text,
+         "wr: word bit 13, mask 01; a control, active low: named, it is 0, else 1\nhere: 00 hex, 0 decimal"),
+        ("hover on fun", "hover", micro, at(3, 13), text,
+         "fun: word bits 5-9, mask 1F\nhere: 05 hex, 5 decimal\nfun 5: ShiftLeft, (2x) mod 256: 0 enters bit 0, bit 7 is lost"),
+        ("hover on fun's number", "hover", micro, at(3, 17), text,
+         "fun 5: ShiftLeft, (2x) mod 256: 0 enters bit 0, bit 7 is lost\n0005 hex, 5 decimal"),
+        ("hover on a hexadecimal number", "hover", micro, at(0, 12), text, "002A hex, 42 decimal"),
+        ("hover on a Brevik label", "hover", micro, at(2, 20), text,
+         "label fetch = 0000 hex, 0 decimal\ndefined at steps.mic:2"),
+        ("completion of Tolvo above the dm lines", "completion", program, at(0, 0), labels,
+         ["org", "ofs", "equ", "db", "dw", "ds", "dm", "include", "x", "start", "ar", "\u00e9t\u00e9"]),
+        ("completion of Tolvo", "completion", program, at(8, 0), details,
+         {"nop": "nop dm 00h,0,0: opcode 00, no operand, 1 byte",
+          "jr": "jr dm 18h,1,1: opcode 18, a byte operand, relative (pcr), 2 bytes",
+          "ld": "ld dm 3Eh,1,0: opcode 3E, a byte operand, absolute, 2 bytes",
+          "far": "far dm C3h,2,0: opcode C3, a word operand, absolute, 3 bytes",
+          "x": "equ 002A hex, 42 decimal", "start": "label 0000 hex, 0 decimal",
+          "ar": "label 009E hex, 158 decimal", "\u00e9t\u00e9": "label 009E hex, 158 decimal"}),
+        ("completion of Brevik", "completion", micro, at(2, 1), labels,
+         ["set", "code", "if", "else", "equ", "inst", "adr", "flg", "reg", "fun", "rm", "wm", "rr", "wr", "ra",
+          "wi", "nadr", "wl", "wh", "fetch"]),
+        ("completion after fun=", "completion", micro, at(4, 10), lambda r: labels(r)[4:7],
+         ["4 Decrement", "5 ShiftLeft", "6 ShiftLeftOne"]),
+        ("completion after fun=3", "completion", micro, at(3, 17), lambda r: len(labels(r)), 32),
+        ("definition of a label", "definition", program, at(5, 5), place, (program, 4, 0, 5)),
+        ("definition of an equ name", "definition", program, at(6, 4), place, (program, 3, 0, 1)),
+        ("definition of a mnemonic", "definition", program, at(5, 1), place, (program, 1, 0, 2)),
+        ("definition of a mnemonic of the include", "definition", program, at(6, 2), place, (definitions, 0, 0, 2)),
+        ("definition of an include", "definition", program, at(2, 12), place, (definitions, 0, 0, 0)),
+        ("definition of a number", "definition", program, at(7, 5), place, None),
+        ("definition of a Brevik label", "definition", micro, at(2, 18), place, (micro, 1, 0, 5)),
+        ("references of a label", "references", program, at(4, 2), places,
+         [(program, 5, 4, 9), (program, 7, 20, 25)]),
+        ("references with the declaration", "references", program,
+         dict(at(5, 5), context={"includeDeclaration": True}), places,
+         [(program, 4, 0, 5), (program, 5, 4, 9), (program, 7, 20, 25)]),
+        ("document symbols", "documentSymbol", program, {}, symbols,
+         [("x", 14, 3, "equ 002A hex, 42 decimal"), ("start", 12, 4, "label 0000 hex, 0 decimal"),
+          ("ar", 12, 9, "label 009E hex, 158 decimal"), ("\u00e9t\u00e9", 12, 10, "label 009E hex, 158 decimal"),
+          ("nop", 6, 0, "nop dm 00h,0,0: opcode 00, no operand, 1 byte"),
+          ("jr", 6, 1, "jr dm 18h,1,1: opcode 18, a byte operand, relative (pcr), 2 bytes")]),
+        ("document symbols of Brevik", "documentSymbol", micro, {}, symbols,
+         [("fetch", 12, 1, "label 0000 hex, 0 decimal")]),
+        ("hover on a label of a Latin-1 source", "hover", latin, at(2, 5), text,
+         "label \u00e9t\u00e9 = 0000 hex, 0 decimal\ndefined at latin.asm:2"),
+        ("definition in a Latin-1 source", "definition", latin, at(2, 4), place, (latin, 1, 0, 3)),
+        ("symbols of a Latin-1 source", "documentSymbol", latin, {}, lambda r: [s["name"] for s in r], ["\u00e9t\u00e9", "nop"]),
+        ("semantic tokens", "semanticTokens/full", program, {},
+         lambda r: [t for t in tokens(r) if t[0] in (2, 3, 7, 10, 11) or (t[0] == 9 and t[1] >= 296)],
+         [(2, 1, 7, "keyword", 0), (2, 9, 10, "string", 0),
+          (3, 0, 1, "variable", 3), (3, 2, 3, "keyword", 0), (3, 6, 3, "number", 0),
+          (7, 1, 2, "keyword", 0), (7, 4, 1, "number", 0), (7, 5, 2, "number", 0), (7, 9, 5, "number", 0),
+          (7, 16, 3, "string", 0), (7, 20, 5, "variable", 0),
+          (9, 296, 1, "number", 0), (9, 299, 2, "variable", 1),
+          (10, 0, 3, "variable", 1), (10, 4, 3, "function", 0), (11, 1, 2, "keyword", 0)]),
+        ("semantic tokens of Brevik", "semanticTokens/full", micro, {}, tokens,
+         [(0, 1, 3, "keyword", 0), (0, 5, 4, "property", 0), (0, 10, 1, "number", 0), (0, 11, 2, "number", 0),
+          (1, 0, 5, "variable", 1), (1, 6, 4, "keyword", 0), (1, 11, 3, "property", 0), (1, 15, 1, "number", 0),
+          (1, 17, 3, "property", 0), (1, 21, 1, "number", 0), (1, 22, 2, "number", 0), (1, 25, 2, "property", 0),
+          (2, 1, 2, "keyword", 0), (2, 4, 3, "property", 0), (2, 8, 1, "number", 0), (2, 10, 2, "property", 0),
+          (2, 13, 4, "property", 0), (2, 18, 5, "variable", 0),
+          (3, 1, 4, "keyword", 0), (3, 6, 3, "property", 0), (3, 10, 1, "number", 0), (3, 12, 3, "property", 0),
+          (3, 16, 1, "number", 0), (4, 1, 4, "keyword", 0), (4, 6, 3, "property", 0)]),
+    ]
+
+
+def editor_features():
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        folder = os.path.realpath(folder)
+        with open(os.path.join(folder, "defs.inc"), "w") as f:
+            f.write(FEATURE_DEFINITIONS)
+        with open(os.path.join(folder, "latin.asm"), "wb") as f:
+            f.write(FEATURE_LATIN1)
+        data = START
+        for name, language, text in [("main.asm", "tolvo", FEATURE_PROGRAM), ("steps.mic", "brevik", FEATURE_MICROCODE),
+                                     ("latin.asm", "tolvo", FEATURE_LATIN1.decode("latin-1"))]:
+            data += notify("textDocument/didOpen", {"textDocument": {
+                "uri": "file://" + folder + "/" + name, "languageId": language, "version": 1, "text": text}})
+        cases = feature_requests(folder)
+        for number, (_, method, uri, params, _, _) in enumerate(cases):
+            data += request(1000 + number, "textDocument/" + method, dict(params, textDocument={"uri": uri}))
+        status, messages, _ = run("editor features", data + END, cwd=folder)
+        results = {m["id"]: m.get("result", m.get("error")) for m in messages if "id" in m}
+        for number, (name, _, _, _, projection, wanted) in enumerate(cases):
+            got = results.get(1000 + number, "no answer")
+            try:
+                got = projection(got)
+            except (TypeError, KeyError) as fault:
+                got = "%r: %r" % (fault, got)
+            check("editor features: " + name, got, wanted)
+        check("editor features: status", status, 0)
+
+
+def features_on_any_document():
+    """Every request on documents of any content, at any position, is
+    answered with a result (null or empty where nothing stands there)."""
+    texts = [
+        ("garbage.asm", "tolvo", "".join(chr(c) for c in range(1, 0x800)) * 3),
+        ("nul.mic", "brevik", "\0" * 5000 + " code fun=\0\n\0\0\n"),
+        ("long.asm", "tolvo", " db " + "x" * 100000 + "\n" + "\u00e9" * 100000 + "\U0001d11e" * 50000),
+        ("long.mic", "brevik", ("a" * 299 + " code\n") * 100 + "fun=" * 25000),
+        ("lines.asm", "tolvo", "l: db l\n" * 200000),
+        ("notes.txt", "plaintext", "a\r\nb\rc"),
+    ]
+    positions = [(0, 0), (0, 3), (1, 5), (1, 150000), (0, -1), (-1, 0), (10 ** 12, 0), (0, 2 ** 40), (3, 1)]
+    methods = ["hover", "definition", "completion", "references"]
+    data = START
+    wanted = []
+    number = 2000
+    for name, language, text in texts:
+        uri = "file:///w/" + name
+        data += notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": language, "version": 1, "text": text}})
+        for method in methods:
+            for line, character in positions:
+                data += request(number, "textDocument/" + method, {
+                    "textDocument": {"uri": uri}, "position": {"line": line, "character": character},
+                    "context": {"includeDeclaration": True}})
+                wanted.append((number, "result"))
+                number += 1
+        for method in ["documentSymbol", "semanticTokens/full"]:
+            data += request(number, "textDocument/" + method, {"textDocument": {"uri": uri}})
+            wanted.append((number, "result"))
+            number += 1
+    status, messages, _ = run("features on any document", data + END)
+    check("features on any document", (status, answers(messages)[1:-1]), (0, wanted))
 
 def one_message_at_a_time():
     """Each answer comes while the input is still open, whatever pieces the
@@ -316,6 +548,8 @@ def non_blocking_pipes():
 framing_faults()
 methods_and_order()
 documents()
+editor_features()
+features_on_any_document()
 one_message_at_a_time()
 non_blocking_pipes()
 for failure in failures:
