@@ -84,10 +84,7 @@ void Compare(Analyse analyse, Run run, const char* program, const std::vector<as
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::SetUpTolvoFolder();
-  return 0;
-}
+TARVEX_FUZZ_SET_UP(fuzz::SetUpTolvoFolder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> parts = fuzz::WriteTolvoFiles(data, size);

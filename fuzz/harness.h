@@ -31,6 +31,14 @@ inline void Setup() {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }
 
+// libFuzzer's once-per-process hook, calling setup (fuzz::Setup or a
+// harness's own, which calls it).
+#define TARVEX_FUZZ_SET_UP(setup)                     \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    setup();                                          \
+    return 0;                                         \
+  }
+
 // Writes size bytes to name, replacing it; a failure ends the process.
 inline void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
   if (!inprocess::WriteFile(name, std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();

@@ -39,10 +39,7 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  return 0;
-}
+TARVEX_FUZZ_SET_UP(fuzz::Setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> arguments{"Orvid"};

@@ -64,10 +64,7 @@ void CheckSourceGivesTheStore(const romcheck::Store& store) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  return 0;
-}
+TARVEX_FUZZ_SET_UP(fuzz::Setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

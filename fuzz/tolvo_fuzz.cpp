@@ -51,10 +51,7 @@ void CheckHexFile() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::SetUpTolvoFolder();
-  return 0;
-}
+TARVEX_FUZZ_SET_UP(fuzz::SetUpTolvoFolder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteTolvoFiles(data, size);

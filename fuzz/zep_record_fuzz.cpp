@@ -43,10 +43,7 @@ std::vector<Step> ReadAll(formats::ZepReader& reader) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  return 0;
-}
+TARVEX_FUZZ_SET_UP(fuzz::Setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   formats::ZepReader fromMemory;
