@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +17,9 @@ namespace progasm {
 namespace {
 
 constexpr std::size_t kPlacesBytes = kHexAddresses * sizeof(uint64_t);
+// The usual line's 64 bits of writtenBits are read and written as a word.
+static_assert(std::endian::native == std::endian::little);
+static_assert(kBitsTestedMax <= kLogRunMax);
 
 }  // namespace
 
@@ -132,23 +136,12 @@ inline uint64_t PlaceOf(int column) {
   if (again > 0) WarnWrittenAgain(firstAgain, again, column);
 }
 
-[[gnu::cold, gnu::noinline]] uint64_t* StartAddressWrites() {
-  prog.written = std::make_unique<AddressWrites>();
-  void* table = mmap(nullptr, kPlacesBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (table == MAP_FAILED) common::EndRunOutOfMemory();  // as a failed new does
-  prog.written->first.reset(static_cast<uint64_t*>(table));
-  prog.writtenFirst = prog.written->first.get();
-  return prog.writtenFirst;
-}
-
-// The line's bytes the slow way: the table made first, when it is not
-// yet, and each page of it the line's addresses are on first touched by a
-// write; a page no write touched holds only zeros, so a zero is written. A
-// first look would map the system's zero page, and the write after it
-// fault again.
+// The line's bytes the slow way in the table: each page of it the line's
+// addresses are on first touched by a write; a page no write touched holds
+// only zeros, so a zero is written. A first look would map the system's
+// zero page, and the write after it fault again.
 [[gnu::cold, gnu::noinline]] void NoteLineWritesSlowly(uint16_t start, int count, int column) {
   uint64_t* first = prog.writtenFirst;
-  if (!first) first = StartAddressWrites();
   uint16_t address = start;
   for (int i = 0; i < count; ++i, address = static_cast<uint16_t>(address + 1)) {
     bool& touched = prog.pageTouched[address / kPlacesPerPage];
@@ -158,19 +151,12 @@ inline uint64_t PlaceOf(int column) {
   NoteWritesAgain(start, count, column);
 }
 
-}  // namespace
-
-// Only tail calls leave the usual line's path, so that it saves no
-// registers.
-[[gnu::noinline]] void NoteLineWrites(int column) {
+// A line in the table: its bytes on one touched page of it (so up to
+// FFFF) take the place one by one, and from the first one written before
+// on, the slow way; any other line, all the slow way.
+[[gnu::noinline]] void NoteLineWritesInTable(uint32_t start, uint32_t count, int column) {
   uint64_t* const first = prog.writtenFirst;
-  const uint32_t start = static_cast<uint16_t>(prog.lineStart + prog.loadOffset);
-  const uint32_t count = static_cast<uint16_t>(prog.locationCounter - prog.lineStart);
-  // The usual line: the table made, the file's index given and its bytes
-  // on one touched page of it (so up to FFFF); they take the place one by
-  // one, and from the first one written before on, the slow way. Any other
-  // line, all the slow way.
-  if (!first || start % kPlacesPerPage + count > kPlacesPerPage || !prog.pageTouched[start / kPlacesPerPage] ||
+  if (start % kPlacesPerPage + count > kPlacesPerPage || !prog.pageTouched[start / kPlacesPerPage] ||
       prog.currentFileChanges != core.reader.fileChanges) [[unlikely]]
     return NoteLineWritesSlowly(static_cast<uint16_t>(start), static_cast<int>(count), column);
   const uint64_t place = PlaceInIndexedFile(column);
@@ -179,6 +165,97 @@ inline uint64_t PlaceOf(int column) {
       return NoteWritesAgain(static_cast<uint16_t>(start + i), static_cast<int>(count - i), column);
     first[start + i] = place;
   }
+}
+
+// The first address written again: the table is mapped and given the
+// places of the log, which it replaces; then the line goes the table's way.
+[[gnu::cold, gnu::noinline]] void NoteFirstWriteAgain(uint16_t start, int count, int column) {
+  AddressWrites& w = *prog.written;
+  void* table = mmap(nullptr, kPlacesBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (table == MAP_FAILED) common::EndRunOutOfMemory();  // as a failed new does
+  w.first.reset(static_cast<uint64_t*>(table));
+  uint64_t* const first = w.first.get();
+  uint64_t fileBits = 0;
+  for (const uint64_t* e = w.log.get(); e != prog.logEnd; ++e) {
+    const uint32_t run = static_cast<uint32_t>(*e >> kLogRunShift) & kLogRunMax;
+    const uint32_t line = static_cast<uint32_t>(*e);
+    if (run == 0) {
+      fileBits = uint64_t{line} << kPlaceFileShift;
+      continue;
+    }
+    const uint64_t place = fileBits | (((*e >> kLogLineBits) & kLogColumnMask) << kPlaceColumnShift) | line;
+    const uint32_t from = static_cast<uint32_t>(*e >> kLogStartShift);
+    for (uint32_t a = from; a < from + run; ++a) first[a] = place;
+    for (uint32_t page = from / kPlacesPerPage; page <= (from + run - 1) / kPlacesPerPage; ++page)
+      prog.pageTouched[page] = true;
+  }
+  w.log.reset();
+  prog.logEnd = nullptr;
+  prog.writtenFirst = first;
+  NoteLineWritesSlowly(start, count, column);
+}
+
+// Whether any of the line's addresses, from start on, count of them
+// (wrapping at FFFF), has its bit set.
+bool AnyWritten(uint16_t start, int count) {
+  uint16_t address = start;
+  for (int i = 0; i < count; ++i, address = static_cast<uint16_t>(address + 1))
+    if ((prog.writtenBits[address / 8] >> (address % 8) & 1) != 0) return true;
+  return false;
+}
+
+// Any line the log's usual path does not take: the first (which makes the
+// log), one of a file not yet marked in it, a long one or one across FFFF,
+// and every line once the table replaced the log. Its bytes, none written
+// before, set their bits and are logged in runs; from a byte written
+// before on, the table's way.
+[[gnu::cold, gnu::noinline]] void NoteNewLineSlowly(uint16_t start, int count, int column) {
+  if (prog.writtenFirst) return NoteLineWritesInTable(start, static_cast<uint32_t>(count), column);
+  if (!prog.logEnd) {
+    if (!prog.written) prog.written = std::make_unique<AddressWrites>();
+    prog.written->log = std::make_unique_for_overwrite<uint64_t[]>(kLogEntriesMax);
+    prog.logEnd = prog.written->log.get();
+  }
+  if (AnyWritten(start, count)) return NoteFirstWriteAgain(start, count, column);
+  if (prog.currentFileChanges != core.reader.fileChanges) {
+    IndexCurrentFile();
+    *prog.logEnd++ = LogEntry(0, 0, 0, static_cast<uint32_t>(prog.currentFile));
+  }
+  const uint32_t line = static_cast<uint32_t>(core.reader.lineNumber);
+  uint32_t address = start;
+  for (uint32_t left = static_cast<uint32_t>(count); left > 0;) {
+    const uint32_t run = std::min({left, kLogRunMax, kHexAddresses - address});
+    *prog.logEnd++ = LogEntry(address, run, static_cast<uint32_t>(column), line);
+    for (uint32_t a = address; a < address + run; ++a) prog.writtenBits[a / 8] |= static_cast<uint8_t>(1u << (a % 8));
+    left -= run;
+    address = (address + run) % kHexAddresses;
+  }
+}
+
+}  // namespace
+
+// Only tail calls leave the usual line's path, so that it saves no
+// registers.
+[[gnu::noinline]] void NoteLineWrites(int column) {
+  const uint32_t start = static_cast<uint16_t>(prog.lineStart + prog.loadOffset);
+  const uint32_t count = static_cast<uint16_t>(prog.locationCounter - prog.lineStart);
+  // The usual line: the log made and the file marked in it, up to
+  // kBitsTestedMax addresses up to FFFF: one test and one set of their bits
+  // in the 64 from the byte of the first on, and one entry.
+  uint64_t* const end = prog.logEnd;
+  if (!end || count > kBitsTestedMax || start + count > kHexAddresses ||
+      prog.currentFileChanges != core.reader.fileChanges) [[unlikely]]
+    return NoteNewLineSlowly(static_cast<uint16_t>(start), static_cast<int>(count), column);
+  uint8_t* const at = prog.writtenBits + start / 8;
+  uint64_t bits;
+  std::memcpy(&bits, at, sizeof bits);
+  const uint64_t mask = (~uint64_t{0} >> (64 - count)) << (start % 8);  // count is 1 to kBitsTestedMax
+  if ((bits & mask) != 0) [[unlikely]]
+    return NoteFirstWriteAgain(static_cast<uint16_t>(start), static_cast<int>(count), column);
+  bits |= mask;
+  std::memcpy(at, &bits, sizeof bits);
+  *end = LogEntry(start, count, static_cast<uint32_t>(column), static_cast<uint32_t>(core.reader.lineNumber));
+  prog.logEnd = end + 1;
 }
 
 void WriteEndRecord() { core.object.file.Put(formats::kEndRecordText); }

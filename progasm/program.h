@@ -48,11 +48,15 @@ struct UnmapPlaces {
 // stands in, an index of files; 0 while it is not written (a statement
 // never stands in column 0, where a label does). A file gets an index when
 // it first writes an address no statement wrote before, so there are at
-// most kHexAddresses. The table (512 KiB) is mapped zeroed, and a page of
-// it is first touched by a write (ProgramState::pageTouched), so that a run
-// gets only the pages of the addresses it writes, each at one fault.
+// most kHexAddresses. Until an address is written twice the places are
+// kept in log, a line's run at a time (LogEntry); the first address
+// written again builds the table from it, and the table replaces the log
+// for the rest of the run. The table (512 KiB) is mapped zeroed, and a page
+// of it is first touched by a write (ProgramState::pageTouched), so that a
+// run gets only the pages of the addresses it writes, each at one fault.
 struct AddressWrites {
   std::unique_ptr<uint64_t[], UnmapPlaces> first;
+  std::unique_ptr<uint64_t[]> log;
   std::vector<const std::string*> files;
   std::unordered_set<std::string> names;  // of files, each once
 };
@@ -63,6 +67,28 @@ static_assert(asmcore::kLineMax < (1 << (kPlaceFileShift - kPlaceColumnShift)));
 static_assert(kHexAddresses < (1 << (64 - kPlaceFileShift)));
 constexpr uint32_t kPlacesPerPage = 4096 / sizeof(uint64_t);  // of the table's pages
 constexpr uint32_t kPlacePages = kHexAddresses / kPlacesPerPage;
+
+// An entry of AddressWrites::log: a run of up to kLogRunMax new addresses
+// from start on (not across FFFF), written by the statement at column of
+// line, in the file of the last mark before it. A mark (a run of 0) gives
+// the file's index in place of the line. Each run holds an address written
+// for the first time, and a mark comes only before a run, so the log holds
+// at most kLogEntriesMax.
+constexpr int kLogLineBits = 32;
+constexpr int kLogColumnBits = 9;
+constexpr int kLogRunShift = kLogLineBits + kLogColumnBits;
+constexpr int kLogStartShift = 48;
+constexpr uint32_t kLogColumnMask = (1u << kLogColumnBits) - 1;
+constexpr uint32_t kLogRunMax = (1u << (kLogStartShift - kLogRunShift)) - 1;
+constexpr uint32_t kLogEntriesMax = 2 * kHexAddresses;
+static_assert(asmcore::kLineMax <= static_cast<int>(kLogColumnMask));
+constexpr uint64_t LogEntry(uint32_t start, uint32_t run, uint32_t column, uint32_t line) {
+  return uint64_t{start} << kLogStartShift | uint64_t{run} << kLogRunShift | uint64_t{column} << kLogLineBits | line;
+}
+
+// The usual line's test of ProgramState::writtenBits takes the 64 bits from
+// the byte of its first address on, so it holds up to kBitsTestedMax.
+constexpr uint32_t kBitsTestedMax = 64 - 7;
 
 // Tolvo's own state beside the core's; reset with the core's by ResetCore.
 struct ProgramState {
@@ -77,9 +103,14 @@ struct ProgramState {
   // listing on are a line's bytes shown; otherwise neither is kept.
   bool writeRecords = false;
   bool keepLineBytes = false;
-  // While overlap is on, from the first byte of pass 2; writtenFirst is
-  // written->first.
+  // While overlap is on, from the first byte of pass 2. Until an address is
+  // written twice: a bit set for each HEX address written (bit a % 8 of
+  // byte a / 8; 7 bytes more, never set, so that a line's test may take
+  // the bytes after the last), and logEnd the end of written->log. From
+  // then on writtenFirst is written->first, and the log is gone.
   std::unique_ptr<AddressWrites> written;
+  uint8_t writtenBits[kHexAddresses / 8 + 7] = {};
+  uint64_t* logEnd = nullptr;
   uint64_t* writtenFirst = nullptr;
   bool pageTouched[kPlacePages] = {};  // of written->first, by a write
   // The file being read as a place has it: its index in written->files and
