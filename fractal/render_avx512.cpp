@@ -334,8 +334,9 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 }
 
 // The row in groups of groupVectors vectors of eight neighbours
-// (render_lanes.h).
-template <int groupVectors>
+// (render_lanes.h); with coloursInRegisters, which needs out.colourOf and
+// n + 1 below kColoursInRegisters, the pixel bytes come from ColoursOf.
+template <int groupVectors, bool coloursInRegisters>
 RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   const __m512d th = _mm512_set1_pd(job.th);
   const __m512d cy = _mm512_set1_pd(job.cy);
@@ -349,8 +350,8 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   std::uint8_t* const pixels = out.pixels;
   RowTally rowTally;
   __m512i countSum = _mm512_setzero_si512();
-  const bool coloursInRegisters = colourOf && n + 1 < kColoursInRegisters;
-  const ColourVectors colours = coloursInRegisters ? ColourVectorsOf(colourOf, n + 1) : ColourVectors{};
+  ColourVectors colours;
+  if constexpr (coloursInRegisters) colours = ColourVectorsOf(colourOf, n + 1);
   for (int at = 0; at < width; at += groupVectors * kLanes) {
     __m512d c[groupVectors], x[groupVectors], y[groupVectors];
     __m512i count[groupVectors];
@@ -377,9 +378,14 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
       const __m512i capped = _mm512_maskz_min_epi64(lanes[v], count[v], lastCount);
       countSum = _mm512_add_epi64(countSum, capped);
       rowTally.stayed += __builtin_popcount(_mm512_cmpeq_epi64_mask(capped, lastCount));
-      if (lanes[v] == 0xFF && coloursInRegisters) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + from), _mm512_cvtepi64_epi8(ColoursOf(colours, capped)));
-      } else if (lanes[v] == 0xFF && !colourOf) {
+      if constexpr (coloursInRegisters) {
+        if (lanes[v] == 0xFF) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + from),
+                           _mm512_cvtepi64_epi8(ColoursOf(colours, capped)));
+          continue;
+        }
+      }
+      if (lanes[v] == 0xFF && !colourOf) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + from), _mm512_cvtepi64_epi32(capped));
       } else if (lanes[v] != 0) {
         alignas(64) long long laneCount[kLanes];
@@ -400,7 +406,11 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
 
 RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   return RenderByPlan<kLongestPeriodAvx512>(
-      job, plan, [&] { return RenderRowGroups<kGroupVectors>(job, out); },
+      job, plan,
+      [&] {
+        return out.colourOf && job.n + 1 < kColoursInRegisters ? RenderRowGroups<kGroupVectors, true>(job, out)
+                                                                : RenderRowGroups<kGroupVectors, false>(job, out);
+      },
       [&]<int period, bool quick>() {
         return plan.looksPerCheckpoint == 0 ? RenderRowEvery<period, quick, kVectorsNoCycles>(job, 0, out)
                                             : RenderRowEvery<period, quick, kVectors>(job, plan.looksPerCheckpoint, out);
