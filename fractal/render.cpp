@@ -161,19 +161,30 @@ RowTrail RenderInto(const RowJob& job, const RowOut& out, RenderPath path, RowSc
   }
   trail.stayed = job.n < 1;
   if (job.width <= 0) return trail;
+  const bool wide = path == RenderPath::kAvx512;
+  const int longest = wide ? kLongestPeriodAvx512 : kLongestPeriodAvx2;
   // With no test, or a threshold below 0 (test 1 finds 0 > th), every count
-  // is 1. The vector renderers' idle lanes rely on th >= 0 or NaN: their
-  // first test never escapes.
-  if (job.n < 1 || job.th < 0) {
+  // is 1; with one test and any other threshold (test 1 at z = 0 never
+  // escapes), every count is 2. The vector renderers' idle lanes rely on
+  // th >= 0 or NaN: their first test never escapes.
+  const bool oneTest = job.n == 1 && !(job.th < 0);
+  if (job.n < 1 || job.th < 0 || oneTest) {
+    const std::int32_t count = oneTest ? 2 : 1;
     if (out.colourOf) {
-      std::fill(out.pixels, out.pixels + job.width, out.colourOf[1]);
+      std::fill(out.pixels, out.pixels + job.width, out.colourOf[count]);
     } else {
-      std::fill(out.counts, out.counts + job.width, 1);
+      std::fill(out.counts, out.counts + job.width, count);
+    }
+    trail.stayed = job.n < 1 || oneTest;
+    if (oneTest) {
+      RowTally tally;
+      tally.pixels = job.width;
+      tally.stayed = job.width;
+      tally.counts = std::int64_t{2} * job.width;
+      trail.period = PeriodFor(tally, job.n, longest);
     }
     return trail;
   }
-  const bool wide = path == RenderPath::kAvx512;
-  const int longest = wide ? kLongestPeriodAvx512 : kLongestPeriodAvx2;
   LookPlan plan = LookPlanFor(job.n);
   if (job.previous.period != 0) {
     // Cycle checks come once a look: a longer period keeps positions for

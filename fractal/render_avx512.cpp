@@ -81,6 +81,42 @@ __attribute__((always_inline)) inline void StartNeighbours(const double* columnX
   }
 }
 
+// Pixel bytes of counts below kColoursInRegisters come from the colour table
+// held in vectors: four permutes and three blends a vector of eight pixels
+// in place of eight loads from the table and their shifts.
+constexpr int kColoursInRegisters = 64;
+constexpr int kColourParts = kColoursInRegisters / kLanes;
+
+// The colour table of counts 0 to kColoursInRegisters - 1, eight 64-bit
+// entries a vector.
+struct ColourVectors {
+  __m512i part[kColourParts];
+};
+
+// The table of colourOf's entries 0 to lastCount (below
+// kColoursInRegisters); the entries after them are 0.
+inline ColourVectors ColourVectorsOf(const std::uint8_t* colourOf, int lastCount) {
+  alignas(64) long long table[kColoursInRegisters] = {};
+  for (int count = 0; count <= lastCount; ++count) table[count] = colourOf[count];
+  ColourVectors colours;
+  for (int p = 0; p < kColourParts; ++p) colours.part[p] = _mm512_load_si512(table + p * kLanes);
+  return colours;
+}
+
+// The pixel bytes of the counts of count, each below kColoursInRegisters, in
+// the lanes' low bytes.
+__attribute__((always_inline)) inline __m512i ColoursOf(const ColourVectors& colours, __m512i count) {
+  static_assert(kColourParts == 8);
+  const __m512i from0 = _mm512_permutex2var_epi64(colours.part[0], count, colours.part[1]);
+  const __m512i from16 = _mm512_permutex2var_epi64(colours.part[2], count, colours.part[3]);
+  const __m512i from32 = _mm512_permutex2var_epi64(colours.part[4], count, colours.part[5]);
+  const __m512i from48 = _mm512_permutex2var_epi64(colours.part[6], count, colours.part[7]);
+  const __mmask8 bit16 = _mm512_test_epi64_mask(count, _mm512_set1_epi64(16));
+  const __mmask8 bit32 = _mm512_test_epi64_mask(count, _mm512_set1_epi64(32));
+  return _mm512_mask_mov_epi64(_mm512_mask_mov_epi64(from0, bit16, from16), bit32,
+                               _mm512_mask_mov_epi64(from32, bit16, from48));
+}
+
 // The quick tests of every pixel of the row (render_lanes.h); their counts
 // are added to the upper halves of countSum.
 int QuickTests(const RowJob& job, const RowOut& out, __m512d th, __m512d cy, __m512i& countSum, RowTally& rowTally) {
@@ -298,8 +334,9 @@ RowTally RenderRowEvery(const RowJob& job, int looksPerCheckpoint, const RowOut&
 }
 
 // The row in groups of groupVectors vectors of eight neighbours
-// (render_lanes.h).
-template <int groupVectors>
+// (render_lanes.h); with coloursInRegisters, which needs out.colourOf and
+// n + 1 below kColoursInRegisters, the pixel bytes come from ColoursOf.
+template <int groupVectors, bool coloursInRegisters>
 RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   const __m512d th = _mm512_set1_pd(job.th);
   const __m512d cy = _mm512_set1_pd(job.cy);
@@ -313,6 +350,8 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
   std::uint8_t* const pixels = out.pixels;
   RowTally rowTally;
   __m512i countSum = _mm512_setzero_si512();
+  ColourVectors colours;
+  if constexpr (coloursInRegisters) colours = ColourVectorsOf(colourOf, n + 1);
   for (int at = 0; at < width; at += groupVectors * kLanes) {
     __m512d c[groupVectors], x[groupVectors], y[groupVectors];
     __m512i count[groupVectors];
@@ -339,6 +378,13 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
       const __m512i capped = _mm512_maskz_min_epi64(lanes[v], count[v], lastCount);
       countSum = _mm512_add_epi64(countSum, capped);
       rowTally.stayed += __builtin_popcount(_mm512_cmpeq_epi64_mask(capped, lastCount));
+      if constexpr (coloursInRegisters) {
+        if (lanes[v] == 0xFF) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + from),
+                           _mm512_cvtepi64_epi8(ColoursOf(colours, capped)));
+          continue;
+        }
+      }
       if (lanes[v] == 0xFF && !colourOf) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + from), _mm512_cvtepi64_epi32(capped));
       } else if (lanes[v] != 0) {
@@ -360,7 +406,11 @@ RowTally RenderRowGroups(const RowJob& job, const RowOut& out) {
 
 RowTally RenderRowAvx512(const RowJob& job, const LookPlan& plan, const RowOut& out) {
   return RenderByPlan<kLongestPeriodAvx512>(
-      job, plan, [&] { return RenderRowGroups<kGroupVectors>(job, out); },
+      job, plan,
+      [&] {
+        return out.colourOf && job.n + 1 < kColoursInRegisters ? RenderRowGroups<kGroupVectors, true>(job, out)
+                                                                : RenderRowGroups<kGroupVectors, false>(job, out);
+      },
       [&]<int period, bool quick>() {
         return plan.looksPerCheckpoint == 0 ? RenderRowEvery<period, quick, kVectorsNoCycles>(job, 0, out)
                                             : RenderRowEvery<period, quick, kVectors>(job, plan.looksPerCheckpoint, out);

@@ -60,6 +60,10 @@ inline std::vector<View> TestViews() {
       {"long rows, period 5", -2, -1.5, 3, 3, 4, 50, 1003, 3},
       {"long rows, period 4", -2, -1.5, 3, 3, 4, 51, 997, 3},
       {"long rows, period 6", -2, -1.5, 3, 3, 4, 53, 205, 5},
+      // The largest n whose counts all take their pixel bytes from the colour
+      // table in registers, and the first past it.
+      {"long rows, colours in registers", -2, -1.5, 3, 3, 4, 62, 301, 5},
+      {"long rows, colours past the registers", -2, -1.5, 3, 3, 4, 63, 301, 5},
       {"long rows, period 4, three tests", -2, -1.5, 3, 3, 4, 3, 203, 3},
       {"long rows, one test after the quick ones", -2, -1.5, 3, 3, 4, 7, 203, 3},
       {"long rows, short cycle span, period 6", -1.5, -1, 2, 2, 4, 137, 299, 4},
