@@ -469,8 +469,8 @@ def features_on_any_document():
 def unkind_sessions():
     """Sessions an unkind editor or user makes: includes that never end
     (two open documents that include each other, one that includes itself,
-    /dev/zero), and two servers at once in one folder, which take no lock
-    and write no file there."""
+    /dev/zero), document URIs with a NUL, and two servers at once in one
+    folder, which take no lock and write no file there."""
     import tempfile
     with tempfile.TemporaryDirectory() as folder:
         folder = os.path.realpath(folder)
@@ -481,6 +481,8 @@ def unkind_sessions():
             ("y.asm", ' include "x.asm"\n'),
             ("self.asm", ' include "self.asm"\n'),
             ("zero.asm", ' include "/dev/zero"\n'),
+            ("%00nul.asm", " nop\n"),                  # their own text, not that of the root folder
+            ("raw\0nul.asm", " nop\n"),
         ]
         data = start
         for name, text in documents:
@@ -492,9 +494,11 @@ def unkind_sessions():
             last[uri[len(root) + 1:]] = [(d.get("code"), d["message"].split("\n")[0][:40], d["range"]["start"]["line"],
                                           d["range"]["start"]["character"]) for d in diagnostics]
         nesting = [("12", "Too deep include nesting, (depth < 10)", 0, 1)]
+        not_defined = [("7", "Syntax Error: 'nop' is not an instructio", 0, 1)]
         check("unkind sessions: diagnostics", last, {
             "x.asm": nesting, "y.asm": nesting, "self.asm": nesting,
-            "zero.asm": [(None, "Read error: /dev/zero: not a regular fil", 0, 0)]})
+            "zero.asm": [(None, "Read error: /dev/zero: not a regular fil", 0, 0)],
+            "%00nul.asm": not_defined, "raw\0nul.asm": not_defined})
         check("unkind sessions: status", status, 0)
 
         # Two servers at once on the same documents: each answers in full,
