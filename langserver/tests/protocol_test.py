@@ -527,6 +527,24 @@ def unkind_sessions():
         check("two servers at once: the folder", sorted(os.listdir(folder)), before)
 
 
+def many_include_folders():
+    """An include found nowhere among 600,000 include folders: each is tried
+    once, in order, then beside the program, and the session ends well
+    within its time (each tried name was once compared with every name
+    before it)."""
+    folders = ["i%d" % n for n in range(600000)]
+    data = (request(1, "initialize", {"processId": None, "rootUri": None, "capabilities": {},
+                                      "initializationOptions": {"includeFolders": folders}}) + INITIALIZED +
+            notify("textDocument/didOpen", {"textDocument": {
+                "uri": "file:///w/m.asm", "languageId": "tolvo", "version": 1, "text": ' include "nope.inc"\n'}}))
+    status, messages, _ = run("many include folders", data + END)
+    lines = [d["message"].split("\n") for _, _, diagnostics in published(messages) for d in diagnostics]
+    looked = "looked for nope.inc as nope.inc, " + "".join(f + "/nope.inc, " for f in folders)[:-2] + \
+             " and /w/nope.inc"  # last, beside the program
+    check("many include folders", (status, [line[:1] + [looked in line] for line in lines]),
+          (0, [["Open error: nope.inc", True]]))
+
+
 def one_message_at_a_time():
     """Each answer comes while the input is still open, whatever pieces the
     input comes in: the server reads exactly, and writes each message when
@@ -612,6 +630,7 @@ documents()
 editor_features()
 features_on_any_document()
 unkind_sessions()
+many_include_folders()
 one_message_at_a_time()
 non_blocking_pipes()
 for failure in failures:
