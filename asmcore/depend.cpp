@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "asmcore/core_internal.h"
@@ -172,10 +173,9 @@ std::string WhyUnreadable(const std::string& name, bool target) {
 
 bool OpenIncludeFile(SourceFile& file, const char* name, std::string& path, std::vector<std::string>* tried) {
   std::vector<std::string> names;  // tried so far, each once
+  std::unordered_set<std::string> seen;  // names, found at once among many -I folders
   auto attempt = [&](std::string candidate) {
-    for (const std::string& name : names) {
-      if (name == candidate) return false;
-    }
+    if (!seen.insert(candidate).second) return false;
     path = std::move(candidate);
     names.push_back(path);
     return OpenIncludeCandidate(file, path);

@@ -60,11 +60,16 @@ std::string Normal(std::string_view path) {
 
 // The names a run may open the document at uri by: the first the one the
 // document itself is assembled by (its path from the root, else its whole
-// path; a URI that names no file as it stands), then the same with "./"
-// before it and the whole path, as an include's search may form them.
+// path; a URI that names no file as it stands, a NUL in it as %00, since
+// names are cut there), then the same with "./" before it and the whole
+// path, as an include's search may form them.
 std::vector<std::string> NamesOf(std::string_view uri, const Workspace& workspace) {
   const std::string path = PathOfUri(uri);
-  if (path.empty()) return {std::string(uri)};
+  if (path.empty()) {
+    std::string name;
+    for (const char c : uri) name += c == '\0' ? std::string_view("%00") : std::string_view(&c, 1);
+    return {name};
+  }
   const std::string whole = Normal(path);
   const std::string& root = workspace.root;
   const std::string prefix = root == "/" ? root : root + "/";
@@ -239,6 +244,7 @@ std::string PathOfUri(std::string_view uri) {
       path += uri[at];
     }
   }
+  if (path.find('\0') != std::string::npos) return {};
   return path;
 }
 

@@ -94,7 +94,8 @@ DocumentAnalysis Analyze(std::string_view uri, Language language, const std::vec
                          const Workspace& workspace);
 
 // The path of a file: URI ("file://HOST/PATH", percent-decoded); empty for
-// any other URI.
+// any other URI and for one whose path holds a NUL (%00), which no file's
+// name does (the system would read it as the name cut there).
 std::string PathOfUri(std::string_view uri);
 
 // The file: URI of an absolute path.

@@ -115,20 +115,26 @@ json DiagnosticJson(const Document& document, const Diagnostic& found) {
 
 // The diagnostics of the document at uri as the last analyses found them
 // (none for a document closed): those of the open programs that include
-// it, else its own.
+// it, else its own; its own too where it includes one of them (a cycle).
 void PublishDiagnostics(const std::string& uri) {
   json diagnostics = json::array();
   json params = {{"uri", uri}};
   if (const auto open = state.documents.find(uri); open != state.documents.end()) {
     const Document& document = open->second;
     std::vector<const DocumentAnalysis*> from;
+    const auto own = state.analyses.find(uri);
+    const auto reads = [](const DocumentAnalysis& analysis, const std::string& read) {
+      return std::find(analysis.uris.begin(), analysis.uris.end(), read) != analysis.uris.end();
+    };
+    bool mutual = false;  // a program that reads it is read by it: an include cycle
     for (const auto& [other, analysis] : state.analyses) {
-      if (other != uri && std::find(analysis.uris.begin(), analysis.uris.end(), uri) != analysis.uris.end())
-        from.push_back(&analysis);
+      if (other == uri || !reads(analysis, uri)) continue;
+      from.push_back(&analysis);
+      mutual = mutual || (own != state.analyses.end() && reads(own->second, other));
     }
-    if (from.empty()) {
-      if (const auto own = state.analyses.find(uri); own != state.analyses.end()) from.push_back(&own->second);
-    }
+    // Its own too in a cycle: there each program's error may stand in its
+    // own lines alone.
+    if ((from.empty() || mutual) && own != state.analyses.end()) from.push_back(&own->second);
     std::vector<const Diagnostic*> sent;
     for (const DocumentAnalysis* analysis : from) {
       for (const auto& entry : analysis->diagnostics) {

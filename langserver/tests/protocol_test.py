@@ -466,6 +466,85 @@ def features_on_any_document():
     status, messages, _ = run("features on any document", data + END)
     check("features on any document", (status, answers(messages)[1:-1]), (0, wanted))
 
+def unkind_sessions():
+    """Sessions an unkind editor or user makes: includes that never end
+    (two open documents that include each other, one that includes itself,
+    /dev/zero), document URIs with a NUL, and two servers at once in one
+    folder, which take no lock and write no file there."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        folder = os.path.realpath(folder)
+        root = "file://" + folder
+        start = request(1, "initialize", {"processId": None, "rootUri": root, "capabilities": {}}) + INITIALIZED
+        documents = [
+            ("x.asm", ' include "y.asm"\n nop\n'),    # x and y, open, include each other
+            ("y.asm", ' include "x.asm"\n'),
+            ("self.asm", ' include "self.asm"\n'),
+            ("zero.asm", ' include "/dev/zero"\n'),
+            ("%00nul.asm", " nop\n"),                  # their own text, not that of the root folder
+            ("raw\0nul.asm", " nop\n"),
+        ]
+        data = start
+        for name, text in documents:
+            data += notify("textDocument/didOpen", {"textDocument": {
+                "uri": root + "/" + name, "languageId": "tolvo", "version": 1, "text": text}})
+        status, messages, _ = run("unkind sessions", data + END, cwd=folder)
+        last = {}
+        for uri, _, diagnostics in published(messages):
+            last[uri[len(root) + 1:]] = [(d.get("code"), d["message"].split("\n")[0][:40], d["range"]["start"]["line"],
+                                          d["range"]["start"]["character"]) for d in diagnostics]
+        nesting = [("12", "Too deep include nesting, (depth < 10)", 0, 1)]
+        not_defined = [("7", "Syntax Error: 'nop' is not an instructio", 0, 1)]
+        check("unkind sessions: diagnostics", last, {
+            "x.asm": nesting, "y.asm": nesting, "self.asm": nesting,
+            "zero.asm": [(None, "Read error: /dev/zero: not a regular fil", 0, 0)],
+            "%00nul.asm": not_defined, "raw\0nul.asm": not_defined})
+        check("unkind sessions: status", status, 0)
+
+        # Two servers at once on the same documents: each answers in full,
+        # and the folder holds what it held.
+        before = sorted(os.listdir(folder))
+        session = data + request(2, "textDocument/documentSymbol", {"textDocument": {"uri": root + "/x.asm"}}) + END
+        servers = [subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    cwd=folder) for _ in range(2)]
+        outputs = [None, None]
+
+        def talk(number):
+            try:
+                outputs[number] = servers[number].communicate(session, timeout=TIMEOUT)[0]
+            except subprocess.TimeoutExpired:
+                servers[number].kill()
+                outputs[number] = b""
+        talkers = [threading.Thread(target=talk, args=(n,)) for n in range(2)]
+        for t in talkers:
+            t.start()
+        for t in talkers:
+            t.join()
+        for number, out in enumerate(outputs):
+            check("two servers at once: server %d" % number,
+                  (servers[number].returncode, answers(parse_output(out)), len(published(parse_output(out)))),
+                  (0, [(1, "result"), (2, "result"), (99, "result")], len(published(messages))))
+        check("two servers at once: the folder", sorted(os.listdir(folder)), before)
+
+
+def many_include_folders():
+    """An include found nowhere among 600,000 include folders: each is tried
+    once, in order, then beside the program, and the session ends well
+    within its time (each tried name was once compared with every name
+    before it)."""
+    folders = ["i%d" % n for n in range(600000)]
+    data = (request(1, "initialize", {"processId": None, "rootUri": None, "capabilities": {},
+                                      "initializationOptions": {"includeFolders": folders}}) + INITIALIZED +
+            notify("textDocument/didOpen", {"textDocument": {
+                "uri": "file:///w/m.asm", "languageId": "tolvo", "version": 1, "text": ' include "nope.inc"\n'}}))
+    status, messages, _ = run("many include folders", data + END)
+    lines = [d["message"].split("\n") for _, _, diagnostics in published(messages) for d in diagnostics]
+    looked = "looked for nope.inc as nope.inc, " + "".join(f + "/nope.inc, " for f in folders)[:-2] + \
+             " and /w/nope.inc"  # last, beside the program
+    check("many include folders", (status, [line[:1] + [looked in line] for line in lines]),
+          (0, [["Open error: nope.inc", True]]))
+
+
 def one_message_at_a_time():
     """Each answer comes while the input is still open, whatever pieces the
     input comes in: the server reads exactly, and writes each message when
@@ -550,6 +629,8 @@ methods_and_order()
 documents()
 editor_features()
 features_on_any_document()
+unkind_sessions()
+many_include_folders()
 one_message_at_a_time()
 non_blocking_pipes()
 for failure in failures:
