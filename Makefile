@@ -74,4 +74,4 @@ uninstall: configure
 	bash scripts/install.sh uninstall "$(BUILD)" "$(DESTDIR)" "$(PREFIX)"
 
 clean:
-	rm -rf build build-sanitize build-develop build-fuzz
+	rm -rf build build-sanitize build-develop build-threads build-fuzz

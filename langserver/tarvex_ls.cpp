@@ -46,9 +46,12 @@ struct Options {
 };
 
 // The value of the option at argv[i]: the rest of it after its first
-// `length` characters, else the next argument (i moves on to it).
+// `length` characters (after an '=' there for a long option, --syntax=vim;
+// -I=dir is the folder "=dir", as Tolvo reads it), else the next argument
+// (i moves on to it).
 const char* OptionValue(int argc, char** argv, int& i, std::size_t length) {
-  if (argv[i][length] != '\0') return argv[i] + length + (argv[i][length] == '=' ? 1 : 0);
+  const bool longOption = argv[i][1] == '-';
+  if (argv[i][length] != '\0') return argv[i] + length + (longOption && argv[i][length] == '=' ? 1 : 0);
   if (i + 1 == argc) common::Fail(1, "tarvex-ls: %s needs a value\n%s", argv[i], kUsage);
   return argv[++i];
 }
