@@ -191,6 +191,7 @@ inline uint64_t PlaceOf(int column) {
   }
   w.log.reset();
   prog.logEnd = nullptr;
+  prog.logFileChanges = ~0ul;
   prog.writtenFirst = first;
   NoteLineWritesSlowly(start, count, column);
 }
@@ -221,6 +222,7 @@ bool AnyWritten(uint16_t start, int count) {
     IndexCurrentFile();
     *prog.logEnd++ = LogEntry(0, 0, 0, static_cast<uint32_t>(prog.currentFile));
   }
+  prog.logFileChanges = prog.currentFileChanges;
   const uint32_t line = static_cast<uint32_t>(core.reader.lineNumber);
   uint32_t address = start;
   for (uint32_t left = static_cast<uint32_t>(count); left > 0;) {
@@ -242,10 +244,10 @@ bool AnyWritten(uint16_t start, int count) {
   // The usual line: the log made and the file marked in it, up to
   // kBitsTestedMax addresses up to FFFF: one test and one set of their bits
   // in the 64 from the byte of the first on, and one entry.
-  uint64_t* const end = prog.logEnd;
-  if (!end || count > kBitsTestedMax || start + count > kHexAddresses ||
-      prog.currentFileChanges != core.reader.fileChanges) [[unlikely]]
+  if (prog.logFileChanges != core.reader.fileChanges || count > kBitsTestedMax || start + count > kHexAddresses)
+      [[unlikely]]
     return NoteNewLineSlowly(static_cast<uint16_t>(start), static_cast<int>(count), column);
+  uint64_t* const end = prog.logEnd;
   uint8_t* const at = prog.writtenBits + start / 8;
   uint64_t bits;
   std::memcpy(&bits, at, sizeof bits);

@@ -119,6 +119,9 @@ struct ProgramState {
   long currentFile = -1;
   uint64_t currentFileBits = 0;
   unsigned long currentFileChanges = ~0ul;
+  // The reader's fileChanges while the log is made and the file being read
+  // is marked in it, ~0 otherwise: the usual line's one test of both.
+  unsigned long logFileChanges = ~0ul;
 };
 
 extern ProgramState prog;

@@ -140,6 +140,7 @@ void BeginProgramPass(bool listing) {
   prog.record.start = 0;
   prog.record.count = 0;
   prog.currentFileChanges = ~0ul;
+  prog.logFileChanges = ~0ul;
 }
 
 void BeforeProgramLine() {
