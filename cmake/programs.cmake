@@ -85,4 +85,4 @@ tarvex_program(tolvodis tolvodis STREAM stderr
                RUN tolvodis::RunTolvodis RESET tolvodis::ResetTolvodis HEADER tolvodis/tolvodis.h)
 tarvex_program(langserver tarvex-ls STREAM stderr
                RUN langserver::RunTarvexLs RESET langserver::ResetTarvexLs HEADER langserver/tarvex_ls.h
-               USES progasm microasm)
+               USES progasm microasm funcrom)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace funcrom {
 
@@ -24,5 +25,14 @@ inline constexpr std::uint8_t kUnassignedResult = 0xFF;
 // The result of function number on input x, reduced to 8 bits. Any number is
 // accepted; those above 30 give 0xFF. No side effects.
 std::uint8_t ApplyByteFunction(unsigned number, std::uint8_t x);
+
+// A function's name and its rule in words.
+struct ByteFunctionText {
+  std::string_view name;
+  std::string_view rule;
+};
+// The name and rule of function number (below kFunctionCount; every number
+// from kDefinedFunctions on is the unassigned one).
+const ByteFunctionText& TextOfByteFunction(unsigned number);
 
 }  // namespace funcrom

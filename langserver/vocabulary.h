@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/control_store.h"
+#include "funcrom/byte_function.h"
 
 namespace langserver {
 
@@ -34,11 +35,8 @@ inline constexpr std::string_view kBrevikStatements[] = {"set", "code", "if", "e
 inline constexpr std::string_view kTolvoDirectives[] = {"org", "ofs", "equ", "db", "dw", "ds", "dm", "include"};
 
 // One function of the function unit: its name and what it makes of x.
-struct FunctionRow {
-  std::string_view name;
-  std::string_view rule;
-};
-inline constexpr int kFunctionCount = 32;
+using FunctionRow = funcrom::ByteFunctionText;
+inline constexpr int kFunctionCount = static_cast<int>(funcrom::kFunctionCount);
 // By number, 0 to 31.
 const FunctionRow& FunctionOf(unsigned number);
 
